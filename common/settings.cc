@@ -1,0 +1,171 @@
+#include "common/settings.h"
+
+#include <memory>
+
+#include "platform/file.h"
+#include "platform/file_system.h"
+
+namespace tavik {
+namespace {
+
+// tavik.ini is read 127 characters at a time, as it always was; a longer line
+// is one line all the same.
+constexpr std::size_t kIniLineLimit = 127;
+
+IniItem* findItem(IniItemList& list, std::string_view key) {
+  for (IniItem* item : list) {
+    if (equalsNoCase(item->key(), key)) return item;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Settings::Settings()
+    : home("tavik", "", &privateItems_),
+      rootDir("RootDir", ""),
+      baseDir("BaseDir", "spool/news"),
+      tempDir("TempDir", "./"),
+      newsDir("NewsDir", "spool/articles/"),
+      mailDir("MailDir", "spool/mail/"),
+      folders("Folders", "spool/mail/"),
+      homeDir("Home", ""),
+      mailQueue("MailQueue", "spool/mqueue"),
+      histDir("HistDir", "spool/news"),
+      userId("UserID", 8, ""),
+      name("Name", 64, ""),
+      organisation("Organisation", 64, ""),
+      signature("Signature", 12, ""),
+      domain("Domain", 64, "localdomain"),
+      nodeName("NodeName", 20, ""),
+      newsServer("NewsServer", 64, "news"),
+      serverName("ServerName", 64, "mail2news"),
+      wordWrap("WordWrap", 0),
+      maxArticleSize("MaxArticleSize", 32),
+      editor("Editor", 64, ""),
+      tabWidth("TabWidth", 8),
+      swapOut("SwapOut", 0),
+      snewsCompat("SnewsCompat", 1),
+      quoteMark("QuoteMark", 64, "> "),
+      mailExt("MailExt", 4, ".txt"),
+      startOfHeader("StartOfHeader", 64, "From "),
+      mailCC("MailCC", 64, ""),
+      newsCC("NewsCC", 64, ""),
+      mailBCC("MailBCC", 64, ""),
+      newsBCC("NewsBCC", 64, ""),
+      newsLog("NewsLog", 8, "newslog"),
+      mailLog("MailLog", 8, "maillog") {
+  locateHome();
+  load(iniPath());
+}
+
+Settings::~Settings() {
+  if (loaded_) save();
+}
+
+void Settings::locateHome() {
+  if (home.readEnvironment() && home.state() == IniItem::kSet) return;
+  IniItemList scratch;
+  DirIniItem snews("snews", "", &scratch);
+  if (snews.readEnvironment() && home.set(snews.value())) return;
+  home.set(FileSystem::current().currentDirectory());
+}
+
+int loadIniFile(const std::string& path, IniItemList& list) {
+  std::unique_ptr<File> file = File::open(path, "r");
+  if (!file) return 0;
+  int count = 0;
+  std::string line;
+  while (file->readLine(line, kIniLineLimit)) {
+    std::string_view key;
+    std::string_view value;
+    if (!parseIniLine(line, &key, &value)) continue;
+    if (IniItem* item = findItem(list, key)) {
+      if (item->set(value)) ++count;
+    }
+  }
+  return count;
+}
+
+bool Settings::load(const std::string& path) {
+  StringIniItem organization("organization", 64, "(none)");
+  if (loadIniFile(path, itemRegistry()) == 0) return false;
+  deriveDefaults(organization);
+  loaded_ = 1;
+  return true;
+}
+
+void Settings::deriveDefaults(const StringIniItem& organization) {
+  auto unset = [](const IniItem& item) { return item.state() != IniItem::kSet; };
+  if (unset(baseDir)) baseDir.set(home.value());
+  if (unset(rootDir)) {
+    std::string root = baseDir.value();
+    std::size_t spool = root.find("spool/news");
+    if (spool != std::string::npos) root.resize(spool);
+    rootDir.set(root);
+  }
+  for (DirIniItem* item : {&newsDir, &mailDir, &mailQueue, &histDir}) {
+    if (unset(*item)) item->set(rootDir.value() + item->value());
+  }
+  if (unset(folders)) folders.set(mailDir.value());
+  if (unset(organisation)) organisation.set(organization.value());
+  if (maxArticleSize.value() < 1) maxArticleSize.set("1");
+  if (maxArticleSize.value() > 63) maxArticleSize.set("63");
+}
+
+bool Settings::validate(std::FILE* out) const {
+  if (!loaded_) {
+    std::fputs("Cannot find tavik.ini\n", out);
+    return true;
+  }
+  bool failed = false;
+  const IniItem* required[] = {&signature, &editor, &organisation, &nodeName, &domain, &userId};
+  for (const IniItem* item : required) {
+    if (item->state() == IniItem::kRejected) {
+      std::fprintf(out, "Invalid value for %s in tavik.ini\n", item->key().c_str());
+      failed = true;
+    } else if (item->state() == IniItem::kNotSet) {
+      std::fprintf(out, "Cannot find %s in tavik.ini\n", item->key().c_str());
+      failed = true;
+    }
+  }
+  return failed;
+}
+
+bool saveIniFile(IniItemList& list, const std::string& path, const std::string& temporaryPath) {
+  std::unique_ptr<File> out = File::open(temporaryPath, "w");
+  if (!out) return false;
+  for (IniItem* item : list) item->setState(IniItem::kNotSet);
+  if (std::unique_ptr<File> in = File::open(path, "r")) {
+    std::string piece;
+    bool complete = true;
+    while (in->readLinePiece(piece, kIniLineLimit, &complete)) {
+      std::string_view key;
+      std::string_view value;
+      IniItem* item = parseIniLine(piece, &key, &value) ? findItem(list, key) : nullptr;
+      if (item) {
+        item->write(*out);
+      } else {
+        out->write(piece);
+      }
+      // The rest of an over-long line: kept with a copied line, dropped with
+      // a replaced one.
+      while (!complete && in->readLinePiece(piece, kIniLineLimit, &complete)) {
+        if (!item) out->write(piece);
+      }
+    }
+  }
+  for (IniItem* item : list) {
+    if (item->state() == IniItem::kNotSet) item->write(*out);
+  }
+  if (!out->sync() || out->error()) return false;
+  if (!out->close()) return false;
+  int error = 0;
+  return FileSystem::current().rename(temporaryPath, path, &error);
+}
+
+bool Settings::save() {
+  return saveIniFile(itemRegistry(), iniPath(), home.path("tavtemp.ini"));
+}
+
+}  // namespace tavik

@@ -1,0 +1,368 @@
+#include "platform/file.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace tavik {
+namespace {
+
+constexpr std::size_t kBufferSize = 64 * 1024;
+
+struct ParsedMode {
+  OpenFlags flags;
+  bool text = true;
+  bool valid = false;
+};
+
+ParsedMode parseMode(std::string_view mode) {
+  ParsedMode parsed;
+  if (mode.empty()) return parsed;
+  bool plus = false;
+  for (char c : mode.substr(1)) {
+    if (c == '+') {
+      plus = true;
+    } else if (c == 'b') {
+      parsed.text = false;
+    } else if (c != 't') {
+      return parsed;
+    }
+  }
+  OpenFlags& f = parsed.flags;
+  switch (mode[0]) {
+    case 'r':
+      f.read = true;
+      f.write = plus;
+      break;
+    case 'w':
+      f.write = f.create = f.truncate = true;
+      f.read = plus;
+      break;
+    case 'a':
+      f.write = f.create = f.append = true;
+      f.read = plus;
+      break;
+    default:
+      return parsed;
+  }
+  parsed.valid = true;
+  return parsed;
+}
+
+}  // namespace
+
+std::unique_ptr<File> File::open(const std::string& path, std::string_view mode, int* error) {
+  ParsedMode parsed = parseMode(mode);
+  if (!parsed.valid) {
+    if (error) *error = EINVAL;
+    return nullptr;
+  }
+  int openError = 0;
+  std::unique_ptr<RawFile> raw = FileSystem::current().open(path, parsed.flags, &openError);
+  if (!raw) {
+    if (error) *error = openError;
+    return nullptr;
+  }
+  std::unique_ptr<File> file(new File(std::move(raw), path, parsed.text, parsed.flags.append,
+                                      parsed.flags.read, parsed.flags.write));
+  if (parsed.flags.append) {
+    // A stream opened for appending reports its position at the end, so the
+    // length of a file just opened with "ab" is its tell().
+    int64_t end = file->raw_->seek(0, SEEK_END);
+    if (end >= 0) file->rawOffset_ = end;
+  }
+  return file;
+}
+
+File::File(std::unique_ptr<RawFile> raw, std::string path, bool text, bool append, bool canRead,
+           bool canWrite)
+    : raw_(std::move(raw)),
+      path_(std::move(path)),
+      text_(text),
+      append_(append),
+      canRead_(canRead),
+      canWrite_(canWrite),
+      buffer_(new char[kBufferSize]) {}
+
+File::~File() {
+  if (raw_) flushWrites();
+}
+
+void File::fail(int error) {
+  error_ = true;
+  lastError_ = error;
+}
+
+bool File::flushWrites() {
+  std::size_t done = 0;
+  while (done < pending_.size()) {
+    long n = raw_->write(pending_.data() + done, pending_.size() - done);
+    if (n <= 0) {
+      fail(n < 0 ? raw_->lastError() : EIO);
+      pending_.clear();
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+    rawOffset_ += n;
+  }
+  pending_.clear();
+  return true;
+}
+
+bool File::dropReadAhead() {
+  if (readPos_ != readEnd_) {
+    int64_t logical = rawOffset_ - static_cast<int64_t>(readEnd_ - readPos_);
+    if (raw_->seek(logical, SEEK_SET) < 0) {
+      fail(raw_->lastError());
+      return false;
+    }
+    rawOffset_ = logical;
+  }
+  readPos_ = readEnd_ = 0;
+  return true;
+}
+
+bool File::fillBuffer() {
+  if (!canRead_) {
+    fail(EBADF);
+    return false;
+  }
+  if (!pending_.empty() && !flushWrites()) return false;
+  long n = raw_->read(buffer_.get(), kBufferSize);
+  readPos_ = 0;
+  if (n < 0) {
+    readEnd_ = 0;
+    fail(raw_->lastError());
+    return false;
+  }
+  readEnd_ = static_cast<std::size_t>(n);
+  rawOffset_ += n;
+  return n > 0;
+}
+
+int File::getChar() {
+  if (readPos_ == readEnd_ && !fillBuffer()) {
+    if (!error_) eof_ = true;
+    return -1;
+  }
+  char c = buffer_[readPos_++];
+  if (text_ && c == '\r') {
+    if (readPos_ == readEnd_ && !fillBuffer()) return '\r';
+    if (buffer_[readPos_] == '\n') {
+      ++readPos_;
+      return '\n';
+    }
+  }
+  return static_cast<unsigned char>(c);
+}
+
+bool File::readLinePiece(std::string& piece, std::size_t limit, bool* complete) {
+  piece.clear();
+  bool sawEnd = false;
+  while (piece.size() < limit) {
+    if (readPos_ == readEnd_ && !fillBuffer()) {
+      if (!error_) eof_ = true;
+      sawEnd = true;
+      break;
+    }
+    if (text_) {
+      int c = getChar();
+      if (c < 0) {
+        sawEnd = true;
+        break;
+      }
+      piece.push_back(static_cast<char>(c));
+      if (c == '\n') break;
+      continue;
+    }
+    std::size_t room = limit - piece.size();
+    std::size_t available = readEnd_ - readPos_;
+    std::size_t take = available < room ? available : room;
+    const char* start = buffer_.get() + readPos_;
+    const void* newline = std::memchr(start, '\n', take);
+    if (newline != nullptr) take = static_cast<std::size_t>(static_cast<const char*>(newline) - start) + 1;
+    piece.append(start, take);
+    readPos_ += take;
+    if (newline != nullptr) break;
+  }
+  bool ended = !piece.empty() && piece.back() == '\n';
+  if (complete) *complete = ended || sawEnd;
+  // A line of exactly limit bytes whose "\n" is still unread is complete too;
+  // peek so the caller does not see an empty continuation.
+  if (complete && !*complete && piece.size() == limit) {
+    if (readPos_ < readEnd_ || fillBuffer()) {
+      if (buffer_[readPos_] == '\n') {
+        ++readPos_;
+        piece.push_back('\n');
+        *complete = true;
+      } else if (text_ && buffer_[readPos_] == '\r') {
+        // Leave it to the next call: it may be CR LF split across buffers.
+      }
+    } else {
+      *complete = true;
+    }
+  }
+  return !piece.empty();
+}
+
+bool File::readLine(std::string& line, std::size_t limit) {
+  bool complete = true;
+  if (!readLinePiece(line, limit, &complete)) return false;
+  if (!complete) {
+    std::string rest;
+    bool restComplete = false;
+    while (!restComplete && readLinePiece(rest, kBufferSize, &restComplete)) {
+    }
+  }
+  return true;
+}
+
+std::size_t File::read(void* data, std::size_t size) {
+  char* out = static_cast<char*>(data);
+  std::size_t done = 0;
+  if (text_) {
+    while (done < size) {
+      int c = getChar();
+      if (c < 0) break;
+      out[done++] = static_cast<char>(c);
+    }
+    return done;
+  }
+  while (done < size) {
+    if (readPos_ == readEnd_ && !fillBuffer()) {
+      if (!error_) eof_ = true;
+      break;
+    }
+    std::size_t take = readEnd_ - readPos_;
+    if (take > size - done) take = size - done;
+    std::memcpy(out + done, buffer_.get() + readPos_, take);
+    readPos_ += take;
+    done += take;
+  }
+  return done;
+}
+
+bool File::write(const void* data, std::size_t size) {
+  if (!canWrite_) {
+    fail(EBADF);
+    return false;
+  }
+  if (readEnd_ != 0 && !dropReadAhead()) return false;
+  if (append_ && pending_.empty()) {
+    int64_t end = raw_->seek(0, SEEK_END);
+    if (end < 0) {
+      fail(raw_->lastError());
+      return false;
+    }
+    rawOffset_ = end;
+  }
+  const char* in = static_cast<const char*>(data);
+  if (text_) {
+    for (std::size_t i = 0; i < size; ++i) {
+      if (in[i] == '\n') pending_.push_back('\r');
+      pending_.push_back(in[i]);
+    }
+  } else {
+    pending_.append(in, size);
+  }
+  if (pending_.size() >= kBufferSize) return flushWrites();
+  return !error_;
+}
+
+bool File::printf(const char* format, ...) {
+  char small[512];
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  int n = std::vsnprintf(small, sizeof small, format, args);
+  va_end(args);
+  bool ok;
+  if (n < 0) {
+    ok = false;
+  } else if (static_cast<std::size_t>(n) < sizeof small) {
+    ok = write(small, static_cast<std::size_t>(n));
+  } else {
+    std::string big(static_cast<std::size_t>(n) + 1, '\0');
+    std::vsnprintf(big.data(), big.size(), format, copy);
+    ok = write(big.data(), static_cast<std::size_t>(n));
+  }
+  va_end(copy);
+  return ok;
+}
+
+int64_t File::tell() const {
+  return rawOffset_ - static_cast<int64_t>(readEnd_ - readPos_) +
+         static_cast<int64_t>(pending_.size());
+}
+
+bool File::seek(int64_t offset, int whence) {
+  if (!pending_.empty() && !flushWrites()) return false;
+  int64_t target = offset;
+  if (whence == SEEK_CUR) {
+    target = tell() + offset;
+  } else if (whence == SEEK_END) {
+    int64_t end = raw_->size();
+    if (end < 0) {
+      fail(raw_->lastError());
+      return false;
+    }
+    target = end + offset;
+  }
+  if (target < 0) {
+    fail(EINVAL);
+    return false;
+  }
+  eof_ = false;
+  int64_t bufferStart = rawOffset_ - static_cast<int64_t>(readEnd_);
+  if (readEnd_ != 0 && target >= bufferStart && target <= rawOffset_) {
+    readPos_ = static_cast<std::size_t>(target - bufferStart);
+    return true;
+  }
+  if (raw_->seek(target, SEEK_SET) < 0) {
+    fail(raw_->lastError());
+    return false;
+  }
+  rawOffset_ = target;
+  readPos_ = readEnd_ = 0;
+  return true;
+}
+
+int64_t File::size() {
+  if (!pending_.empty() && !flushWrites()) return -1;
+  return raw_->size();
+}
+
+bool File::flush() {
+  if (!flushWrites()) return false;
+  return !error_;
+}
+
+bool File::sync() {
+  if (!flushWrites()) return false;
+  if (!raw_->sync()) {
+    fail(raw_->lastError());
+    return false;
+  }
+  return !error_;
+}
+
+bool File::truncate(int64_t length) {
+  if (!flushWrites()) return false;
+  if (!dropReadAhead()) return false;
+  if (!raw_->truncate(length)) {
+    fail(raw_->lastError());
+    return false;
+  }
+  return true;
+}
+
+bool File::close() {
+  if (!raw_) return !error_;
+  flushWrites();
+  raw_.reset();
+  return !error_;
+}
+
+}  // namespace tavik

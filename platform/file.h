@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace tavik {
+
+// A buffered stream over a RawFile, with the modes and the text-mode rule the
+// suite's file formats were defined with: opened without "b", a "\n" written
+// becomes CR LF and a CR LF read becomes "\n" (a lone LF or CR reads as
+// itself). Positions (tell, seek) are always byte offsets in the file.
+//
+// Errors are sticky, as with a C stream: a failed write sets error() until
+// clearError(); end of file sets eof().
+class File {
+ public:
+  // Mode as for fopen: "r", "w", "a", each with optional "+" and "b".
+  // Returns nullptr when the file cannot be opened or the mode is malformed;
+  // *error (if given) receives the errno value.
+  static std::unique_ptr<File> open(const std::string& path, std::string_view mode,
+                                    int* error = nullptr);
+
+  ~File();  // flushes
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Reads at most limit bytes of the next line, including its "\n" when that
+  // fits. Returns false at end of file with nothing read. When the line is
+  // longer than limit, *complete (if given) is false and the next call
+  // continues the same line.
+  bool readLinePiece(std::string& piece, std::size_t limit, bool* complete = nullptr);
+  // Reads the next line and keeps at most its first limit bytes; the rest of a
+  // longer line is consumed, so a long line never turns into several lines.
+  bool readLine(std::string& line, std::size_t limit);
+  // Up to size bytes; fewer at end of file or on error.
+  std::size_t read(void* data, std::size_t size);
+  int getChar();  // -1 at end of file or on error
+
+  bool write(const void* data, std::size_t size);
+  bool write(std::string_view text) { return write(text.data(), text.size()); }
+  bool printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+  int64_t tell() const;
+  bool seek(int64_t offset, int whence = SEEK_SET);  // clears eof
+  int64_t size();
+
+  bool flush();           // hands buffered bytes to the system
+  bool sync();            // flush, then to stable storage
+  bool truncate(int64_t length);  // flushes first; position is kept
+  bool close();           // flush and release; false if anything failed
+
+  bool error() const { return error_; }
+  bool eof() const { return eof_; }
+  void clearError() { error_ = false; eof_ = false; }
+  int lastError() const { return lastError_; }
+  bool textMode() const { return text_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  File(std::unique_ptr<RawFile> raw, std::string path, bool text, bool append, bool canRead,
+       bool canWrite);
+
+  bool fillBuffer();
+  bool dropReadAhead();
+  bool flushWrites();
+  void fail(int error);
+
+  std::unique_ptr<RawFile> raw_;
+  std::string path_;
+  bool text_;
+  bool append_;
+  bool canRead_;
+  bool canWrite_;
+  bool error_ = false;
+  bool eof_ = false;
+  int lastError_ = 0;
+
+  // Raw bytes read ahead: buffer_[readPos_, readEnd_) lie at file offset
+  // rawOffset_ - (readEnd_ - readPos_). Bytes to write wait in pending_, to
+  // go at rawOffset_ (or at the end in append mode).
+  std::unique_ptr<char[]> buffer_;
+  std::size_t readPos_ = 0;
+  std::size_t readEnd_ = 0;
+  std::string pending_;
+  int64_t rawOffset_ = 0;
+};
+
+}  // namespace tavik

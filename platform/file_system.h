@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavik {
+
+// An open file at the operating-system level: unbuffered, byte offsets.
+// Errors return -1 (or false) and leave the reason in lastError() as an errno
+// value. File (file.h) adds buffering and text mode on top.
+class RawFile {
+ public:
+  virtual ~RawFile() = default;
+  virtual long read(void* data, std::size_t size) = 0;         // 0 at end of file
+  virtual long write(const void* data, std::size_t size) = 0;  // bytes written
+  virtual int64_t seek(int64_t offset, int whence) = 0;        // new offset
+  virtual bool sync() = 0;                                     // to stable storage
+  virtual bool truncate(int64_t length) = 0;
+  virtual int64_t size() = 0;
+  virtual int lastError() const = 0;
+};
+
+struct OpenFlags {
+  bool read = false;
+  bool write = false;
+  bool create = false;
+  bool truncate = false;
+  bool append = false;  // every write goes to the end
+};
+
+struct DirectoryEntry {
+  std::string name;
+  bool isDirectory = false;
+  bool isRegular = false;
+};
+
+// Every file-system service the suite uses. One process-wide instance is
+// current; tests may put a wrapper in its place (see FileSystemWrapper).
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  static FileSystem& current();
+  // Installs a replacement (not owned) or, with nullptr, the POSIX one again.
+  static void setCurrent(FileSystem* replacement);
+
+  // nullptr on failure with the errno value in *error.
+  virtual std::unique_ptr<RawFile> open(const std::string& path, const OpenFlags& flags,
+                                        int* error) = 0;
+  virtual bool rename(const std::string& from, const std::string& to, int* error) = 0;
+  virtual bool remove(const std::string& path, int* error) = 0;
+  virtual bool makeDirectory(const std::string& path, int* error) = 0;
+  // Entries of directory whose names match mask ("*" and "?"; "*.*" matches
+  // every name), in the order the system returns them, without "." and "..".
+  // False when the directory cannot be read.
+  virtual bool listDirectory(const std::string& directory, const std::string& mask,
+                             std::vector<DirectoryEntry>* entries) = 0;
+  virtual bool isDirectory(const std::string& path) = 0;
+  virtual bool exists(const std::string& path) = 0;
+  // Bytes available to an unprivileged user on the file system holding path.
+  virtual std::optional<uint64_t> freeSpace(const std::string& path) = 0;
+  virtual std::string currentDirectory() = 0;
+};
+
+// Forwards every call to another file system; a test overrides only the calls
+// it cares about.
+class FileSystemWrapper : public FileSystem {
+ public:
+  explicit FileSystemWrapper(FileSystem& target) : target_(target) {}
+
+  std::unique_ptr<RawFile> open(const std::string& path, const OpenFlags& flags,
+                                int* error) override {
+    return target_.open(path, flags, error);
+  }
+  bool rename(const std::string& from, const std::string& to, int* error) override {
+    return target_.rename(from, to, error);
+  }
+  bool remove(const std::string& path, int* error) override { return target_.remove(path, error); }
+  bool makeDirectory(const std::string& path, int* error) override {
+    return target_.makeDirectory(path, error);
+  }
+  bool listDirectory(const std::string& directory, const std::string& mask,
+                     std::vector<DirectoryEntry>* entries) override {
+    return target_.listDirectory(directory, mask, entries);
+  }
+  bool isDirectory(const std::string& path) override { return target_.isDirectory(path); }
+  bool exists(const std::string& path) override { return target_.exists(path); }
+  std::optional<uint64_t> freeSpace(const std::string& path) override {
+    return target_.freeSpace(path);
+  }
+  std::string currentDirectory() override { return target_.currentDirectory(); }
+
+ protected:
+  FileSystem& target() { return target_; }
+
+ private:
+  FileSystem& target_;
+};
+
+FileSystem& posixFileSystem();
+
+// "*" and "?" matching as a directory search does it; "*.*" matches any name.
+bool matchesMask(std::string_view name, std::string_view mask);
+
+// The text of an errno value.
+std::string errorText(int error);
+
+}  // namespace tavik

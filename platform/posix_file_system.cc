@@ -1,0 +1,191 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "platform/file_system.h"
+
+namespace tavik {
+namespace {
+
+class PosixRawFile : public RawFile {
+ public:
+  explicit PosixRawFile(int fd) : fd_(fd) {}
+  ~PosixRawFile() override { ::close(fd_); }
+
+  long read(void* data, std::size_t size) override {
+    for (;;) {
+      ssize_t n = ::read(fd_, data, size);
+      if (n >= 0) return static_cast<long>(n);
+      if (errno != EINTR) return failed();
+    }
+  }
+
+  long write(const void* data, std::size_t size) override {
+    const char* bytes = static_cast<const char*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+      ssize_t n = ::write(fd_, bytes + done, size - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return failed();
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    return static_cast<long>(done);
+  }
+
+  int64_t seek(int64_t offset, int whence) override {
+    off_t result = ::lseek(fd_, static_cast<off_t>(offset), whence);
+    if (result < 0) return failed();
+    return result;
+  }
+
+  bool sync() override { return ::fsync(fd_) == 0 || failed() == 0; }
+
+  bool truncate(int64_t length) override {
+    return ::ftruncate(fd_, static_cast<off_t>(length)) == 0 || failed() == 0;
+  }
+
+  int64_t size() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return failed();
+    return st.st_size;
+  }
+
+  int lastError() const override { return lastError_; }
+
+ private:
+  long failed() {
+    lastError_ = errno;
+    return -1;
+  }
+
+  int fd_;
+  int lastError_ = 0;
+};
+
+bool report(bool ok, int* error) {
+  if (!ok && error) *error = errno;
+  return ok;
+}
+
+class PosixFileSystem : public FileSystem {
+ public:
+  std::unique_ptr<RawFile> open(const std::string& path, const OpenFlags& flags,
+                                int* error) override {
+    int mode = O_CLOEXEC;
+    if (flags.read && flags.write) {
+      mode |= O_RDWR;
+    } else if (flags.write) {
+      mode |= O_WRONLY;
+    } else {
+      mode |= O_RDONLY;
+    }
+    if (flags.create) mode |= O_CREAT;
+    if (flags.truncate) mode |= O_TRUNC;
+    if (flags.append) mode |= O_APPEND;
+    int fd;
+    do {
+      fd = ::open(path.c_str(), mode, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      if (error) *error = errno;
+      return nullptr;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      if (error) *error = EISDIR;
+      return nullptr;
+    }
+    return std::make_unique<PosixRawFile>(fd);
+  }
+
+  bool rename(const std::string& from, const std::string& to, int* error) override {
+    return report(::rename(from.c_str(), to.c_str()) == 0, error);
+  }
+
+  bool remove(const std::string& path, int* error) override {
+    return report(::unlink(path.c_str()) == 0, error);
+  }
+
+  bool makeDirectory(const std::string& path, int* error) override {
+    return report(::mkdir(path.c_str(), 0777) == 0, error);
+  }
+
+  bool listDirectory(const std::string& directory, const std::string& mask,
+                     std::vector<DirectoryEntry>* entries) override {
+    std::string dir = directory.empty() ? "." : directory;
+    DIR* handle = ::opendir(dir.c_str());
+    if (handle == nullptr) return false;
+    std::string prefix = dir.back() == '/' ? dir : dir + "/";
+    while (struct dirent* entry = ::readdir(handle)) {
+      std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      if (!matchesMask(name, mask)) continue;
+      DirectoryEntry found;
+      found.name = name;
+      struct stat st;
+      if (::stat((prefix + name).c_str(), &st) == 0) {
+        found.isDirectory = S_ISDIR(st.st_mode);
+        found.isRegular = S_ISREG(st.st_mode);
+      }
+      entries->push_back(std::move(found));
+    }
+    ::closedir(handle);
+    return true;
+  }
+
+  bool isDirectory(const std::string& path) override {
+    struct stat st;
+    return ::stat(path.empty() ? "." : path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+
+  bool exists(const std::string& path) override {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+  }
+
+  std::optional<uint64_t> freeSpace(const std::string& path) override {
+    struct statvfs st;
+    if (::statvfs(path.empty() ? "." : path.c_str(), &st) != 0) return std::nullopt;
+    return static_cast<uint64_t>(st.f_bavail) * static_cast<uint64_t>(st.f_frsize);
+  }
+
+  std::string currentDirectory() override {
+    char buffer[PATH_MAX];
+    if (::getcwd(buffer, sizeof buffer) == nullptr) return {};
+    return buffer;
+  }
+};
+
+FileSystem* replacement = nullptr;
+
+}  // namespace
+
+FileSystem& posixFileSystem() {
+  static PosixFileSystem instance;
+  return instance;
+}
+
+FileSystem& FileSystem::current() { return replacement ? *replacement : posixFileSystem(); }
+
+void FileSystem::setCurrent(FileSystem* fileSystem) { replacement = fileSystem; }
+
+bool matchesMask(std::string_view name, std::string_view mask) {
+  if (mask == "*.*" || mask == "*") return true;
+  std::string n(name);
+  std::string m(mask);
+  return ::fnmatch(m.c_str(), n.c_str(), FNM_PERIOD) == 0;
+}
+
+std::string errorText(int error) { return std::strerror(error); }
+
+}  // namespace tavik
