@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "common/collection.h"
+#include "common/protected.h"
+
+namespace tavik {
+
+class DirIniItem;
+
+// The fields of one line of the active file:
+//   name file low high y        written "%s %s %08ld %08ld y\n" in text mode
+// low is the last removed article, high the last filed one; the group holds
+// high - low articles, numbered low + 1 .. high.
+struct ActiveLine {
+  std::string name;  // at most 60 characters
+  std::string file;  // at most 8 characters, the group file in "newsbase/"
+  uint32_t low = 0;
+  uint32_t high = 0;
+};
+
+// Scans a line as "%60s %8s %lu %lu"; false when fewer fields are found or
+// the count would be negative.
+bool parseActiveLine(std::string_view line, ActiveLine* fields);
+
+// One group of the active file, as the command-line programs keep it.
+class BaseGroup : public Protected {
+ public:
+  static constexpr std::size_t kMaxName = 60;
+  static constexpr std::size_t kMaxFile = 8;
+
+  // newsbaseDir is BaseDir + "newsbase/".
+  BaseGroup(const ActiveLine& fields, std::string newsbaseDir);
+
+  const std::string& name() const { return name_; }
+  const std::string& file() const { return file_; }
+  uint32_t low() const { return low_; }
+  uint32_t high() const { return high_; }
+  void setLow(uint32_t low) { low_ = low; }
+  void setHigh(uint32_t high) { high_ = high; }
+  // high - low taken as a signed 16-bit number, as the index format counts.
+  int16_t count() const { return static_cast<int16_t>(static_cast<uint16_t>(high_ - low_)); }
+
+  // "newsbase/" + file + extension: "" for the group file, ".cdx", ".idx" ...
+  virtual std::string filePath(std::string_view extension) const;
+
+  // The line the active file gets for this group, with its line feed.
+  std::string activeLine() const;
+
+ private:
+  std::string name_;
+  std::string file_;
+  uint32_t low_;
+  uint32_t high_;
+  std::string newsbaseDir_;
+};
+
+using LCollectionBaseGroup = LCollectionOf<BaseGroup>;
+
+// Every group of the active file, in case-sensitive name order once read.
+// Owns its groups.
+class BaseGroupList {
+ public:
+  // Makes the program's kind of group from the fields of one line.
+  using Factory = std::function<BaseGroup*(const ActiveLine& fields, const std::string& newsbaseDir)>;
+
+  // Reads BaseDir + "active", copying it to "active.tmp" on the way. Stops
+  // with "cannot open %s" when it is missing and "active file corrupt\n%s"
+  // on a bad line.
+  BaseGroupList(const DirIniItem& baseDir, Factory factory);
+  ~BaseGroupList();
+  BaseGroupList(const BaseGroupList&) = delete;
+  BaseGroupList& operator=(const BaseGroupList&) = delete;
+
+  // Linear search, names compared without regard to case.
+  BaseGroup* find(std::string_view name) const;
+
+  // Rewrites the active file through "active.new". A write failure stops
+  // with "Out of disk space writing active file" before "active" is touched.
+  void writeActive();
+
+  // Inserts in sorted position / takes out, keeping the selection on the
+  // same group.
+  void add(BaseGroup* group);
+  void remove(BaseGroup* group);
+
+  LCollectionBaseGroup& groups() { return groups_; }
+  const LCollectionBaseGroup& groups() const { return groups_; }
+  int selected() const { return selected_; }
+  void setSelected(int index) { selected_ = index; }
+
+ private:
+  std::string activePath(std::string_view suffix) const;
+
+  std::string baseDir_;
+  LCollectionBaseGroup groups_;
+  int selected_ = 0;
+};
+
+}  // namespace tavik
