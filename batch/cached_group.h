@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "newsbase/active_file.h"
+#include "platform/file.h"
+
+namespace tavik {
+
+class CachedGroupList;
+
+// A group the unbatcher writes to: its group file, native index and SNEWS
+// index stay open for appending from its first article in the run until it
+// is chosen for closing (least recently used first) or the run ends.
+class CachedGroup : public BaseGroup {
+ public:
+  CachedGroup(const ActiveLine& fields, std::string newsbaseDir)
+      : BaseGroup(fields, std::move(newsbaseDir)) {}
+
+  // Opens whatever is not open yet (index, SNEWS index when snewsCompat,
+  // group file). When the system has no file left, closes the least recently
+  // used other group and tries again; with no other group to close stops
+  // with "Newsgroup file open error".
+  void openFiles(CachedGroupList& list, bool snewsCompat);
+
+  // Flushes and, with durable, syncs every open file; then closes them. False
+  // when any of them showed a write error.
+  bool closeFiles(bool durable = false);
+  // Hands buffered bytes to the system (and to disk with durable); false on
+  // any write error.
+  bool flushFiles(bool durable);
+  bool hasOpenGroupFile() const { return groupFile != nullptr; }
+
+  std::unique_ptr<File> groupFile;
+  std::unique_ptr<File> indexFile;
+  std::unique_ptr<File> snewsIndexFile;
+  uint32_t lastUse = 0;
+};
+
+class CachedGroupList : public BaseGroupList {
+ public:
+  explicit CachedGroupList(const DirIniItem& baseDir);
+
+  CachedGroup* at(int index) const { return static_cast<CachedGroup*>(groups().at(index)); }
+  CachedGroup* findGroup(std::string_view name) const {
+    return static_cast<CachedGroup*>(find(name));
+  }
+
+  // The next use stamp; starts at 1.
+  uint32_t nextUse() { return useCounter_++; }
+  // The least recently used group other than self with an open group file,
+  // or self when there is none.
+  CachedGroup* leastRecentlyUsed(CachedGroup* self) const;
+
+  // flushFiles on every group; false when any failed.
+  bool flushAll(bool durable);
+  bool closeAll(bool durable);
+
+ private:
+  uint32_t useCounter_ = 1;
+};
+
+}  // namespace tavik

@@ -1,0 +1,148 @@
+#include "batch/unbatcher.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "common/checked_file.h"
+#include "common/fatal.h"
+#include "platform/environment.h"
+#include "platform/file_system.h"
+
+namespace tavik {
+namespace {
+
+// Batch lines are read 511 characters at a time.
+constexpr std::size_t kBatchLineLimit = 511;
+constexpr std::size_t kRnewsLength = 8;  // "#! rnews"
+
+bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+}  // namespace
+
+Unbatcher::Unbatcher(Settings& settings) : settings_(settings) {
+  extraHeaders_ = {&newsgroups_, &lines_, &messageId_};
+}
+
+Unbatcher::~Unbatcher() = default;
+
+bool Unbatcher::enoughSpace(uint64_t needed) {
+  std::optional<uint64_t> free = FileSystem::current().freeSpace(settings_.baseDir.value());
+  // A file system that cannot say how much room it has is not taken as full.
+  return !free || *free >= needed;
+}
+
+void Unbatcher::readHistory() {
+  CheckedFile history;
+  history.open(settings_.baseDir.path("history.snw"), "a+", "history file");
+  history_ = history.release();
+  historySet_.read(*history_);
+}
+
+int Unbatcher::run(int argc, char** argv) {
+  nullSink_ = File::open("/dev/null", "ab+");
+  if (settings_.validate()) {
+    std::printf("Please run tavsetup\n");
+    return 1;
+  }
+  CmdLine cmdLine({&noPosting_, &noSpaceCheck_, &noDuplicateCheck_, &verbose_}, "");
+  cmdLine.parseArguments(argc, argv);
+
+  if (verbose_.given()) std::printf("Reading history\n");
+  std::fflush(stdout);
+  readHistory();
+  now_ = currentTime();
+  if (settings_.snewsCompat.value() != 0) extraHeaders_.push_back(&subjectLine_);
+
+  groups_ = std::make_unique<CachedGroupList>(settings_.baseDir);
+  junk_ = groups_->findGroup("junk");
+  if (junk_ == nullptr) fatal("Junk group not found");
+
+  if (noPosting_.given()) {
+    history_.reset();
+    CheckedFile dummy;
+    dummy.open("history.tmp", "a+", "dummy history file");
+    history_ = dummy.release();
+    history_->seek(0, SEEK_END);
+  }
+
+  std::vector<DirectoryEntry> entries;
+  const std::string& newsDir = settings_.newsDir.value();
+  FileSystem::current().listDirectory(newsDir, "*.*", &entries);
+  // Arrival order is what a user expects; names written by the transport
+  // sort that way.
+  std::sort(entries.begin(), entries.end(),
+            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+  for (const DirectoryEntry& entry : entries) {
+    if (!entry.isRegular || entry.name.empty() || entry.name[0] == '.') continue;
+    std::string path = newsDir + entry.name;
+    if (processBatchFile(path) == Verdict::kDelete && !noPosting_.given()) {
+      // Everything taken from the batch reaches the disk before the batch
+      // goes away.
+      if (!makeBatchDurable()) fatal("Disk error writing news");
+      int error = 0;
+      FileSystem::current().remove(path, &error);
+    }
+    std::fflush(stdout);
+  }
+
+  if (!noPosting_.given()) {
+    if (!groups_->closeAll(true)) fatal("Disk error writing news");
+    groups_->writeActive();
+  }
+  if (history_ && (!history_->flush() || history_->error())) fatal("Disk error writing news");
+  history_.reset();
+  std::fflush(stdout);
+  return 0;
+}
+
+bool Unbatcher::makeBatchDurable() {
+  bool ok = groups_->flushAll(true);
+  if (history_) ok = history_->sync() && ok;
+  return ok;
+}
+
+Unbatcher::Verdict Unbatcher::processBatchFile(const std::string& path) {
+  std::unique_ptr<File> batch = File::open(path, "rb");
+  if (!batch) return Verdict::kKeep;
+  std::printf("Processing %s\n", path.c_str());
+
+  if (!noSpaceCheck_.given()) {
+    int64_t size = batch->size();
+    uint64_t bytes = size > 0 ? static_cast<uint64_t>(size) : 0;
+    if (!enoughSpace(bytes + bytes / 2)) {
+      std::printf("Insufficient disk space to unbatch this file\n");
+      return Verdict::kKeep;
+    }
+    batch->seek(0);
+  }
+
+  std::string line;
+  for (;;) {
+    if (!batch->readLine(line, kBatchLineLimit)) {
+      // A batch that could not be read to its end is kept for the next run.
+      return batch->error() ? Verdict::kKeep : Verdict::kDelete;
+    }
+    while (!rnews_.compare(line)) {
+      if (line.empty() || !isLineEnd(line[0])) {
+        std::printf("Skipping %s", line.c_str());
+        if (line.empty() || line.back() != '\n') std::printf("\n");
+      }
+      if (!batch->readLine(line, kBatchLineLimit)) return Verdict::kKeep;
+    }
+    long length = -1;
+    std::string number = line.substr(kRnewsLength);
+    if (std::sscanf(number.c_str(), "%ld", &length) != 1) length = -1;
+    int32_t count = static_cast<int32_t>(std::clamp<long>(length, -1, INT32_MAX));
+
+    int64_t articleStart = batch->tell();
+    if (!scanner_.scanArticle(*batch, count, rnews_, &extraHeaders_)) {
+      return batch->error() ? Verdict::kKeep : Verdict::kDelete;
+    }
+    headerEnd_ = count == 0 ? articleStart + scanner_.entry.length : batch->tell();
+    if (!fileArticle(*batch, articleStart, count)) return Verdict::kKeep;
+  }
+}
+
+}  // namespace tavik
