@@ -1,0 +1,68 @@
+#ifndef TAVIK_PLATFORM_TERMINAL_BACKEND_H_
+#define TAVIK_PLATFORM_TERMINAL_BACKEND_H_
+
+#include <termios.h>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/terminal_device.h"
+#include "platform/terminal_input_parser.h"
+#include "platform/terminal_writer.h"
+
+namespace tavik {
+
+// The real terminal: raw mode, the alternate screen, terminfo for the colour
+// count, the writer for output, the parser for input, and the signal
+// handlers and standard-error holding that give the terminal back on every
+// way out.
+class TerminalBackend : public ScreenBackend, public InputBackend {
+ public:
+  TerminalBackend();
+  ~TerminalBackend() override;
+
+  bool open() override;
+  void close() override;
+  void flush() override;
+
+  bool readKey(TerminalInput* key) override;
+  void flushKeys() override;
+  bool installMouse() override;
+  void uninstallMouse() override;
+  void readMouse(TerminalInput* state) override;
+  bool takeBreak() override;
+  WaitResult wait(int timeoutMs) override;
+  int64_t nowMs() override;
+
+ private:
+  // Reads what the terminal sent, waiting at most `timeoutMs`; false when
+  // nothing came.
+  bool pump(int timeoutMs);
+  void take(std::vector<TerminalInput>& decoded);
+  bool anyInput() const;
+  void send(const std::string& bytes);
+
+  int in_ = -1;
+  int out_ = -1;
+  bool ownFd_ = false;
+  bool isOpen_ = false;
+  termios saved_;
+  TerminalColours colours_ = TerminalColours::k16;
+  bool cursorShapes_ = false;
+  bool mouseCapable_ = false;
+  bool mouseOn_ = false;
+  TerminalWriter writer_{TerminalColours::k16, false};
+  TerminalInputParser parser_;
+  int64_t lastByteMs_ = 0;
+  std::deque<TerminalInput> keys_;
+  std::deque<TerminalInput> mouseStates_;
+  TerminalInput mouse_;
+  bool break_ = false;
+  std::string output_;
+};
+
+}  // namespace tavik
+
+#endif  // TAVIK_PLATFORM_TERMINAL_BACKEND_H_

@@ -1,0 +1,190 @@
+#include "platform/terminal_memory.h"
+
+#include <utility>
+
+namespace tavik {
+
+MemoryTerminal::MemoryTerminal(int columns, int rows, bool colour)
+    : columns_(columns), rows_(rows), colour_(colour) {
+  setGeometry(columns, rows, colour);
+}
+
+void MemoryTerminal::key(uint16_t key, uint16_t shift) {
+  Step step{Step::kInput, {}, {}, 0, nullptr};
+  TerminalInput in;
+  in.kind = TerminalInput::kKey;
+  in.key = key;
+  in.shift = shift;
+  step.inputs.push_back(in);
+  steps_.push_back(std::move(step));
+}
+
+void MemoryTerminal::type(std::string_view text) {
+  Step step{Step::kInput, {}, {}, 0, nullptr};
+  for (char c : text) {
+    TerminalInput in;
+    in.kind = TerminalInput::kKey;
+    in.key = static_cast<uint8_t>(c);
+    step.inputs.push_back(in);
+  }
+  steps_.push_back(std::move(step));
+}
+
+void MemoryTerminal::mouse(uint16_t buttons, int x, int y, uint16_t shift) {
+  Step step{Step::kInput, {}, {}, 0, nullptr};
+  TerminalInput in;
+  in.kind = TerminalInput::kMouse;
+  in.buttons = buttons;
+  in.x = static_cast<int16_t>(x);
+  in.y = static_cast<int16_t>(y);
+  in.shift = shift;
+  step.inputs.push_back(in);
+  steps_.push_back(std::move(step));
+}
+
+void MemoryTerminal::click(int x, int y, uint16_t shift) {
+  Step step{Step::kInput, {}, {}, 0, nullptr};
+  TerminalInput in;
+  in.kind = TerminalInput::kMouse;
+  in.x = static_cast<int16_t>(x);
+  in.y = static_cast<int16_t>(y);
+  in.shift = shift;
+  in.buttons = 1;
+  step.inputs.push_back(in);
+  in.buttons = 0;
+  step.inputs.push_back(in);
+  steps_.push_back(std::move(step));
+}
+
+void MemoryTerminal::ctrlBreak() { steps_.push_back(Step{Step::kBreak, {}, {}, 0, nullptr}); }
+
+void MemoryTerminal::criticalError(char drive, uint16_t code, uint16_t error) {
+  Step step{Step::kCriticalError, {}, {}, 0, nullptr};
+  step.error.drive = drive;
+  step.error.code = code;
+  step.error.error = error;
+  steps_.push_back(std::move(step));
+}
+
+void MemoryTerminal::delay(int ms) { steps_.push_back(Step{Step::kDelay, {}, {}, ms, nullptr}); }
+
+void MemoryTerminal::then(std::function<void()> check) {
+  steps_.push_back(Step{Step::kCheck, {}, {}, 0, std::move(check)});
+}
+
+std::string MemoryTerminal::text(int y, int x, int length) const {
+  std::string s;
+  if (y < 0 || y >= rows_) return s;
+  int end = length < 0 ? columns_ : x + length;
+  if (end > columns_) end = columns_;
+  for (int i = x < 0 ? 0 : x; i < end; ++i) s += static_cast<char>(character(i, y));
+  return s;
+}
+
+std::string MemoryTerminal::screenText() const {
+  std::string s;
+  for (int y = 0; y < rows_; ++y) {
+    std::string row = text(y);
+    while (!row.empty() && (row.back() == ' ' || row.back() == 0)) row.pop_back();
+    if (y > 0) s += '\n';
+    s += row;
+  }
+  return s;
+}
+
+bool MemoryTerminal::open() {
+  setGeometry(columns_, rows_, colour_);
+  open_ = true;
+  ++opens_;
+  return true;
+}
+
+void MemoryTerminal::close() { open_ = false; }
+
+void MemoryTerminal::flush() { ++flushes_; }
+
+bool MemoryTerminal::readKey(TerminalInput* key) {
+  if (keys_.empty()) return false;
+  *key = keys_.front();
+  keys_.pop_front();
+  return true;
+}
+
+void MemoryTerminal::flushKeys() { keys_.clear(); }
+
+bool MemoryTerminal::installMouse() {
+  mouseOn_ = mousePresent_;
+  return mouseOn_;
+}
+
+void MemoryTerminal::uninstallMouse() {
+  mouseOn_ = false;
+  mouseStates_.clear();
+}
+
+void MemoryTerminal::readMouse(TerminalInput* state) {
+  if (!mouseStates_.empty()) {
+    mouse_ = mouseStates_.front();
+    mouseStates_.pop_front();
+  }
+  *state = mouse_;
+}
+
+bool MemoryTerminal::takeBreak() {
+  bool pressed = break_;
+  break_ = false;
+  return pressed;
+}
+
+void MemoryTerminal::release(Step& step) {
+  switch (step.kind) {
+    case Step::kInput:
+      for (const TerminalInput& in : step.inputs) {
+        if (in.kind == TerminalInput::kKey) {
+          keys_.push_back(in);
+        } else if (mouseOn_) {
+          mouseStates_.push_back(in);
+        }
+      }
+      break;
+    case Step::kBreak:
+      break_ = true;
+      break;
+    case Step::kCriticalError:
+      raiseCriticalError(step.error);
+      break;
+    case Step::kDelay:
+    case Step::kCheck:
+      break;
+  }
+}
+
+InputBackend::WaitResult MemoryTerminal::wait(int timeoutMs) {
+  if (break_ || !keys_.empty() || !mouseStates_.empty()) return kReady;
+  while (!steps_.empty()) {
+    Step& step = steps_.front();
+    if (step.kind == Step::kDelay) {
+      if (timeoutMs >= 0 && timeoutMs < step.delayMs) {
+        step.delayMs -= timeoutMs;
+        now_ += timeoutMs;
+        return kTimeout;
+      }
+      now_ += step.delayMs;
+      steps_.pop_front();
+      continue;
+    }
+    if (step.kind == Step::kCheck) {
+      std::function<void()> check = std::move(step.check);
+      steps_.pop_front();
+      check();
+      continue;
+    }
+    Step taken = std::move(step);
+    steps_.pop_front();
+    release(taken);
+    return kReady;
+  }
+  return kExhausted;
+}
+
+}  // namespace tavik

@@ -1,0 +1,114 @@
+#include "platform/terminal_signals.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "platform/terminal_restore.h"
+
+namespace tavik {
+
+namespace {
+
+volatile sig_atomic_t g_break = 0;
+volatile sig_atomic_t g_resize = 0;
+int g_pipe[2] = {-1, -1};
+
+const int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS,
+                              SIGFPE,  SIGILL, SIGABRT};
+constexpr int kEndingCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
+struct sigaction g_previous[kEndingCount + 2];
+bool g_installed = false;
+
+void wake() {
+  int saved = errno;
+  if (g_pipe[1] >= 0) {
+    char c = 0;
+    ssize_t ignored = write(g_pipe[1], &c, 1);
+    (void)ignored;
+  }
+  errno = saved;
+}
+
+void onInterrupt(int) {
+  g_break = 1;
+  wake();
+}
+
+void onResize(int) {
+  g_resize = 1;
+  wake();
+}
+
+void onEnding(int sig) {
+  restoreTerminalNow();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void makePipe() {
+  if (g_pipe[0] >= 0) return;
+  if (pipe(g_pipe) != 0) {
+    g_pipe[0] = g_pipe[1] = -1;
+    return;
+  }
+  for (int fd : g_pipe) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+}
+
+void setHandler(int sig, void (*handler)(int), struct sigaction* previous) {
+  struct sigaction sa;
+  memset(&sa, 0, sizeof sa);
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(sig, &sa, previous);
+}
+
+}  // namespace
+
+void installTerminalSignals() {
+  if (g_installed) return;
+  makePipe();
+  setHandler(SIGINT, onInterrupt, &g_previous[kEndingCount]);
+  setHandler(SIGWINCH, onResize, &g_previous[kEndingCount + 1]);
+  for (int i = 0; i < kEndingCount; ++i) setHandler(kEndingSignals[i], onEnding, &g_previous[i]);
+  g_installed = true;
+}
+
+void uninstallTerminalSignals() {
+  if (!g_installed) return;
+  sigaction(SIGINT, &g_previous[kEndingCount], nullptr);
+  sigaction(SIGWINCH, &g_previous[kEndingCount + 1], nullptr);
+  for (int i = 0; i < kEndingCount; ++i) sigaction(kEndingSignals[i], &g_previous[i], nullptr);
+  g_installed = false;
+}
+
+int terminalWakeFd() {
+  makePipe();
+  return g_pipe[0];
+}
+
+void drainTerminalWake() {
+  char buf[64];
+  while (g_pipe[0] >= 0 && read(g_pipe[0], buf, sizeof buf) > 0) {
+  }
+}
+
+bool takeSignalBreak() {
+  if (!g_break) return false;
+  g_break = 0;
+  return true;
+}
+
+bool takeResizeSignal() {
+  if (!g_resize) return false;
+  g_resize = 0;
+  return true;
+}
+
+}  // namespace tavik
