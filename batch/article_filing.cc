@@ -77,8 +77,9 @@ bool Unbatcher::fileArticle(File& batch, int64_t articleStart, int32_t count) {
 
   int32_t result = count;
   bool attempted = false;
+  bool failed = false;
   std::size_t at = 0;
-  while (result >= 0) {
+  while (!failed) {
     at = names.find_first_not_of(kGroupSeparators, at);
     if (at == std::string::npos) break;
     std::size_t end = names.find_first_of(kGroupSeparators, at);
@@ -88,14 +89,15 @@ bool Unbatcher::fileArticle(File& batch, int64_t articleStart, int32_t count) {
     if (group == nullptr) continue;
     result = writeArticleToGroup(group, batch, articleStart, result, attempted);
     attempted = true;
+    failed = result < 0;
     if (end == std::string::npos) break;
   }
   // An article that ran out of room in its first group is not sent to junk.
-  if (!attempted) result = writeArticleToGroup(junk_, batch, articleStart, result, false);
+  if (!attempted) failed = writeArticleToGroup(junk_, batch, articleStart, result, false) < 0;
 
   history_->write("\n");
   history_->flush();
-  if (result < 0) {
+  if (failed) {
     history_->truncate(historyMark);
     history_->seek(0, SEEK_END);
     return false;
