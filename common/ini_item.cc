@@ -35,6 +35,13 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
          });
 }
 
+IniItem* findIniItem(const IniItemList& list, std::string_view key) {
+  for (IniItem* item : list) {
+    if (equalsNoCase(item->key(), key)) return item;
+  }
+  return nullptr;
+}
+
 IniItem::IniItem(std::string key, IniItemList* list)
     : key_(std::move(key)), list_(list ? list : &itemRegistry()) {
   list_->push_back(this);

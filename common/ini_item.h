@@ -122,4 +122,7 @@ bool parseIniLine(std::string_view line, std::string_view* key, std::string_view
 
 bool equalsNoCase(std::string_view a, std::string_view b);
 
+// The first item of list whose key equals key, ignoring case; nullptr if none.
+IniItem* findIniItem(const IniItemList& list, std::string_view key);
+
 }  // namespace tavik

@@ -12,13 +12,6 @@ namespace {
 // is one line all the same.
 constexpr std::size_t kIniLineLimit = 127;
 
-IniItem* findItem(IniItemList& list, std::string_view key) {
-  for (IniItem* item : list) {
-    if (equalsNoCase(item->key(), key)) return item;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 Settings::Settings()
@@ -60,7 +53,7 @@ Settings::Settings()
 }
 
 Settings::~Settings() {
-  if (loaded_) save();
+  if (loaded_ && saveAtExit_) save();
 }
 
 void Settings::locateHome() {
@@ -80,7 +73,7 @@ int loadIniFile(const std::string& path, IniItemList& list) {
     std::string_view key;
     std::string_view value;
     if (!parseIniLine(line, &key, &value)) continue;
-    if (IniItem* item = findItem(list, key)) {
+    if (IniItem* item = findIniItem(list, key)) {
       if (item->set(value)) ++count;
     }
   }
@@ -142,7 +135,7 @@ bool saveIniFile(IniItemList& list, const std::string& path, const std::string& 
     while (in->readLinePiece(piece, kIniLineLimit, &complete)) {
       std::string_view key;
       std::string_view value;
-      IniItem* item = parseIniLine(piece, &key, &value) ? findItem(list, key) : nullptr;
+      IniItem* item = parseIniLine(piece, &key, &value) ? findIniItem(list, key) : nullptr;
       if (item) {
         item->write(*out);
       } else {

@@ -28,11 +28,16 @@ class Settings {
   // old file was left as it was.
   bool save();
 
+  // A program that writes tavik.ini itself (tavsetup) turns off the save
+  // done on destruction, so that a run that fails leaves the file alone.
+  void setSaveAtExit(bool save) { saveAtExit_ = save; }
+
   std::string iniPath() const { return home.path("tavik.ini"); }
   bool loaded() const { return loaded_ != 0; }
 
  private:
   int16_t loaded_ = 0;
+  bool saveAtExit_ = true;
   IniItemList privateItems_;
 
  public:

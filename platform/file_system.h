@@ -55,6 +55,8 @@ class FileSystem {
   virtual bool rename(const std::string& from, const std::string& to, int* error) = 0;
   virtual bool remove(const std::string& path, int* error) = 0;
   virtual bool makeDirectory(const std::string& path, int* error) = 0;
+  // Removes an empty directory.
+  virtual bool removeDirectory(const std::string& path, int* error) = 0;
   // Entries of directory whose names match mask ("*" and "?"; "*.*" matches
   // every name), in the order the system returns them, without "." and "..".
   // False when the directory cannot be read.
@@ -83,6 +85,9 @@ class FileSystemWrapper : public FileSystem {
   bool remove(const std::string& path, int* error) override { return target_.remove(path, error); }
   bool makeDirectory(const std::string& path, int* error) override {
     return target_.makeDirectory(path, error);
+  }
+  bool removeDirectory(const std::string& path, int* error) override {
+    return target_.removeDirectory(path, error);
   }
   bool listDirectory(const std::string& directory, const std::string& mask,
                      std::vector<DirectoryEntry>* entries) override {

@@ -120,6 +120,10 @@ class PosixFileSystem : public FileSystem {
     return report(::mkdir(path.c_str(), 0777) == 0, error);
   }
 
+  bool removeDirectory(const std::string& path, int* error) override {
+    return report(::rmdir(path.c_str()) == 0, error);
+  }
+
   bool listDirectory(const std::string& directory, const std::string& mask,
                      std::vector<DirectoryEntry>* entries) override {
     std::string dir = directory.empty() ? "." : directory;
