@@ -141,6 +141,27 @@ bool File::fillBuffer() {
   return n > 0;
 }
 
+std::size_t File::readAhead(std::size_t want) {
+  std::size_t available = readEnd_ - readPos_;
+  if (available >= want || !canRead_) return available;
+  if (!pending_.empty() && !flushWrites()) return available;
+  // Keep the unread bytes at the front; they still end at rawOffset_.
+  std::memmove(buffer_.get(), buffer_.get() + readPos_, available);
+  readPos_ = 0;
+  readEnd_ = available;
+  while (readEnd_ < want) {
+    long n = raw_->read(buffer_.get() + readEnd_, kBufferSize - readEnd_);
+    if (n < 0) {
+      fail(raw_->lastError());
+      break;
+    }
+    if (n == 0) break;
+    readEnd_ += static_cast<std::size_t>(n);
+    rawOffset_ += n;
+  }
+  return readEnd_ - readPos_;
+}
+
 int File::getChar() {
   if (readPos_ == readEnd_ && !fillBuffer()) {
     if (!error_) eof_ = true;
@@ -188,18 +209,20 @@ bool File::readLinePiece(std::string& piece, std::size_t limit, bool* complete) 
   }
   bool ended = !piece.empty() && piece.back() == '\n';
   if (complete) *complete = ended || sawEnd;
-  // A line of exactly limit bytes whose "\n" is still unread is complete too;
-  // peek so the caller does not see an empty continuation.
+  // A line of exactly limit bytes is complete too: take its line end now, so
+  // that it never comes back as an empty line of its own.
   if (complete && !*complete && piece.size() == limit) {
-    if (readPos_ < readEnd_ || fillBuffer()) {
-      if (buffer_[readPos_] == '\n') {
-        ++readPos_;
-        piece.push_back('\n');
-        *complete = true;
-      } else if (text_ && buffer_[readPos_] == '\r') {
-        // Leave it to the next call: it may be CR LF split across buffers.
-      }
-    } else {
+    std::size_t available = readAhead(2);
+    if (available == 0) {
+      *complete = true;
+    } else if (buffer_[readPos_] == '\n') {
+      ++readPos_;
+      piece.push_back('\n');
+      *complete = true;
+    } else if (text_ && available >= 2 && buffer_[readPos_] == '\r' &&
+               buffer_[readPos_ + 1] == '\n') {
+      readPos_ += 2;
+      piece.push_back('\n');
       *complete = true;
     }
   }

@@ -30,9 +30,11 @@ class File {
   File& operator=(const File&) = delete;
 
   // Reads at most limit bytes of the next line, including its "\n" when that
-  // fits. Returns false at end of file with nothing read. When the line is
-  // longer than limit, *complete (if given) is false and the next call
-  // continues the same line.
+  // fits; with complete given, a line of exactly limit bytes also gets its
+  // "\n" (limit + 1 bytes), so its line end is never left for the next call.
+  // Returns false at end of file with nothing read. When the line is longer
+  // than limit, *complete (if given) is false and the next call continues the
+  // same line.
   bool readLinePiece(std::string& piece, std::size_t limit, bool* complete = nullptr);
   // Reads the next line and keeps at most its first limit bytes; the rest of a
   // longer line is consumed, so a long line never turns into several lines.
@@ -66,6 +68,9 @@ class File {
        bool canWrite);
 
   bool fillBuffer();
+  // At least want unread bytes in the buffer (fewer at end of file); the
+  // number there.
+  std::size_t readAhead(std::size_t want);
   bool dropReadAhead();
   bool flushWrites();
   void fail(int error);
