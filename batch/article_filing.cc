@@ -1,6 +1,7 @@
 // Filing one article of a batch into its groups (or junk), with its index
 // records, SNEWS index lines and history line.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -39,9 +40,7 @@ void copyNonCrBytes(File& from, File& to, int64_t count) {
                                                                    : sizeof buffer;
     std::size_t got = from.read(buffer, want);
     if (got == 0) return;
-    for (std::size_t i = 0; i < got; ++i) {
-      if (buffer[i] != '\r') --count;
-    }
+    count -= static_cast<int64_t>(got - static_cast<std::size_t>(std::count(buffer, buffer + got, '\r')));
     to.write(buffer, got);
   }
 }
@@ -72,8 +71,8 @@ bool Unbatcher::fileArticle(File& batch, int64_t articleStart, int32_t count) {
   std::string names = newsgroups_.found() ? newsgroups_.value() : std::string();
   names.resize(std::min<std::size_t>(names.size(), 511));
 
-  const int64_t historyMark = history_->tell();
-  history_->printf("%s %ld ", identifier.c_str(), static_cast<long>(now_));
+  const std::size_t historyMark = pendingHistory_.size();
+  pendingHistory_ += identifier + " " + std::to_string(now_) + " ";
 
   int32_t result = count;
   bool attempted = false;
@@ -95,11 +94,9 @@ bool Unbatcher::fileArticle(File& batch, int64_t articleStart, int32_t count) {
   // An article that ran out of room in its first group is not sent to junk.
   if (!attempted) failed = writeArticleToGroup(junk_, batch, articleStart, result, false) < 0;
 
-  history_->write("\n");
-  history_->flush();
+  pendingHistory_ += "\n";
   if (failed) {
-    history_->truncate(historyMark);
-    history_->seek(0, SEEK_END);
+    pendingHistory_.resize(historyMark);
     return false;
   }
   return true;
@@ -127,6 +124,7 @@ int32_t Unbatcher::writeArticleToGroup(CachedGroup* group, File& batch, int64_t 
       std::printf("Out of disk space\n");
       return -1;
     }
+    writtenSinceQuery_ += static_cast<uint64_t>(count);
     mode = isExtraCopy ? kRawChar : kCharacter;
     if (mode == kRawChar) {
       copyBytes(batch, *out, count);
@@ -190,13 +188,15 @@ int32_t Unbatcher::writeArticleToGroup(CachedGroup* group, File& batch, int64_t 
     }
   }
 
-  history_->printf("%s %08lu  ", group->name().c_str(), static_cast<unsigned long>(group->high()));
+  char number[16];
+  std::snprintf(number, sizeof number, " %08lu  ", static_cast<unsigned long>(group->high()));
+  pendingHistory_ += group->name() + number;
   if (verbose_.given()) {
     std::printf("%s -> %s\n", messageId_.found() ? messageId_.value().c_str() : "",
                 group->name().c_str());
   }
   if (!noPosting_.given() &&
-      (out->error() || group->indexFile->error() || history_->error())) {
+      (out->error() || group->indexFile->error())) {
     fatal("Disk error writing news");
   }
   return count;

@@ -28,9 +28,11 @@ Unbatcher::Unbatcher(Settings& settings) : settings_(settings) {
 Unbatcher::~Unbatcher() = default;
 
 bool Unbatcher::enoughSpace(uint64_t needed) {
-  std::optional<uint64_t> free = FileSystem::current().freeSpace(settings_.baseDir.value());
+  if (freeAtQuery_ && *freeAtQuery_ >= writtenSinceQuery_ + needed) return true;
+  freeAtQuery_ = FileSystem::current().freeSpace(settings_.baseDir.value());
+  writtenSinceQuery_ = 0;
   // A file system that cannot say how much room it has is not taken as full.
-  return !free || *free >= needed;
+  return !freeAtQuery_ || *freeAtQuery_ >= needed;
 }
 
 void Unbatcher::readHistory() {
@@ -74,33 +76,41 @@ int Unbatcher::run(int argc, char** argv) {
   // sort that way.
   std::sort(entries.begin(), entries.end(),
             [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+  std::vector<std::string> finished;
   for (const DirectoryEntry& entry : entries) {
     if (!entry.isRegular || entry.name.empty() || entry.name[0] == '.') continue;
     std::string path = newsDir + entry.name;
-    if (processBatchFile(path) == Verdict::kDelete && !noPosting_.given()) {
-      // Everything taken from the batch reaches the disk before the batch
-      // goes away.
-      if (!makeBatchDurable()) fatal("Disk error writing news");
-      int error = 0;
-      FileSystem::current().remove(path, &error);
-    }
+    if (processBatchFile(path) == Verdict::kDelete) finished.push_back(path);
+    if (!commitHistory(false)) fatal("Disk error writing news");
     std::fflush(stdout);
   }
 
+  // A batch goes only when everything filed from it is on the disk; syncing
+  // once for the whole run costs far less than once per batch.
   if (!noPosting_.given()) {
     if (!groups_->closeAll(true)) fatal("Disk error writing news");
+  }
+  if (!commitHistory(true)) fatal("Disk error writing news");
+  if (!noPosting_.given()) {
+    for (const std::string& path : finished) {
+      int error = 0;
+      FileSystem::current().remove(path, &error);
+    }
     groups_->writeActive();
   }
-  if (history_ && (!history_->flush() || history_->error())) fatal("Disk error writing news");
   history_.reset();
   std::fflush(stdout);
   return 0;
 }
 
-bool Unbatcher::makeBatchDurable() {
-  bool ok = groups_->flushAll(true);
-  if (history_) ok = history_->sync() && ok;
-  return ok;
+bool Unbatcher::commitHistory(bool durable) {
+  bool ok = noPosting_.given() || groups_->flushAll(false);
+  if (!pendingHistory_.empty()) {
+    ok = history_->write(pendingHistory_) && ok;
+    pendingHistory_.clear();
+  }
+  ok = (durable ? history_->sync() : history_->flush()) && ok;
+  return ok && !history_->error();
 }
 
 Unbatcher::Verdict Unbatcher::processBatchFile(const std::string& path) {

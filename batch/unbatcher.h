@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "batch/cached_group.h"
@@ -46,7 +47,10 @@ class Unbatcher {
   enum CopyMode { kHeaderOnly = 0, kRawChar = 1, kCharacter = 2, kLine = 3 };
 
   bool enoughSpace(uint64_t needed);
-  bool makeBatchDurable();
+  // Hands the history lines of the articles filed so far to the history
+  // file, after the group files they describe, so a history line never
+  // reaches the disk before its article. With durable, both are synced.
+  bool commitHistory(bool durable);
   void readHistory();
   CachedGroup* junk() const { return junk_; }
 
@@ -58,6 +62,11 @@ class Unbatcher {
 
   std::unique_ptr<File> nullSink_;
   std::unique_ptr<File> history_;
+  std::string pendingHistory_;
+  // Free space seen at the last query, less what was written since: asking
+  // the system for every article costs more than the filing itself.
+  std::optional<uint64_t> freeAtQuery_;
+  uint64_t writtenSinceQuery_ = 0;
   HistorySet historySet_;
   int64_t now_ = 0;
   std::unique_ptr<CachedGroupList> groups_;

@@ -10,15 +10,20 @@
 namespace tavik {
 namespace {
 
-// Codes 1..16 for the consonants B C D F G H J K L M N P R S T V.
-int consonantCode(unsigned char c) {
-  static constexpr char kConsonants[] = "bcdfghjklmnprstv";
-  int lower = std::tolower(c);
-  for (int i = 0; kConsonants[i] != '\0'; ++i) {
-    if (kConsonants[i] == lower) return i + 1;
+// Codes 1..16 for the consonants B C D F G H J K L M N P R S T V, either case.
+struct ConsonantTable {
+  int8_t code[256] = {};
+  constexpr ConsonantTable() {
+    const char consonants[] = "bcdfghjklmnprstv";
+    for (int i = 0; consonants[i] != '\0'; ++i) {
+      code[static_cast<unsigned char>(consonants[i])] = static_cast<int8_t>(i + 1);
+      code[static_cast<unsigned char>(consonants[i] - 'a' + 'A')] = static_cast<int8_t>(i + 1);
+    }
   }
-  return 0;
-}
+};
+constexpr ConsonantTable kConsonants;
+
+int consonantCode(unsigned char c) { return kConsonants.code[c]; }
 
 }  // namespace
 

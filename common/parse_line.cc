@@ -16,11 +16,11 @@ std::size_t skipBlanks(std::string_view line, std::size_t at) {
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
+  // ASCII folding only: keywords are ASCII, and the C locale's tolower is
+  // a call per character on the hottest path of the unbatcher.
+  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
   for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) !=
-        std::tolower(static_cast<unsigned char>(prefix[i]))) {
-      return false;
-    }
+    if (fold(text[i]) != fold(prefix[i])) return false;
   }
   return true;
 }

@@ -12,6 +12,9 @@ std::string_view messageIdKey(std::string_view identifier) {
 bool HistorySet::read(File& history) {
   history.seek(0);
   history.clearError();
+  // About one line per 60 bytes; sizing the table once avoids rehashing.
+  int64_t size = history.size();
+  if (size > 0) ids_.reserve(static_cast<std::size_t>(size / 60));
   std::string line;
   while (history.readLine(line, kLineLimit)) {
     if (!line.empty() && line[0] == '<') add(line);

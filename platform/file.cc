@@ -187,16 +187,6 @@ bool File::readLinePiece(std::string& piece, std::size_t limit, bool* complete) 
       sawEnd = true;
       break;
     }
-    if (text_) {
-      int c = getChar();
-      if (c < 0) {
-        sawEnd = true;
-        break;
-      }
-      piece.push_back(static_cast<char>(c));
-      if (c == '\n') break;
-      continue;
-    }
     std::size_t room = limit - piece.size();
     std::size_t available = readEnd_ - readPos_;
     std::size_t take = available < room ? available : room;
@@ -205,7 +195,12 @@ bool File::readLinePiece(std::string& piece, std::size_t limit, bool* complete) 
     if (newline != nullptr) take = static_cast<std::size_t>(static_cast<const char*>(newline) - start) + 1;
     piece.append(start, take);
     readPos_ += take;
-    if (newline != nullptr) break;
+    if (newline != nullptr) {
+      if (text_ && piece.size() >= 2 && piece[piece.size() - 2] == '\r') {
+        piece.erase(piece.size() - 2, 1);
+      }
+      break;
+    }
   }
   bool ended = !piece.empty() && piece.back() == '\n';
   if (complete) *complete = ended || sawEnd;
@@ -217,6 +212,7 @@ bool File::readLinePiece(std::string& piece, std::size_t limit, bool* complete) 
       *complete = true;
     } else if (buffer_[readPos_] == '\n') {
       ++readPos_;
+      if (text_ && piece.back() == '\r') piece.pop_back();
       piece.push_back('\n');
       *complete = true;
     } else if (text_ && available >= 2 && buffer_[readPos_] == '\r' &&
