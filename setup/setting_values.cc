@@ -1,0 +1,138 @@
+#include "setup/setting_values.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "common/settings.h"
+
+namespace tavik {
+namespace {
+
+bool isControl(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return u < 0x20 || u == 0x7F;
+}
+
+std::string chosenOr(const std::map<std::string, std::string>& chosen, const std::string& key,
+                     const std::string& fallback) {
+  auto found = chosen.find(key);
+  return found == chosen.end() ? fallback : found->second;
+}
+
+std::string cut(std::string text, std::size_t length) {
+  if (text.size() > length) text.resize(length);
+  return text;
+}
+
+}  // namespace
+
+std::string checkSettingValue(const IniItem& item, std::string_view text) {
+  const std::string& key = item.key();
+  if (std::any_of(text.begin(), text.end(), isControl)) {
+    return "Value for " + key + " contains control characters";
+  }
+  if (dynamic_cast<const DirIniItem*>(&item)) {
+    if (text.empty()) return "Directory for " + key + " is empty";
+    if (text.find_first_of(" \t") != std::string_view::npos) {
+      return "Directory for " + key + " contains blanks";
+    }
+    if (text.size() > DirIniItem::kMaxPath) {
+      return "Directory for " + key + " is longer than " + std::to_string(DirIniItem::kMaxPath) +
+             " characters";
+    }
+    return "";
+  }
+  if (auto* string = dynamic_cast<const StringIniItem*>(&item)) {
+    if (text.size() > string->maxLength()) {
+      return "Value for " + key + " is longer than " + std::to_string(string->maxLength()) +
+             " characters";
+    }
+    return "";
+  }
+  if (dynamic_cast<const intIniItem*>(&item)) {
+    std::string copy(text.substr(0, 32));
+    char* end = nullptr;
+    errno = 0;
+    long number = copy.empty() ? 0 : std::strtol(copy.c_str(), &end, 10);
+    if (copy.empty() || text.size() > copy.size() || *end != '\0' || errno != 0 ||
+        number < INT16_MIN || number > INT16_MAX) {
+      return "Value for " + key + " is not a number from -32768 to 32767";
+    }
+  }
+  return "";
+}
+
+std::string directoryText(std::string_view text) {
+  std::string dir(text);
+  std::replace(dir.begin(), dir.end(), '\\', '/');
+  if (dir.empty() || dir.back() != '/') dir.push_back('/');
+  return dir;
+}
+
+const std::vector<std::string>& askedKeys() {
+  static const std::vector<std::string> keys = {
+      "RootDir", "BaseDir",      "TempDir",   "NewsDir", "MailDir",  "Folders",
+      "Home",    "MailQueue",    "HistDir",   "UserID",  "Name",     "Organisation",
+      "Signature", "Domain",     "NodeName",  "Editor"};
+  return keys;
+}
+
+bool isRequiredKey(std::string_view key) {
+  for (const char* required : {"UserID", "Organisation", "Signature", "Domain", "NodeName", "Editor"}) {
+    if (equalsNoCase(key, required)) return true;
+  }
+  return false;
+}
+
+std::map<std::string, std::string> readIniTexts(const std::string& path) {
+  // Plain text items under the registry's keys read the file exactly as the
+  // settings do, but keep what they read whatever it names.
+  IniItemList shadows;
+  std::vector<std::unique_ptr<StringIniItem>> owned;
+  for (IniItem* item : itemRegistry()) {
+    owned.push_back(std::make_unique<StringIniItem>(item->key(), 1024, "", &shadows));
+  }
+  loadIniFile(path, shadows);
+  std::map<std::string, std::string> texts;
+  for (const auto& shadow : owned) {
+    if (shadow->state() == IniItem::kSet) texts[shadow->key()] = shadow->value();
+  }
+  return texts;
+}
+
+std::string offeredValue(const IniItem& item, const Settings& settings,
+                         const std::map<std::string, std::string>& iniTexts,
+                         const SystemIdentity& identity,
+                         const std::map<std::string, std::string>& chosen) {
+  if (item.state() == IniItem::kSet) return item.valueText();
+  auto inFile = iniTexts.find(item.key());
+  if (inFile != iniTexts.end()) return inFile->second;
+
+  const std::string& key = item.key();
+  std::string root = directoryText(chosenOr(chosen, "RootDir", settings.home.value()));
+  auto limit = [&item](std::string text) {
+    auto* string = dynamic_cast<const StringIniItem*>(&item);
+    return string ? cut(std::move(text), string->maxLength()) : text;
+  };
+  if (key == "RootDir") return settings.home.value();
+  if (key == "BaseDir" || key == "HistDir") return root + "spool/news/";
+  if (key == "TempDir") return root;
+  if (key == "NewsDir") return root + "spool/articles/";
+  if (key == "MailDir") return root + "spool/mail/";
+  if (key == "MailQueue") return root + "spool/mqueue/";
+  if (key == "Folders") return directoryText(chosenOr(chosen, "MailDir", root + "spool/mail/"));
+  if (key == "Home") return identity.homeDir.empty() ? settings.home.value() : identity.homeDir;
+  if (key == "UserID" && !identity.loginName.empty()) return limit(identity.loginName);
+  if (key == "Name" && !identity.fullName.empty()) return limit(identity.fullName);
+  if (key == "Organisation") return "(none)";
+  if (key == "Signature") return ".signature";
+  if (key == "Domain" && !identity.domainName.empty()) return limit(identity.domainName);
+  if (key == "NodeName" && !identity.hostName.empty()) return limit(identity.hostName);
+  if (key == "Editor") return limit(identity.editor.empty() ? "vi" : identity.editor);
+  return item.valueText();
+}
+
+}  // namespace tavik
