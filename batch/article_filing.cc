@@ -40,7 +40,13 @@ void copyNonCrBytes(File& from, File& to, int64_t count) {
                                                                    : sizeof buffer;
     std::size_t got = from.read(buffer, want);
     if (got == 0) return;
-    count -= static_cast<int64_t>(got - static_cast<std::size_t>(std::count(buffer, buffer + got, '\r')));
+    std::size_t carriageReturns = 0;
+    for (const char* at = buffer; (at = static_cast<const char*>(
+                                       std::memchr(at, '\r', static_cast<std::size_t>(buffer + got - at)))) != nullptr;
+         ++at) {
+      ++carriageReturns;
+    }
+    count -= static_cast<int64_t>(got - carriageReturns);
     to.write(buffer, got);
   }
 }

@@ -77,6 +77,7 @@ BaseGroupList::BaseGroupList(const DirIniItem& baseDir, Factory factory)
   }
   groups_.setComparison(compareNames);
   groups_.sort();
+  byNameValid_ = false;
 }
 
 BaseGroupList::~BaseGroupList() { groups_.deleteAll(); }
@@ -87,12 +88,28 @@ std::string BaseGroupList::activePath(std::string_view suffix) const {
   return path;
 }
 
-BaseGroup* BaseGroupList::find(std::string_view name) const {
-  for (int i = 0; i < groups_.count(); ++i) {
-    BaseGroup* group = groups_.at(i);
-    if (equalsNoCase(group->name(), name)) return group;
+namespace {
+
+std::string lowerAscii(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   }
-  return nullptr;
+  return lower;
+}
+
+}  // namespace
+
+BaseGroup* BaseGroupList::find(std::string_view name) const {
+  if (!byNameValid_) {
+    byName_.clear();
+    for (int i = 0; i < groups_.count(); ++i) {
+      byName_.emplace(lowerAscii(groups_.at(i)->name()), groups_.at(i));
+    }
+    byNameValid_ = true;
+  }
+  auto found = byName_.find(lowerAscii(name));
+  return found == byName_.end() ? nullptr : found->second;
 }
 
 void BaseGroupList::writeActive() {
@@ -117,12 +134,14 @@ void BaseGroupList::writeActive() {
 void BaseGroupList::add(BaseGroup* group) {
   BaseGroup* selectedGroup = groups_.at(selected_);
   groups_.insertSorted(group);
+  byNameValid_ = false;
   if (selectedGroup) selected_ = groups_.indexOf(selectedGroup);
 }
 
 void BaseGroupList::remove(BaseGroup* group) {
   BaseGroup* selectedGroup = groups_.at(selected_);
   groups_.remove(group);
+  byNameValid_ = false;
   int index = selectedGroup ? groups_.indexOf(selectedGroup) : -1;
   if (index >= 0) {
     selected_ = index;

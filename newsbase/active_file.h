@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "common/collection.h"
 #include "common/protected.h"
@@ -98,6 +99,10 @@ class BaseGroupList {
 
   std::string baseDir_;
   LCollectionBaseGroup groups_;
+  // Lower-cased name -> first group of that name in list order; rebuilt
+  // when the list changes. Filing looks up every name of every article.
+  mutable std::unordered_map<std::string, BaseGroup*> byName_;
+  mutable bool byNameValid_ = false;
   int selected_ = 0;
 };
 

@@ -11,7 +11,7 @@ trap 'rm -rf "$work"' EXIT
 
 "$build/bench/batch/make_news_load" "$work/load" 30 20000 20 100000 1 4
 measure="$build/bench/batch/measure_command"
-tavbatch_times=(); cp_times=(); rss=0
+tavbatch_times=(); cp_times=(); durable_times=(); rss=0
 for round in $(seq "$rounds"); do
   rm -rf "$work/run" "$work/copy"
   cp -r "$work/load" "$work/run"
@@ -19,6 +19,10 @@ for round in $(seq "$rounds"); do
   sync
   out=$("$measure" cp -r "$work/load/spool/articles" "$work/copy" 2>&1 >/dev/null)
   cp_times+=("$(sed 's/.*seconds=\([0-9.]*\).*/\1/' <<<"$out")")
+  rm -rf "$work/copy"
+  # tavbatch syncs what it filed before it deletes a batch; so does this copy.
+  out=$("$measure" sh -c "cp -r '$work/load/spool/articles' '$work/copy' && sync '$work/copy'/*" 2>&1 >/dev/null)
+  durable_times+=("$(sed 's/.*seconds=\([0-9.]*\).*/\1/' <<<"$out")")
   out=$(cd "$work/run" && TAVIK="$work/run" "$measure" "$build/batch/tavbatch" 2>&1 >/dev/null | tail -1)
   tavbatch_times+=("$(sed 's/.*seconds=\([0-9.]*\).*/\1/' <<<"$out")")
   r=$(sed 's/.*maxrss_kb=\([0-9]*\).*/\1/' <<<"$out")
@@ -28,7 +32,10 @@ done
 stats() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {printf "min %.3f median %.3f max %.3f", a[1], a[int((NR+1)/2)], a[NR]}'; }
 median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 echo "cp       : $(stats "${cp_times[@]}") s"
+echo "cp + sync: $(stats "${durable_times[@]}") s"
 echo "tavbatch : $(stats "${tavbatch_times[@]}") s"
 awk -v t="$(median "${tavbatch_times[@]}")" -v c="$(median "${cp_times[@]}")" \
   'BEGIN {printf "ratio tavbatch/cp (medians): %.2f (target <= 3, aim 2)\n", t / c}'
+awk -v t="$(median "${tavbatch_times[@]}")" -v c="$(median "${durable_times[@]}")" \
+  'BEGIN {printf "ratio tavbatch/(cp + sync) (medians): %.2f\n", t / c}'
 echo "tavbatch peak memory: $((rss / 1024)) MB (target < 64 MB)"
