@@ -8,9 +8,11 @@
 namespace tavik {
 namespace {
 
-// tavik.ini is read 127 characters at a time, as it always was; a longer line
-// is one line all the same.
-constexpr std::size_t kIniLineLimit = 127;
+// DOS read tavik.ini 127 characters at a time; a directory value may now be
+// DirIniItem::kMaxPath long, and every line the save writes must load again.
+// A longer line is one line all the same.
+constexpr std::size_t kIniLineLimit = 511;
+static_assert(kIniLineLimit > DirIniItem::kMaxPath + 64);
 
 }  // namespace
 
@@ -132,6 +134,7 @@ bool saveIniFile(IniItemList& list, const std::string& path, const std::string& 
   if (std::unique_ptr<File> in = File::open(path, "r")) {
     std::string piece;
     bool complete = true;
+    bool lineEnded = true;
     while (in->readLinePiece(piece, kIniLineLimit, &complete)) {
       std::string_view key;
       std::string_view value;
@@ -141,12 +144,19 @@ bool saveIniFile(IniItemList& list, const std::string& path, const std::string& 
       } else {
         out->write(piece);
       }
+      lineEnded = item || (!piece.empty() && piece.back() == '\n');
       // The rest of an over-long line: kept with a copied line, dropped with
       // a replaced one.
       while (!complete && in->readLinePiece(piece, kIniLineLimit, &complete)) {
-        if (!item) out->write(piece);
+        if (item) continue;
+        out->write(piece);
+        lineEnded = !piece.empty() && piece.back() == '\n';
       }
     }
+    // A read error would drop the rest of the user's file.
+    if (in->error()) return false;
+    // Items appended after a last line without its line end would join it.
+    if (!lineEnded) out->write("\n");
   }
   for (IniItem* item : list) {
     if (item->state() == IniItem::kNotSet) item->write(*out);
