@@ -1,0 +1,64 @@
+#include "expire/expire_run.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "common/fatal.h"
+#include "platform/file.h"
+#include "platform/file_system.h"
+
+namespace tavik {
+namespace {
+
+constexpr std::size_t kCopyBuffer = 16384;
+
+}  // namespace
+
+void ExpireRun::renameFiles(const std::string& path, const std::string& finalExtension,
+                            const std::string& temporaryExtension) const {
+  FileSystem& fs = FileSystem::current();
+  const std::string finalName = path + finalExtension;
+  const std::string temporaryName = path + temporaryExtension;
+  int error = 0;
+  if (update) {
+    // rename(2) replaces the old file in one step, so there is no moment
+    // without either version.
+    if (!fs.rename(temporaryName, finalName, &error)) {
+      fatal("Cannot rename " + temporaryName + " to " + finalName);
+    }
+  } else if (verbose < 3) {
+    fs.remove(temporaryName, &error);
+  }
+}
+
+void ExpireRun::outOfSpace(const std::string& name) const {
+  if (update && groups != nullptr) groups->writeActive();
+  fatal("\nOut of disk space writing " + name + " !!!");
+}
+
+void ExpireRun::finishTemporary(File& file, const std::string& name) const {
+  if (file.error() || !file.sync() || !file.close()) outOfSpace(name);
+}
+
+bool copyBytes(File& in, File& out, int64_t length, int64_t* copied) {
+  std::unique_ptr<char[]> buffer(new char[kCopyBuffer]);
+  int64_t done = 0;
+  bool ok = true;
+  while (length < 0 || done < length) {
+    std::size_t want = kCopyBuffer;
+    if (length >= 0 && static_cast<int64_t>(want) > length - done) {
+      want = static_cast<std::size_t>(length - done);
+    }
+    std::size_t got = in.read(buffer.get(), want);
+    if (got == 0) break;
+    if (!out.write(buffer.get(), got) || out.error()) {
+      ok = false;
+      break;
+    }
+    done += static_cast<int64_t>(got);
+  }
+  if (copied) *copied = done;
+  return ok;
+}
+
+}  // namespace tavik

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/settings.h"
+#include "expire/egroup.h"
+
+namespace tavik {
+
+class File;
+
+// The state of one tavexpir run, shared by the command line, the history
+// pass, group expiry and the transport history cut.
+struct ExpireRun {
+  explicit ExpireRun(Settings& settings) : settings(settings) {}
+
+  Settings& settings;
+  bool update = true;  // false under -n: no file of the news base changes
+  int verbose = 0;     // number of letters v
+  std::string archiveName;
+  int16_t historyDays = EGroup::kNotNamed;
+  bool anyGroup = false;
+  EGroupList* groups = nullptr;  // not owned; set once the active file is read
+
+  // The first message, in history order, young enough for the KA9Q limit;
+  // empty while none was found.
+  std::string kaCutId;
+
+  // Replaces path + final by path + temporary (with update), or throws the
+  // temporary away (without update, unless verbose is 3 or more, so it can
+  // be inspected). The temporary must already be on disk (see finishTemporary).
+  // A failed rename stops with "Cannot rename %s to %s".
+  void renameFiles(const std::string& path, const std::string& finalExtension,
+                   const std::string& temporaryExtension) const;
+
+  // Writes the active file first when update is set, so that the groups
+  // already expired keep numbers that match their files, then stops with
+  // "\nOut of disk space writing %s !!!".
+  [[noreturn]] void outOfSpace(const std::string& name) const;
+
+  // Flushes a completed temporary file to stable storage and closes it;
+  // a failure (disk full shows up here at the latest) is outOfSpace(name).
+  void finishTemporary(File& file, const std::string& name) const;
+
+};
+
+// Copies length bytes (all that remain when length is negative) from in to
+// out through a 16 KB buffer. False on a short write; *copied (if given)
+// receives the bytes written.
+bool copyBytes(File& in, File& out, int64_t length, int64_t* copied = nullptr);
+
+}  // namespace tavik

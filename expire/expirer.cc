@@ -1,0 +1,47 @@
+#include "expire/expirer.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "expire/egroup.h"
+#include "expire/expire_command_line.h"
+#include "expire/expire_report.h"
+#include "expire/expire_run.h"
+#include "expire/group_expiry.h"
+#include "expire/history_pass.h"
+#include "expire/transport_history.h"
+#include "platform/environment.h"
+
+namespace tavik {
+
+int Expirer::run(int argc, char** argv) {
+  ExpireRun run(settings_);
+  std::vector<std::string> arguments = parseExpireSwitches(argc, argv, run);
+  if (settings_.validate()) {
+    std::printf("Please run tavsetup\n");
+    return 1;
+  }
+  EGroupList groups(settings_.baseDir);
+  run.groups = &groups;
+  assignDays(arguments, run);
+  std::fflush(stdout);
+
+  historyPass(run, currentTime());
+
+  if (run.anyGroup) {
+    ExpireReport report(run.verbose);
+    report.printHeading();
+    for (int i = 0; i < groups.count(); ++i) {
+      EGroup& group = *groups.at(i);
+      report.beginGroup(group);
+      report.endGroup(expireGroup(run, group));
+    }
+    report.printTotals();
+  }
+  if (run.update) groups.writeActive();
+  if (run.historyDays >= 0) pruneKa9qHistory(run);
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace tavik

@@ -1,0 +1,107 @@
+#include "expire/history_pass.h"
+
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <unordered_map>
+
+#include "common/checked_file.h"
+#include "common/fatal.h"
+#include "expire/egroup.h"
+#include "expire/history_reader.h"
+#include "platform/file.h"
+
+namespace tavik {
+namespace {
+
+constexpr long kSecondsPerDay = 86400;
+
+std::string lowerCase(const std::string& text) {
+  std::string lower = text;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+// Group names compared without regard to case, the first of equal names in
+// list order winning, as the linear search would find it.
+class GroupIndex {
+ public:
+  explicit GroupIndex(const EGroupList& groups) {
+    for (int i = 0; i < groups.count(); ++i) {
+      byName_.emplace(lowerCase(groups.at(i)->name()), groups.at(i));
+    }
+  }
+  EGroup* find(const std::string& name) const {
+    auto it = byName_.find(lowerCase(name));
+    return it == byName_.end() ? nullptr : it->second;
+  }
+
+ private:
+  std::unordered_map<std::string, EGroup*> byName_;
+};
+
+}  // namespace
+
+const char* decisionName(HistoryDecision decision) {
+  static const char* const kNames[] = {"rejected", "accepted", "first accepted"};
+  return kNames[decision];
+}
+
+HistoryDecision decideCopy(EGroup& group, long age, uint32_t number) {
+  if (group.days < 0) return kAccepted;
+  if (age >= group.days) {
+    if (number >= group.high() || (group.cutoff != 0 && number >= group.cutoff)) return kAccepted;
+    return kRejected;
+  }
+  if (group.cutoff == 0) {
+    group.cutoff = number;
+    return kFirstAccepted;
+  }
+  return kAccepted;
+}
+
+void historyPass(ExpireRun& run, int64_t now) {
+  if (run.verbose) std::printf("Reading history.snw\n");
+  const std::string historyPath = run.settings.baseDir.path("history.snw");
+  const std::string newPath = run.settings.baseDir.path("history.tmp");
+  CheckedFile history;
+  history.open(historyPath, "rb", "history file");
+  CheckedFile out;
+  out.open(newPath, "wb", "new history file");
+
+  GroupIndex index(*run.groups);
+  HistoryReader reader(*history);
+  HistoryArticle article;
+  long articles = 0;
+  while (reader.next(&article)) {
+    ++articles;
+    long age = static_cast<long>((now - article.time) / kSecondsPerDay);
+    if (run.kaCutId.empty() && run.historyDays >= 0 && !article.id.empty() &&
+        age <= run.historyDays) {
+      run.kaCutId = article.id;
+    }
+    if (run.verbose >= 2) std::printf("%s:%ld days old\n", article.id.c_str(), age);
+    bool written = false;
+    for (const HistoryCopy& copy : article.copies) {
+      EGroup* group = index.find(copy.group);
+      if (group == nullptr) continue;
+      HistoryDecision decision = decideCopy(*group, age, static_cast<uint32_t>(copy.number));
+      if (run.verbose >= 2) std::printf("%s:%s\n", copy.group.c_str(), decisionName(decision));
+      if (decision == kRejected) continue;
+      if (!written) {
+        out->printf("%s %ld ", article.id.c_str(), article.time);
+        written = true;
+      }
+      out->printf("%s %08ld  ", copy.group.c_str(), copy.number);
+    }
+    if (written) out->write("\n");
+    if (out->error()) run.outOfSpace("new history file");
+  }
+  run.finishTemporary(*out, "new history file");
+  out.close();
+  history.close();
+  if (articles == 0) fatal("Empty history.snw file");
+  run.renameFiles(run.settings.baseDir.path("history"), ".snw", ".tmp");
+}
+
+}  // namespace tavik

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+
+#include "expire/expire_run.h"
+
+namespace tavik {
+
+class EGroup;
+
+// The decisions of the history pass for one copy of an article.
+enum HistoryDecision { kRejected = 0, kAccepted = 1, kFirstAccepted = 2 };
+const char* decisionName(HistoryDecision decision);
+
+// Decides one copy of an article of the given age (whole days) in group,
+// setting the group's cutoff at its first copy young enough to keep.
+// A copy that will stay in the group file is always accepted: the group's
+// newest article (expiry keeps it whatever its age) and any copy numbered at
+// or after a cutoff already found.
+HistoryDecision decideCopy(EGroup& group, long age, uint32_t number);
+
+// Reads BaseDir "history.snw", sets every group's cutoff and run.kaCutId,
+// writes the entries that stay to "history.tmp" (line feeds only) and lets
+// it replace "history.snw" (renameFiles). Stops with "Empty history.snw
+// file" when the file holds no article.
+void historyPass(ExpireRun& run, int64_t now);
+
+}  // namespace tavik
