@@ -58,7 +58,13 @@ std::string crlf(const std::string& text) {
   return converted;
 }
 
+// The batches written by a real news server come with the shared test data,
+// beside the project.
+#define REQUIRE_REAL_BATCHES()                                                   \
+  if (!fileExists(kBatches + "plain-50k-01")) GTEST_SKIP() << "no " << kBatches
+
 TEST(Tavbatch, FilesRealBatchesByteForByteAndDeletesThem) {
+  REQUIRE_REAL_BATCHES();
   NewsBase base(kRealGroups);
   std::vector<std::string> texts;
   for (const char* name : {"plain-50k-01", "plain-50k-02", "plain-50k-04"}) {
@@ -77,6 +83,7 @@ TEST(Tavbatch, FilesRealBatchesByteForByteAndDeletesThem) {
 }
 
 TEST(Tavbatch, CrLfBatchWithLfCountsFilesExactArticles) {
+  REQUIRE_REAL_BATCHES();
   NewsBase base(kRealGroups);
   base.addBatch("b", readFile(kBatches + "crlf-plain-50k-02"));
   ProgramResult result = base.run(kTavbatch);
