@@ -107,9 +107,12 @@ std::string offeredValue(const IniItem& item, const Settings& settings,
                          const std::map<std::string, std::string>& iniTexts,
                          const SystemIdentity& identity,
                          const std::map<std::string, std::string>& chosen) {
-  if (item.state() == IniItem::kSet) return item.valueText();
+  // The file's text before the item's value: a directory that does not
+  // exist yet was refused and replaced by a derived one, yet it is what the
+  // user chose.
   auto inFile = iniTexts.find(item.key());
   if (inFile != iniTexts.end()) return inFile->second;
+  if (item.state() == IniItem::kSet) return item.valueText();
 
   const std::string& key = item.key();
   std::string root = directoryText(chosenOr(chosen, "RootDir", settings.home.value()));

@@ -33,8 +33,8 @@ bool isRequiredKey(std::string_view key);
 // choice). Keys are those of the item registry.
 std::map<std::string, std::string> readIniTexts(const std::string& path);
 
-// The value tavsetup offers for item: its value when it is set, else the
-// text tavik.ini holds for it, else a default from the system. Directory
+// The value tavsetup offers for item: the text tavik.ini holds for it, else
+// its value when it is set (derived), else a default from the system. Directory
 // defaults follow RootDir (and Folders follows MailDir) as chosen so far.
 std::string offeredValue(const IniItem& item, const Settings& settings,
                          const std::map<std::string, std::string>& iniTexts,

@@ -89,6 +89,10 @@ bool Setup::fail(const std::string& message) {
   return false;
 }
 
+void Setup::noteTemporary(const std::string& path) {
+  if (!FileSystem::current().exists(path)) journal_.createdFile(path);
+}
+
 bool Setup::readAnswer(std::string* answer) {
   std::fflush(stdout);
   answer->clear();
@@ -263,7 +267,7 @@ bool Setup::addGroups(const std::vector<std::string>& names) {
 
   // Reading the list leaves a copy in "active.tmp", which writeActive
   // removes; a run that fails before then removes it too.
-  journal_.createdFile(settings_->baseDir.path("active.tmp"));
+  noteTemporary(settings_->baseDir.path("active.tmp"));
   BaseGroupList list(settings_->baseDir, [](const ActiveLine& fields, const std::string& dir) {
     return new BaseGroup(fields, dir);
   });
@@ -292,6 +296,7 @@ bool Setup::addGroups(const std::vector<std::string>& names) {
     list.add(new BaseGroup(ActiveLine{name, file, 0, 0}, newsbaseDir));
   }
   // A failure here stops the program; the journal takes the new files back.
+  noteTemporary(settings_->baseDir.path("active.new"));
   list.writeActive();
   journal_.commit();
   for (const auto& [name, file] : added) {
@@ -311,7 +316,7 @@ bool Setup::removeGroups(const std::vector<std::string>& names, bool yes) {
       return fail("The group junk cannot be removed: tavbatch files there what fits no other group");
     }
   }
-  journal_.createdFile(settings_->baseDir.path("active.tmp"));
+  noteTemporary(settings_->baseDir.path("active.tmp"));
   BaseGroupList list(settings_->baseDir, [](const ActiveLine& fields, const std::string& dir) {
     return new BaseGroup(fields, dir);
   });
@@ -342,6 +347,7 @@ bool Setup::removeGroups(const std::vector<std::string>& names, bool yes) {
     journal_.undo();
     return true;
   }
+  noteTemporary(settings_->baseDir.path("active.new"));
   list.writeActive();
   journal_.commit();
 

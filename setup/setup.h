@@ -40,6 +40,9 @@ class Setup {
   // One answer line without its line end; false at the end of the input.
   bool readAnswer(std::string* answer);
   bool fail(const std::string& message);
+  // A temporary file the next step may leave behind when it fails; one that
+  // was there before is not ours to remove.
+  void noteTemporary(const std::string& path);
 
   std::FILE* input_;
   Journal journal_;

@@ -1,0 +1,316 @@
+// tavsetup run as a program on fresh temporary homes, then tavbatch on the
+// installation it made.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "tests/support/news_base.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace tavik::testing {
+namespace {
+
+const std::string kBatches = std::string(TAVIK_SOURCE_DIR) + "/../shared/testdata/batches/";
+const char* const kBanner = "Tavsetup $Revision: 1.0 $ - set up a tavik installation\n";
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// Every path under a directory with its bytes ("<dir>" for directories), so
+// that a failed run can be shown to have changed nothing.
+std::map<std::string, std::string> snapshot(const std::string& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    std::string path = entry.path().string();
+    tree[path] = entry.is_directory() ? "<dir>" : readFile(path);
+  }
+  return tree;
+}
+
+// A temporary directory holding the home (TAVIK) of an installation that
+// does not exist yet.
+class Home {
+ public:
+  std::string home() const { return dir_.path() + "home/"; }
+  std::string base() const { return home() + "spool/news/"; }
+  std::string newsbase() const { return base() + "newsbase/"; }
+  const std::string& top() const { return dir_.path(); }
+
+  ProgramResult run(const std::vector<std::string>& args, const std::string& input = "") const {
+    ProgramOptions options;
+    options.environment = {{"TAVIK", home()}, {"HOME", top()}, {"VISUAL", "myeditor -w"}};
+    options.unsetEnvironment = {"SNEWS"};
+    options.workingDirectory = top();
+    options.input = input;
+    return runProgram(builtProgram("setup/tavsetup"), args, options);
+  }
+
+  // The settings a test installation is made with.
+  ProgramResult setUp(std::vector<std::string> extra = {}) const {
+    std::vector<std::string> args = {"--set",          "UserID=tester",       "Name=Test User",
+                                     "Organisation=Tests", "Domain=example.org", "NodeName=testnode",
+                                     "Editor=true"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return run(args);
+  }
+
+  ProgramResult batch() const {
+    ProgramOptions options;
+    options.environment = {{"TAVIK", home()}};
+    options.unsetEnvironment = {"SNEWS"};
+    options.workingDirectory = top();
+    return runProgram(builtProgram("batch/tavbatch"), {}, options);
+  }
+
+ private:
+  TempDir dir_;
+};
+
+TEST(Tavsetup, FreshHomeTakesBatchesIntoTheGroupsItAdds) {
+  Home h;
+  ProgramResult set = h.setUp();
+  ASSERT_EQ(set.exitCode, 0) << set.out << set.err;
+  EXPECT_EQ(set.out.rfind(kBanner, 0), 0u);
+  EXPECT_EQ(set.err, "");
+  EXPECT_EQ(readFile(h.base() + "active"), "junk junk 00000000 00000000 y\r\n");
+  EXPECT_EQ(readFile(h.base() + "history.snw"), "");
+  for (const char* dir : {"spool/articles", "spool/mail", "spool/mqueue", "spool/news/newsbase"}) {
+    EXPECT_TRUE(std::filesystem::is_directory(h.home() + dir)) << dir;
+  }
+  for (const char* file : {"junk", "junk.cdx", "junk.idx"}) {
+    EXPECT_EQ(readFile(h.newsbase() + file), "") << file;
+  }
+
+  ProgramResult add = h.run({"--add-group", "comp.lang.c", "comp.lang.c++", "misc.misc"});
+  ASSERT_EQ(add.exitCode, 0) << add.out << add.err;
+  std::vector<ActiveEntry> active = parseActive(readFile(h.base() + "active"));
+  ASSERT_EQ(active.size(), 4u);
+  EXPECT_EQ(findActive(active, "comp.lang.c")->file, "complang");
+  EXPECT_EQ(findActive(active, "comp.lang.c++")->file, "complan1");
+  EXPECT_EQ(findActive(active, "misc.misc")->file, "miscmisc");
+  EXPECT_FALSE(fileExists(h.base() + "active.tmp"));
+  EXPECT_FALSE(fileExists(h.base() + "active.new"));
+
+  writeFile(h.home() + "spool/articles/batch1", readFile(kBatches + "plain-50k-01"));
+  ProgramResult batch = h.batch();
+  ASSERT_EQ(batch.exitCode, 0) << batch.out << batch.err;
+  EXPECT_FALSE(contains(batch.out, "Please run tavsetup"));
+  active = parseActive(readFile(h.base() + "active"));
+  for (const char* name : {"comp.lang.c", "comp.lang.c++", "misc.misc"}) {
+    const ActiveEntry* entry = findActive(active, name);
+    ASSERT_NE(entry, nullptr) << name;
+    EXPECT_GT(entry->high, 0u) << name;
+    EXPECT_EQ(std::filesystem::file_size(h.newsbase() + entry->file + ".cdx"), 24 * entry->high)
+        << name;
+    EXPECT_GT(std::filesystem::file_size(h.newsbase() + entry->file), 0u) << name;
+  }
+  EXPECT_FALSE(fileExists(h.home() + "spool/articles/batch1"));
+}
+
+TEST(Tavsetup, OffersValuesFromTheSystem) {
+  Home h;
+  ProgramResult set = h.run({"--set"});
+  ASSERT_EQ(set.exitCode, 0) << set.out << set.err;
+  std::string ini = readFile(h.home() + "tavik.ini");
+  EXPECT_TRUE(contains(ini, "Editor = myeditor -w\r\n")) << ini;
+  EXPECT_TRUE(contains(ini, "Home = " + h.top() + "\r\n")) << ini;
+  EXPECT_TRUE(contains(ini, "Signature = .signature\r\n")) << ini;
+  EXPECT_TRUE(contains(ini, "RootDir = " + h.home() + "\r\n")) << ini;
+  EXPECT_TRUE(contains(ini, "BaseDir = " + h.base() + "\r\n")) << ini;
+  EXPECT_FALSE(contains(ini, "UserID = \r\n")) << ini;
+  EXPECT_FALSE(contains(ini, "NodeName = \r\n")) << ini;
+  ProgramResult batch = h.batch();
+  EXPECT_EQ(batch.exitCode, 0) << batch.out << batch.err;
+}
+
+TEST(Tavsetup, SecondSetKeepsCommentsUnknownLinesAndTheNewsBase) {
+  Home h;
+  ASSERT_EQ(h.setUp().exitCode, 0);
+  ASSERT_EQ(h.run({"--add-group", "misc.misc"}).exitCode, 0);
+  writeFile(h.base() + "history.snw", "<a@b> 1000 misc.misc 00000001  \r\n");
+  std::string ini = readFile(h.home() + "tavik.ini");
+  ini = "# my own comment\r\n[Reader]\r\nColorDefault = 1 2 3 4 5 6 7 8\r\n" + ini +
+        "  Indented = kept\r\n";
+  writeFile(h.home() + "tavik.ini", ini);
+  std::string active = readFile(h.base() + "active");
+
+  ProgramResult again = h.run({"--set", "Name=Other Name", "TabWidth=4"});
+  ASSERT_EQ(again.exitCode, 0) << again.out << again.err;
+  std::string after = readFile(h.home() + "tavik.ini");
+  EXPECT_EQ(after.rfind("# my own comment\r\n[Reader]\r\nColorDefault = 1 2 3 4 5 6 7 8\r\n", 0), 0u)
+      << after;
+  EXPECT_TRUE(contains(after, "  Indented = kept\r\n"));
+  EXPECT_TRUE(contains(after, "Name = Other Name\r\n"));
+  EXPECT_TRUE(contains(after, "TabWidth = 4\r\n"));
+  EXPECT_TRUE(contains(after, "UserID = tester\r\n"));
+  EXPECT_TRUE(contains(after, "Domain = example.org\r\n"));
+  EXPECT_EQ(readFile(h.base() + "active"), active);
+  EXPECT_EQ(readFile(h.base() + "history.snw"), "<a@b> 1000 misc.misc 00000001  \r\n");
+}
+
+TEST(Tavsetup, CreatesDirectoriesTheFileNamesButTheSettingsReject) {
+  // A hand-written tavik.ini naming directories that do not exist yet: the
+  // settings fall back to derived ones, but the user's choice is kept.
+  Home h;
+  makeDir(h.home());
+  writeFile(h.home() + "tavik.ini", "BaseDir = " + h.top() + "news/base\r\nUserID = me\r\n");
+  ProgramResult set = h.run({"--set"});
+  ASSERT_EQ(set.exitCode, 0) << set.out << set.err;
+  EXPECT_TRUE(fileExists(h.top() + "news/base/active"));
+  EXPECT_TRUE(contains(readFile(h.home() + "tavik.ini"), "BaseDir = " + h.top() + "news/base/\r\n"));
+  EXPECT_TRUE(contains(readFile(h.home() + "tavik.ini"), "UserID = me\r\n"));
+}
+
+TEST(Tavsetup, AsksWithTheOfferedValueInBrackets) {
+  Home h;
+  std::string root = h.top() + "root";
+  // RootDir, BaseDir ... HistDir (9), then UserID (first too long), Name,
+  // Organisation, Signature, Domain, NodeName, Editor.
+  std::string input = root + "\n" + std::string(8, '\n') + "muchtoolong\nuser\n\n\n\nexample.net\nnode\n\n";
+  ProgramResult ask = h.run({}, input);
+  ASSERT_EQ(ask.exitCode, 0) << ask.out << ask.err;
+  EXPECT_TRUE(contains(ask.out, "News base directory (BaseDir) [" + root + "/spool/news/]: "))
+      << ask.out;
+  EXPECT_TRUE(contains(ask.out, "Editor command (Editor) [myeditor -w]: ")) << ask.out;
+  EXPECT_TRUE(contains(ask.err, "Value for UserID is longer than 8 characters")) << ask.err;
+  std::string ini = readFile(h.home() + "tavik.ini");
+  EXPECT_TRUE(contains(ini, "BaseDir = " + root + "/spool/news/\r\n")) << ini;
+  EXPECT_TRUE(contains(ini, "Folders = " + root + "/spool/mail/\r\n")) << ini;
+  EXPECT_TRUE(contains(ini, "UserID = user\r\n")) << ini;
+  EXPECT_TRUE(contains(ini, "Domain = example.net\r\n")) << ini;
+  EXPECT_TRUE(contains(ini, "Editor = myeditor -w\r\n")) << ini;
+  EXPECT_TRUE(fileExists(root + "/spool/news/active"));
+}
+
+TEST(Tavsetup, EndOfInputCancelsAndCreatesNothing) {
+  Home h;
+  ProgramResult ask = h.run({}, "\n\n\n");
+  EXPECT_EQ(ask.exitCode, 1);
+  EXPECT_TRUE(contains(ask.err, "Setup cancelled")) << ask.err;
+  EXPECT_EQ(snapshot(h.top()), (std::map<std::string, std::string>{}));
+}
+
+TEST(Tavsetup, FileNamesAvoidFilesAlreadyInTheNewsBase) {
+  Home h;
+  ASSERT_EQ(h.setUp({"SnewsCompat=0"}).exitCode, 0);
+  writeFile(h.newsbase() + "miscmisc.old", "someone's");
+  ProgramResult add = h.run({"--add-group", "misc.misc"});
+  ASSERT_EQ(add.exitCode, 0) << add.err;
+  EXPECT_EQ(findActive(parseActive(readFile(h.base() + "active")), "misc.misc")->file, "miscmis1");
+  EXPECT_TRUE(fileExists(h.newsbase() + "miscmis1.cdx"));
+  EXPECT_FALSE(fileExists(h.newsbase() + "miscmis1.idx"));  // SnewsCompat is off
+  EXPECT_EQ(readFile(h.newsbase() + "miscmisc.old"), "someone's");
+}
+
+TEST(Tavsetup, RemoveGroupAsksUnlessTold) {
+  Home h;
+  ASSERT_EQ(h.setUp().exitCode, 0);
+  ASSERT_EQ(h.run({"--add-group", "comp.lang.c", "misc.misc"}).exitCode, 0);
+
+  ProgramResult kept = h.run({"--remove-group", "misc.misc"}, "n\n");
+  EXPECT_EQ(kept.exitCode, 0) << kept.err;
+  EXPECT_TRUE(contains(kept.out, "Remove group misc.misc and its 0 articles? (y/n) "));
+  EXPECT_NE(findActive(parseActive(readFile(h.base() + "active")), "misc.misc"), nullptr);
+  EXPECT_TRUE(fileExists(h.newsbase() + "miscmisc"));
+  EXPECT_FALSE(fileExists(h.base() + "active.tmp"));
+
+  ProgramResult removed = h.run({"--remove-group", "MISC.MISC"}, "y\n");
+  EXPECT_EQ(removed.exitCode, 0) << removed.err;
+  EXPECT_EQ(findActive(parseActive(readFile(h.base() + "active")), "misc.misc"), nullptr);
+  for (const char* file : {"miscmisc", "miscmisc.cdx", "miscmisc.idx"}) {
+    EXPECT_FALSE(fileExists(h.newsbase() + file)) << file;
+  }
+
+  EXPECT_EQ(h.run({"--remove-group", "comp.lang.c", "--yes"}).exitCode, 0);
+  EXPECT_EQ(readFile(h.base() + "active"), "junk junk 00000000 00000000 y\r\n");
+  EXPECT_FALSE(fileExists(h.newsbase() + "complang"));
+}
+
+TEST(Tavsetup, ShowListsEverySettingAndWhetherItIsValid) {
+  Home h;
+  ProgramResult none = h.run({"--show"});
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_TRUE(contains(none.out, "missing  UserID         = \n")) << none.out;
+  EXPECT_TRUE(contains(none.out, "Cannot find tavik.ini\n")) << none.out;
+
+  ASSERT_EQ(h.setUp().exitCode, 0);
+  std::string bad = "UserID = tester\r\nDomain = example.org\r\nTabWidth = wide\r\n";
+  writeFile(h.home() + "tavik.ini", bad);
+  ProgramResult shown = h.run({"--show"});
+  EXPECT_EQ(shown.exitCode, 1);
+  EXPECT_TRUE(contains(shown.out, "ok       UserID         = tester\n")) << shown.out;
+  EXPECT_TRUE(contains(shown.out, "invalid  TabWidth       = 8\n")) << shown.out;
+  EXPECT_TRUE(contains(shown.out, "default  NewsServer     = ")) << shown.out;
+  EXPECT_TRUE(contains(shown.out, "Cannot find Editor in tavik.ini\n")) << shown.out;
+  EXPECT_EQ(readFile(h.home() + "tavik.ini"), bad);
+}
+
+// Each bad command is refused with a message and leaves every file and
+// directory of the installation as it was.
+TEST(Tavsetup, RefusedCommandsChangeNothing) {
+  Home h;
+  ASSERT_EQ(h.setUp().exitCode, 0);
+  ASSERT_EQ(h.run({"--add-group", "comp.lang.c"}).exitCode, 0);
+  writeFile(h.top() + "afile", "in the way");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--add-group", "comp lang"}, "contains blanks"},
+      {{"--add-group", "comp\x01lang"}, "contains control characters"},
+      {{"--add-group", "comp/lang"}, "contains \"/\""},
+      {{"--add-group", "Comp.Lang.C"}, "Group Comp.Lang.C exists already"},
+      {{"--add-group", "new.one", "other", "NEW.ONE"}, "Group NEW.ONE is named twice"},
+      {{"--add-group", "new.one", "bad name"}, "contains blanks"},
+      {{"--set", "UserID=muchtoolong"}, "Value for UserID is longer than 8 characters"},
+      {{"--set", "Signature=signature.txt1"}, "Value for Signature is longer than 12 characters"},
+      {{"--set", "Name=A\nBaseDir = /"}, "Value for Name contains control characters"},
+      {{"--set", "TabWidth=wide"}, "Value for TabWidth is not a number"},
+      {{"--set", "BaseDir=" + h.top() + "my news"}, "Directory for BaseDir contains blanks"},
+      {{"--set", "NoSuchKey=1"}, "Unknown setting NoSuchKey"},
+      {{"--set", "RootDir=" + h.top() + "newroot", "NewsDir=" + h.top() + "afile/in"},
+       "Cannot create directory " + h.top() + "afile"},
+      {{"--set", "UserID=ok", "--add-group", "x y"}, "contains blanks"},
+      {{"--remove-group", "junk", "--yes"}, "The group junk cannot be removed"},
+      {{"--remove-group", "comp.lang.c", "no.such.group", "--yes"}, "No group no.such.group"},
+      {{"--bogus"}, "Unknown option --bogus"},
+  };
+  std::map<std::string, std::string> before = snapshot(h.top());
+  for (const Case& c : cases) {
+    ProgramResult result = h.run(c.args);
+    std::string shown = c.args.back();
+    EXPECT_EQ(result.exitCode, 1) << shown;
+    EXPECT_TRUE(contains(result.err, c.message)) << shown << ": " << result.err;
+    EXPECT_EQ(snapshot(h.top()), before) << shown;
+  }
+}
+
+TEST(Tavsetup, UnwritableTavikIniChangesNothing) {
+  Home h;
+  ASSERT_EQ(h.setUp().exitCode, 0);
+  // A directory in the temporary file's place stops the rewrite even for root.
+  makeDir(h.home() + "tavtemp.ini");
+  std::map<std::string, std::string> before = snapshot(h.top());
+  ProgramResult result = h.run({"--set", "RootDir=" + h.top() + "elsewhere"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_TRUE(contains(result.err, "Cannot write " + h.home() + "tavik.ini")) << result.err;
+  EXPECT_EQ(snapshot(h.top()), before);
+}
+
+TEST(Tavsetup, FailuresOnAFreshHomeLeaveNoHome) {
+  Home h;
+  ProgramResult result = h.run({"--set", "UserID=muchtoolong"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_FALSE(fileExists(h.home()));
+  result = h.run({"--add-group", "comp.lang.c"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_TRUE(contains(result.out, "Cannot find tavik.ini\n")) << result.out;
+  EXPECT_FALSE(fileExists(h.home()));
+}
+
+}  // namespace
+}  // namespace tavik::testing
