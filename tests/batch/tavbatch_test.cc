@@ -344,6 +344,26 @@ TEST(Tavbatch, FatalErrorsStopWithExitCodeOne) {
   }
 }
 
+TEST(Tavbatch, NoFileHandleForEvenOneGroupIsFatal) {
+  NewsBase base;
+  base.addBatch("b", makeBatch({{"", "", "", makeArticle({"Message-ID: <f@h>"}, "x\n")}}));
+  ProgramOptions limited;
+  limited.openFileLimit = 6;  // stdio, null sink, history, batch: nothing left for a group
+  ProgramResult result = base.run(kTavbatch, {}, limited);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "Newsgroup file open error\n");
+  EXPECT_TRUE(fileExists(base.newsDir() + "b"));
+}
+
+TEST(Tavbatch, ImplausiblyShortArticleIsFatal) {
+  NewsBase base;
+  base.addBatch("b", "#! rnews 6\nA: b\n\n");
+  ProgramResult result = base.run(kTavbatch);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "junk - entry.length() = 6\n");
+  EXPECT_TRUE(fileExists(base.newsDir() + "b"));
+}
+
 TEST(Tavbatch, MoreGroupsThanFileHandlesLosesNothing) {
   std::vector<Group> groups;
   std::vector<std::string> names;
