@@ -75,14 +75,15 @@ StringParseLine::StringParseLine(std::string keyword, std::size_t size, uint16_t
     : ParseLine(std::move(keyword), flags), size_(size) {}
 
 void StringParseLine::storeValue(std::string_view value) {
-  std::string_view copy = value.substr(0, size_);
-  std::size_t newline = copy.find('\n');
-  if (newline != std::string_view::npos) {
-    std::size_t end = newline;
-    while (end > 0 && copy[end - 1] == '\r') --end;
-    copy = copy.substr(0, end);
+  // The line end is found before the cut, so that a value cut between its CR
+  // and LF does not keep the CR.
+  std::size_t end = value.find('\n');
+  if (end == std::string_view::npos) {
+    end = value.size();
+  } else {
+    while (end > 0 && value[end - 1] == '\r') --end;
   }
-  value_.assign(copy);
+  value_.assign(value.substr(0, end < size_ ? end : size_));
 }
 
 bool StringParseLine::store(std::string_view value, std::size_t) {
