@@ -8,9 +8,8 @@
 namespace tavik {
 namespace {
 
-// Only one journal is armed at a time; the fatal handler reaches it here.
+// The newest journal is the armed one; the fatal handler reaches it here.
 Journal* armed = nullptr;
-FatalHandler previousHandler = nullptr;
 
 void undoThenReport(std::string_view message) {
   std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
@@ -19,16 +18,14 @@ void undoThenReport(std::string_view message) {
 
 }  // namespace
 
-Journal::Journal() {
-  if (!armed) previousHandler = setFatalHandler(undoThenReport);
+Journal::Journal() : previous_(armed) {
+  if (!previous_) previousHandler_ = setFatalHandler(undoThenReport);
   armed = this;
 }
 
 Journal::~Journal() {
-  if (armed == this) {
-    armed = nullptr;
-    setFatalHandler(previousHandler);
-  }
+  armed = previous_;
+  if (!previous_) setFatalHandler(previousHandler_);
 }
 
 void Journal::undo() {

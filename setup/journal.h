@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "common/fatal.h"
+
 namespace tavik {
 
 // What a run of tavsetup has created so far, so that a run that fails can
@@ -12,7 +14,9 @@ namespace tavik {
 class Journal {
  public:
   Journal();
-  ~Journal();  // disarms; keeps whatever is still recorded
+  // Journals nest: destroying one arms the one before it again. Whatever
+  // is still recorded stays on disk.
+  ~Journal();
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;
 
@@ -30,6 +34,8 @@ class Journal {
     bool isDirectory;
   };
   std::vector<Entry> entries_;
+  Journal* previous_;
+  FatalHandler previousHandler_ = nullptr;
 };
 
 }  // namespace tavik

@@ -1,5 +1,6 @@
 #include "setup/setup.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <map>
