@@ -1,0 +1,21 @@
+#include "ui/colour_set.h"
+
+namespace tavik {
+
+const ColorSet kStandardColorDefault = {{0x1F, 0x10, 0x3E, 0x30, 0x2F, 0x20, 0x72, 0x02}};
+const ColorSet kMonochromeDefault = {{0x0F, 0x07, 0x78, 0x78, 0x70, 0x70, 0x0F, 0x07}};
+const ColorSet kStandardColorAlert = {{0x4F, 0x40, 0x5F, 0x50, 0x74, 0x04, 0x75, 0x05}};
+const ColorSet kMonochromeAlert = {{0x0F, 0x70, 0x07, 0x07, 0x78, 0x70, 0x78, 0x0F}};
+const ColorSet kStandardColorHelp = {{0x2F, 0x20, 0x3F, 0x30, 0x1F, 0x10, 0x71, 0x01}};
+
+ColorSet ColorDefault = kStandardColorDefault;
+ColorSet ColorAlert = kStandardColorAlert;
+ColorSet ColorHelp = kStandardColorHelp;
+
+void useMonochromeColorSets() {
+  ColorDefault = kMonochromeDefault;
+  ColorAlert = kMonochromeAlert;
+  ColorHelp = kMonochromeAlert;
+}
+
+}  // namespace tavik

@@ -1,0 +1,86 @@
+#include "ui/popup_window.h"
+
+#include <algorithm>
+
+#include "platform/terminal_keys.h"
+#include "ui/application.h"
+#include "ui/screen.h"
+
+namespace tavik {
+
+void SingleChildWindow::childChanged(VObject* child, uint16_t bits) {
+  if ((bits & kControlFocus) && !(control & kControlFocus) && application != nullptr &&
+      application->holds(this) && application->topWindow() != this)
+    application->toFront(this);
+  Window::childChanged(child, bits);
+}
+
+void SingleChildWindow::setWidth(int w) {
+  Window::setWidth(w);
+  if (VObject* c = child(0)) c->setWidth(w);
+}
+
+void SingleChildWindow::setHeight(int h) {
+  Window::setHeight(h);
+  if (VObject* c = child(0)) c->setHeight(h);
+}
+
+void SingleChildWindow::popupAt(int x, int y) {
+  if (screen != nullptr) {
+    const Rectangle& s = screen->bounds;
+    int width = bounds.width();
+    int height = bounds.height();
+    if (x + width - 1 > s.right) {
+      int room = s.right - x + 1;
+      width = std::max(room, minWidth());
+      if (width > s.width()) width = s.width();
+      if (x + width - 1 > s.right) x = s.right - width + 1;
+    }
+    if (y + height - 1 > s.bottom) {
+      int room = s.bottom - y + 1;
+      height = std::max(room, minHeight());
+      if (height > s.height()) height = s.height();
+      if (y + height - 1 > s.bottom) y = s.bottom - height + 1;
+    }
+    x = std::max<int>(x, s.left);
+    y = std::max<int>(y, s.top);
+    setWidth(width);
+    setHeight(height);
+  }
+  moveBy(x - bounds.left, y - bounds.top);
+  if (application != nullptr) application->toFront(this);
+}
+
+void SingleChildWindow::popupBelow(VObject* object) {
+  int x = object->bounds.left;
+  int y = object->bounds.bottom + 1;
+  if (object->window != nullptr && object->window != object) {
+    x += object->window->bounds.left;
+    y += object->window->bounds.top;
+  }
+  popupAt(x, y);
+}
+
+void PopupWindow::close() {
+  if (application != nullptr) application->remove(this);
+}
+
+void PopupWindow::resetfocus() {
+  SingleChildWindow::resetfocus();
+  if (hold == 0) close();
+}
+
+int PopupWindow::rightclick(MouseEvent&) {
+  close();
+  return 1;
+}
+
+int PopupWindow::keypress(KeyboardEvent& event) {
+  if (event.key == kKeyEsc) {
+    close();
+    return 1;
+  }
+  return SingleChildWindow::keypress(event);
+}
+
+}  // namespace tavik

@@ -1,0 +1,51 @@
+#ifndef TAVIK_UI_POPUP_WINDOW_H_
+#define TAVIK_UI_POPUP_WINDOW_H_
+
+#include <cstdint>
+#include <string>
+
+#include "ui/window.h"
+
+namespace tavik {
+
+// A window around one child. It comes to the front when the child takes the
+// focus; resizing the window resizes the child.
+class SingleChildWindow : public Window {
+ public:
+  SingleChildWindow(VObject* content, uint16_t alignment, const ColorSet& colours,
+                    std::string name)
+      : Window(content, alignment, colours, std::move(name)) {}
+
+  void childChanged(VObject* child, uint16_t bits) override;
+  void setWidth(int w) override;
+  void setHeight(int h) override;
+
+  // Moves the window to (x, y), kept on the screen (shrunk towards its
+  // minimum size where needed), and brings it to the front.
+  void popupAt(int x, int y);
+  // Pops up just below an object: at its left, one row under its bottom.
+  void popupBelow(VObject* object);
+};
+
+// A single-child window that leaves the application when it loses the focus
+// (unless held), on Esc and on a right click. It is not deleted by that.
+class PopupWindow : public SingleChildWindow {
+ public:
+  PopupWindow(VObject* content, uint16_t alignment, const ColorSet& colours, std::string name)
+      : SingleChildWindow(content, alignment, colours, std::move(name)) {}
+
+  void resetfocus() override;
+  int rightclick(MouseEvent& event) override;
+  int keypress(KeyboardEvent& event) override;
+
+  // While raised (the inspector runs on it), losing the focus does not
+  // close the window.
+  int16_t hold = 0;
+
+ private:
+  void close();
+};
+
+}  // namespace tavik
+
+#endif  // TAVIK_UI_POPUP_WINDOW_H_

@@ -1,0 +1,72 @@
+#include "ui/text.h"
+
+#include <algorithm>
+
+#include "ui/window.h"
+
+namespace tavik {
+
+namespace {
+
+constexpr int kMaxSide = 127;
+
+}  // namespace
+
+Text::Text(const std::string& text, std::string name)
+    : VObject(std::max(static_cast<int>(text.size()), 1), 1, std::move(name)),
+      text_(text.empty() ? std::string(1, ' ') : text) {}
+
+void Text::setText(const std::string& text) {
+  std::string cut = text.substr(0, text_.size());
+  cut.resize(text_.size(), ' ');
+  text_ = cut;
+  setcFlag(kControlDirty);
+}
+
+void Text::draw(const Rectangle& r) {
+  VObject::draw(r);
+  if (!r.intersects(bounds)) return;
+  Rectangle clip = r;
+  clip.intersect(bounds);
+  int from = clip.left - bounds.left;
+  int length = std::min<int>(static_cast<int>(text_.size()) - from, clip.width());
+  if (length > 0) window->writeText(text_.data() + from, length, colourIndex(), clip.left, bounds.top);
+}
+
+MultiLineText::MultiLineText(const std::string& text, std::string name) : VObject(std::move(name)) {
+  setText(text);
+  bounds = Rectangle(width_, std::max<int>(lines_.size(), 1));
+}
+
+void MultiLineText::setText(const std::string& text) {
+  lines_.clear();
+  size_t start = 0;
+  while (static_cast<int>(lines_.size()) < kMaxSide) {
+    size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (static_cast<int>(line.size()) > kMaxSide) line.resize(kMaxSide);
+    lines_.push_back(line);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  width_ = 1;
+  for (const std::string& line : lines_) width_ = std::max<int>(width_, line.size());
+  setcFlag(kControlDirty);
+}
+
+void MultiLineText::draw(const Rectangle& r) {
+  VObject::draw(r);
+  if (!r.intersects(bounds)) return;
+  Rectangle clip = r;
+  clip.intersect(bounds);
+  for (int i = 0; i < static_cast<int>(lines_.size()); ++i) {
+    int y = bounds.top + i;
+    if (y < clip.top || y > clip.bottom) continue;
+    const std::string& line = lines_[i];
+    int from = clip.left - bounds.left;
+    int length = std::min<int>(static_cast<int>(line.size()) - from, clip.width());
+    if (length > 0) window->writeText(line.data() + from, length, colourIndex(), clip.left, y);
+  }
+}
+
+}  // namespace tavik
