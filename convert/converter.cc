@@ -1,0 +1,120 @@
+#include "convert/converter.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/checked_file.h"
+#include "common/fatal.h"
+#include "newsbase/active_file.h"
+#include "newsbase/snews_index.h"
+#include "platform/file.h"
+
+namespace tavik {
+namespace {
+
+constexpr std::size_t kLineLimit = 255;
+constexpr char kCtrlZ = 0x1A;
+// "@@@@END" and its CR LF: between one article's end and the next offset.
+constexpr long kSeparatorBytes = 7 + 2;
+
+// One active-file line as the converter reads it ("%s %s %ld %ld"); false
+// when it is not a usable group line.
+bool scanGroupLine(const std::string& line, std::string* name, std::string* file, long* low,
+                   long* high) {
+  char nameText[kLineLimit + 1] = {};
+  char fileText[kLineLimit + 1] = {};
+  if (std::sscanf(line.c_str(), "%255s %255s %ld %ld", nameText, fileText, low, high) != 4) {
+    return false;
+  }
+  *name = nameText;
+  *file = fileText;
+  return file->size() <= BaseGroup::kMaxFile && *low <= *high && *low >= 0 &&
+         *high - *low <= INT16_MAX;
+}
+
+bool readOffset(File& index, long* offset) {
+  std::string line;
+  return index.readLine(line, kLineLimit) && parseSnewsOffset(line, offset);
+}
+
+}  // namespace
+
+int Converter::run(int argc, char** /*argv*/) {
+  verbose_ = argc > 1;
+  if (settings_.validate()) {
+    std::printf("Please run tavsetup\n");
+    return 1;
+  }
+  CheckedFile active;
+  active.open(settings_.baseDir.path("active"), "rb", "newsgroups index");
+  std::string line;
+  while (active->readLine(line, kLineLimit)) {
+    if (!line.empty() && line[0] == kCtrlZ) break;
+    std::string name;
+    std::string file;
+    long low = 0;
+    long high = 0;
+    if (!scanGroupLine(line, &name, &file, &low, &high)) fatal("Active file corrupt");
+    std::printf("Processing newsgroup %s, file %s\n", name.c_str(), file.c_str());
+    std::fflush(stdout);
+    reindexGroup(file, static_cast<int16_t>(high - low));
+  }
+  std::printf("Conversion complete. You may now delete all '.ndx' files in directories\n");
+  std::printf("%s", settings_.baseDir.path("newsbase").c_str());
+  if (settings_.mailDir.value() != settings_.folders.value()) {
+    std::printf(", %s", settings_.mailDir.value().c_str());
+  }
+  std::printf(" and %s\n", settings_.folders.value().c_str());
+  std::fflush(stdout);
+  return 0;
+}
+
+void Converter::reindexGroup(const std::string& file, int16_t count) {
+  const std::string path = settings_.baseDir.path("newsbase/", file);
+  CheckedFile group;
+  group.open(path, "rb", "group file");
+  CheckedFile oldIndex;
+  oldIndex.open(path + ".idx", "rb", "old index file");
+  CheckedFile newIndex;
+  newIndex.open(path + ".cdx", "wb", "new index file");
+  if (verbose_) {
+    std::printf("%10s %10s %5s %5s %5s %5s Hash\n", "Offset", "Length", "Subj", "Id", "From",
+                "Refs");
+  }
+  if (count == 0) return;
+
+  long offset = 0;
+  if (!readOffset(*oldIndex, &offset) || offset != 0) fatal("Index corrupt");
+  int written = 0;
+  for (int i = 0; i < count; ++i) {
+    if (!group->seek(offset)) break;
+    long length = 0;  // the last article runs to its separator line
+    long next = 0;
+    if (i + 1 < count) {
+      // Each article ends where its separator line begins.
+      if (!readOffset(*oldIndex, &next) || next < offset + kSeparatorBytes + 1) {
+        fatal("Index corrupt");
+      }
+      length = next - offset - kSeparatorBytes;
+    }
+    if (!scanner_.scanArticle(*group, static_cast<int32_t>(length), separator_)) {
+      fatal("Unexpected file error reading group file");
+    }
+    const IndexEntry& entry = scanner_.entry;
+    if (!entry.write(*newIndex, scanner_.subjectHash)) break;
+    ++written;
+    if (verbose_) {
+      std::printf("%10ld %10ld %5u %5u %5u %5u %lu %lu\n", static_cast<long>(entry.offset),
+                  static_cast<long>(entry.length), entry.subjectPos, entry.messageIdPos,
+                  entry.fromPos, entry.referencesPos,
+                  static_cast<unsigned long>(scanner_.subjectHash.first()),
+                  static_cast<unsigned long>(scanner_.subjectHash.second()));
+    }
+    offset = next;
+  }
+  if (written < count || !newIndex->flush() || newIndex->error() || !newIndex->close()) {
+    fatal("Disk error reindexing group");
+  }
+}
+
+}  // namespace tavik
