@@ -323,6 +323,27 @@ TEST_F(SmallBase, LongHistoryWordIsCutNotOverflowed) {
   ASSERT_EQ(lines.size(), 2u);
 }
 
+TEST(TavexpirNative, ExpiresGroupsWithoutSnewsIndexes) {
+  NewsBase base({{"g.test", "g"}}, false);
+  ArticleOptions options;
+  options.count = 8;
+  options.groups = {"g.test"};
+  std::vector<GeneratedArticle> articles = generateArticles(options);
+  base.addBatch("b", makeBatch(articles, true));
+  ASSERT_EQ(runIn(base, "batch/tavbatch", {}).exitCode, 0);
+  std::map<std::string, long> ages;
+  for (std::size_t i = 0; i < articles.size(); ++i) ages[articles[i].messageId] = (8 - i) * kDay;
+  dateHistory(base, [&](const std::string& id) { return ages.at(id); });
+  GroupSnapshot before = snapshot(base, "g.test", "g");
+  ProgramResult result = runExpire(base, {"5"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  GroupSnapshot after = snapshot(base, "g.test", "g");
+  EXPECT_EQ(after.low, 4u);
+  for (long n = 5; n <= 8; ++n) EXPECT_EQ(after.articles[n], before.articles[n]);
+  expectConsistent(base, "g.test", "g", false);
+  EXPECT_FALSE(fileExists(base.groupFile("g", ".idx")));
+}
+
 // The transport's history: ids oldest first, cut at the first young one.
 class TransportHistory : public SmallBase {
  protected:
