@@ -51,6 +51,7 @@ bool MouseSource::install() {
   x_ = state.x;
   y_ = state.y;
   moved_ = false;
+  holding_ = false;
   pendingClick_ = pendingDouble_ = lastClick_ = -1;
   lastClickTime_ = -1;
   return true;
@@ -92,7 +93,12 @@ Event* MouseSource::poll() {
     return fill(events[kind], buttons_);
   }
   TerminalInput state;
-  input->readMouse(&state);
+  if (holding_) {
+    state = held_;
+    holding_ = false;
+  } else {
+    input->readMouse(&state);
+  }
   if (state.x == x_ && state.y == y_) {
     uint16_t changed = (state.buttons ^ buttons_) & 7;
     if (changed == 0) return nullptr;
@@ -115,6 +121,10 @@ Event* MouseSource::poll() {
       return fill(events[MouseEvent::kInspect], static_cast<uint16_t>(buttons_ | 8));
     }
     return fill(events[kind], buttons_);
+  }
+  if ((state.buttons ^ buttons_) & 7) {
+    held_ = state;
+    holding_ = true;
   }
   x_ = state.x;
   y_ = state.y;

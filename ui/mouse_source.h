@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/terminal_input_parser.h"
 #include "ui/event.h"
 #include "ui/event_source.h"
 
@@ -34,6 +35,10 @@ class MouseSource : public EventSource {
  private:
   MouseEvent* fill(MouseEvent* event, uint16_t buttons);
 
+  // A state that moved the pointer and changed the buttons at once: the
+  // move is reported first, the buttons by the next poll.
+  TerminalInput held_;
+  bool holding_ = false;
   uint16_t buttons_ = 0;
   int16_t x_ = -1;
   int16_t y_ = -1;
