@@ -50,7 +50,11 @@ const char* decisionName(HistoryDecision decision) {
 HistoryDecision decideCopy(EGroup& group, long age, uint32_t number) {
   if (group.days < 0) return kAccepted;
   if (age >= group.days) {
-    if (number >= group.high() || (group.cutoff != 0 && number >= group.cutoff)) return kAccepted;
+    // Expiry keeps the newest article whatever its age, and everything from
+    // the cutoff on; their entries must stay with them.
+    bool staysInGroup = number == group.high() ||
+                        (group.cutoff != 0 && number >= group.cutoff && number <= group.high());
+    if (staysInGroup) return kAccepted;
     return kRejected;
   }
   if (group.cutoff == 0) {

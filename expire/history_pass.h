@@ -15,8 +15,8 @@ const char* decisionName(HistoryDecision decision);
 // Decides one copy of an article of the given age (whole days) in group,
 // setting the group's cutoff at its first copy young enough to keep.
 // A copy that will stay in the group file is always accepted: the group's
-// newest article (expiry keeps it whatever its age) and any copy numbered at
-// or after a cutoff already found.
+// newest article (expiry keeps it whatever its age) and any copy numbered
+// from a cutoff already found up to the newest.
 HistoryDecision decideCopy(EGroup& group, long age, uint32_t number);
 
 // Reads BaseDir "history.snw", sets every group's cutoff and run.kaCutId,

@@ -120,6 +120,8 @@ TEST(HistoryDecision, FollowsDaysAgeAndCutoff) {
       {10, 4, 3, 5, kAccepted, 4},       {0, 0, 0, 3, kRejected, 0},
       {10, 0, 20, 10, kAccepted, 0},     // the newest article always stays
       {10, 4, 20, 6, kAccepted, 4},      // stays behind the cutoff
+      {10, 4, 20, 11, kRejected, 4},     // beyond the newest: not in the group
+      {10, 0, 20, 11, kRejected, 0},
   };
   for (const Case& c : cases) {
     EGroup group(line, "/x/");
