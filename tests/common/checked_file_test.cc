@@ -65,7 +65,8 @@ TEST_F(CheckedFileTest, DefaultReporterIsFatal) {
         CheckedFile file;
         file.open(path, "r+b", "new newsgroups index");
       },
-      ::testing::ExitedWithCode(1), "Error opening new newsgroups index\n.*missing\nusing mode r\\+b");
+      ::testing::ExitedWithCode(1),
+      "Error opening new newsgroups index\n.*missing\nusing mode r\\+b");
 }
 
 }  // namespace

@@ -185,8 +185,8 @@ TEST_F(SettingsTest, MaxArticleSizeIsClampedToOneThroughSixtyThree) {
   struct Case {
     const char* given;
     int16_t expected;
-  } cases[] = {{"100", 63}, {"64", 63}, {"63", 63}, {"0", 1}, {"-5", 1}, {"1", 1}, {"32", 32},
-               {"junk", 32}};
+  } cases[] = {{"100", 63}, {"64", 63}, {"63", 63}, {"0", 1},
+               {"-5", 1},   {"1", 1},   {"32", 32}, {"junk", 32}};
   for (const Case& c : cases) {
     writeIni(std::string(kComplete) + "MaxArticleSize = " + c.given + "\n");
     EXPECT_EQ(load().maxArticleSize.value(), c.expected) << c.given;
@@ -292,7 +292,8 @@ TEST_F(SettingsTest, SaveKeepsCommentsAndUnknownLinesAndAddsMissingKeys) {
       "Signature = sig.txt\n"
       "Name = first\n"
       "Name = second\n"
-      "Home = " + home.path() + "\n";
+      "Home = " +
+      home.path() + "\n";
   writeIni(before);
   load();
   finish();
@@ -311,7 +312,8 @@ TEST_F(SettingsTest, SaveKeepsCommentsAndUnknownLinesAndAddsMissingKeys) {
       "Signature = sig.txt\r\n"
       "Name = second\r\n"
       "Name = second\r\n"
-      "Home = " + home.path() + "\r\n";
+      "Home = " +
+      home.path() + "\r\n";
   ASSERT_EQ(after.substr(0, expectedStart.size()), expectedStart);
   // The rest: every other key, once each, in table order.
   std::vector<std::string> keys;
@@ -324,15 +326,15 @@ TEST_F(SettingsTest, SaveKeepsCommentsAndUnknownLinesAndAddsMissingKeys) {
     at = end + 2;
   }
   EXPECT_EQ(keys, (std::vector<std::string>{
-                      "RootDir", "BaseDir", "TempDir", "NewsDir", "MailDir", "Folders",
-                      "MailQueue", "HistDir", "Organisation", "NewsServer", "ServerName",
-                      "WordWrap", "MaxArticleSize", "TabWidth", "SwapOut", "SnewsCompat",
-                      "QuoteMark", "MailExt", "StartOfHeader", "MailCC", "NewsCC", "MailBCC",
-                      "NewsBCC", "NewsLog", "MailLog"}));
-  for (const char* line : {"\r\nTempDir = ./\r\n",
-                           "\r\nBaseDir = " , "\r\nOrganisation = (none)\r\n",
-                           "\r\nQuoteMark = > \r\n", "\r\nStartOfHeader = From \r\n",
-                           "\r\nMaxArticleSize = 32\r\n", "\r\nSnewsCompat = 1\r\n"}) {
+                      "RootDir",     "BaseDir",   "TempDir",        "NewsDir",       "MailDir",
+                      "Folders",     "MailQueue", "HistDir",        "Organisation",  "NewsServer",
+                      "ServerName",  "WordWrap",  "MaxArticleSize", "TabWidth",      "SwapOut",
+                      "SnewsCompat", "QuoteMark", "MailExt",        "StartOfHeader", "MailCC",
+                      "NewsCC",      "MailBCC",   "NewsBCC",        "NewsLog",       "MailLog"}));
+  for (const char* line :
+       {"\r\nTempDir = ./\r\n", "\r\nBaseDir = ", "\r\nOrganisation = (none)\r\n",
+        "\r\nQuoteMark = > \r\n", "\r\nStartOfHeader = From \r\n", "\r\nMaxArticleSize = 32\r\n",
+        "\r\nSnewsCompat = 1\r\n"}) {
     EXPECT_NE(appended.find(line), std::string::npos) << line;
   }
   EXPECT_NE(after.find("\r\nBaseDir = " + home.path() + "\r\n"), std::string::npos);
@@ -357,8 +359,8 @@ TEST_F(SettingsTest, LastLineWithoutLineEndKeepsAppendedItemsApart) {
 TEST_F(SettingsTest, OverLongLinesAreOneLine) {
   std::string longComment = "# " + std::string(600, 'c') + " UserID = evil";
   std::string longKnown = "QuoteMark = " + std::string(600, 'q') + "Editor = evil";
-  writeIni(std::string(kComplete) + longComment + "\n" + std::string(700, '=') + "\n" +
-           longKnown + "\n");
+  writeIni(std::string(kComplete) + longComment + "\n" + std::string(700, '=') + "\n" + longKnown +
+           "\n");
   Settings& s = load();
   EXPECT_EQ(s.userId.value(), "jdoe") << "the tail of a long line is not a line";
   EXPECT_EQ(s.editor.value(), "vi");
@@ -402,9 +404,7 @@ class FaultyDisk : public FileSystemWrapper {
     Raw(std::unique_ptr<RawFile> t, bool failWrites, bool failReads)
         : t_(std::move(t)), failWrites_(failWrites), failReads_(failReads) {}
     long read(void* d, std::size_t n) override { return failReads_ ? -1 : t_->read(d, n); }
-    long write(const void* d, std::size_t n) override {
-      return failWrites_ ? -1 : t_->write(d, n);
-    }
+    long write(const void* d, std::size_t n) override { return failWrites_ ? -1 : t_->write(d, n); }
     int64_t seek(int64_t o, int w) override { return t_->seek(o, w); }
     bool sync() override { return t_->sync(); }
     bool truncate(int64_t l) override { return t_->truncate(l); }
@@ -460,7 +460,9 @@ TEST_F(SettingsTest, HomeComesFromTavikThenSnewsThenTheCurrentDirectory) {
     std::string expected;
   } cases[] = {
       {"TAVIK", home.path(), other.path(), home.path()},
-      {"TAVIK without slash", "  " + home.path().substr(0, home.path().size() - 1), {},
+      {"TAVIK without slash",
+       "  " + home.path().substr(0, home.path().size() - 1),
+       {},
        home.path()},
       {"TAVIK missing, SNEWS", home.path() + "nowhere", other.path(), other.path()},
       {"SNEWS alone", {}, other.path(), other.path()},
@@ -512,8 +514,8 @@ TEST(IniItemTest, IntItemsReadOneDecimalNumber) {
     const char* text;
     bool ok;
     int16_t value;
-  } cases[] = {{"12", true, 12}, {"  -3", true, -3}, {"8 columns", true, 8}, {"", false, 0},
-               {"x1", false, 0}, {"+4", true, 4}};
+  } cases[] = {{"12", true, 12}, {"  -3", true, -3}, {"8 columns", true, 8},
+               {"", false, 0},   {"x1", false, 0},   {"+4", true, 4}};
   for (const Case& c : cases) {
     IniItemList list;
     intIniItem item("N", 0, &list);
@@ -577,9 +579,8 @@ TEST(IniItemTest, ColorSetsAreEightBytes) {
   struct Case {
     const char* text;
     bool ok;
-  } cases[] = {{"1 2 3 4 5 6 7 255", true}, {"(1,2;3 4-5 6.7/8)", true},
-               {"1 2 3 4 5 6 7", false},     {"1 2 3 4 5 6 7 256", false},
-               {"1 2 3 x 5 6 7 8", false},   {"", false}};
+  } cases[] = {{"1 2 3 4 5 6 7 255", true},  {"(1,2;3 4-5 6.7/8)", true}, {"1 2 3 4 5 6 7", false},
+               {"1 2 3 4 5 6 7 256", false}, {"1 2 3 x 5 6 7 8", false},  {"", false}};
   for (const Case& c : cases) {
     IniItemList list;
     uint8_t colors[8] = {9, 9, 9, 9, 9, 9, 9, 9};
@@ -604,12 +605,9 @@ TEST(IniItemTest, ParseIniLine) {
     const char* key;
     const char* value;
   } cases[] = {
-      {"Key = value\n", true, "Key", "value"},
-      {"Key\t=\tvalue  \n", true, "Key", "value  "},
-      {"  Key=v", true, "  Key", "v"},
-      {"#Key = v", false, "", ""},
-      {"no equals\n", false, "", ""},
-      {"=v", true, "", "v"},
+      {"Key = value\n", true, "Key", "value"}, {"Key\t=\tvalue  \n", true, "Key", "value  "},
+      {"  Key=v", true, "  Key", "v"},         {"#Key = v", false, "", ""},
+      {"no equals\n", false, "", ""},          {"=v", true, "", "v"},
       {"K = v\nmore", true, "K", "v"},
   };
   for (const Case& c : cases) {

@@ -25,10 +25,10 @@ TEST(MatchesMaskTest, StarAndQuestionMarkAsADirectorySearchDoesThem) {
     const char* mask;
     bool matches;
   } cases[] = {
-      {"comp.cdx", "*.*", true},     {"README", "*.*", true},   {".hidden", "*.*", true},
-      {"comp.cdx", "*.cdx", true},   {"comp.idx", "*.cdx", false}, {"comp.cdx.x", "*.cdx", false},
-      {"Comp.CDX", "*.cdx", false},  {"a1c", "a?c", true},      {"ac", "a?c", false},
-      {"abbc", "a?c", false},        {"anything", "*", true},   {"x", "", false},
+      {"comp.cdx", "*.*", true},    {"README", "*.*", true},      {".hidden", "*.*", true},
+      {"comp.cdx", "*.cdx", true},  {"comp.idx", "*.cdx", false}, {"comp.cdx.x", "*.cdx", false},
+      {"Comp.CDX", "*.cdx", false}, {"a1c", "a?c", true},         {"ac", "a?c", false},
+      {"abbc", "a?c", false},       {"anything", "*", true},      {"x", "", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(matchesMask(c.name, c.mask), c.matches) << c.name << " / " << c.mask;

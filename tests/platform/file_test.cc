@@ -60,10 +60,9 @@ TEST_F(FileTest, ModesCreateTruncateAndKeep) {
     const char* written;
     const char* expected;  // file after writing to "old"
   } cases[] = {
-      {"w", "new\n", "new\r\n"},      {"wb", "new\n", "new\n"},
-      {"w+b", "x", "x"},              {"a", "new\n", "oldnew\r\n"},
-      {"ab", "new\n", "oldnew\n"},    {"a+", "1", "old1"},
-      {"r+b", "XY", "XYd"},           {"rb+", "Z", "Zld"},
+      {"w", "new\n", "new\r\n"},    {"wb", "new\n", "new\n"},    {"w+b", "x", "x"},
+      {"a", "new\n", "oldnew\r\n"}, {"ab", "new\n", "oldnew\n"}, {"a+", "1", "old1"},
+      {"r+b", "XY", "XYd"},         {"rb+", "Z", "Zld"},
   };
   for (const Case& c : cases) {
     writeFile(path(), "old");
@@ -230,9 +229,12 @@ TEST_F(FileTest, ReadLineKeepsTheStartOfALongLineAndNeverSplitsIt) {
     const char* mode;
     const char* ending;
   } cases[] = {
-      {11, 10, "rb", "\n"},           {11, 10, "r", "\r\n"},
-      {12, 10, "rb", "\r\n"},         {5000, 1023, "rb", "\r\n"},
-      {3 * kBuffer, 1023, "r", "\r\n"}, {3 * kBuffer + 7, 127, "rb", "\n"},
+      {11, 10, "rb", "\n"},
+      {11, 10, "r", "\r\n"},
+      {12, 10, "rb", "\r\n"},
+      {5000, 1023, "rb", "\r\n"},
+      {3 * kBuffer, 1023, "r", "\r\n"},
+      {3 * kBuffer + 7, 127, "rb", "\n"},
       {kBuffer, 1023, "r", "\r\n"},
   };
   for (const Case& c : cases) {
