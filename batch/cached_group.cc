@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "common/fatal.h"
+#include "newsbase/index_entry.h"
 
 namespace tavik {
 namespace {
@@ -54,6 +55,43 @@ bool CachedGroup::closeFiles(bool durable) {
   indexFile.reset();
   snewsIndexFile.reset();
   return ok;
+}
+
+int CachedGroup::bringIntoStep(bool snewsCompat) {
+  int adopted = 0;
+  if (std::unique_ptr<File> index = File::open(filePath(".cdx"), "r+b")) {
+    const int64_t size = index->size();
+    const int64_t records = size / static_cast<int64_t>(IndexEntry::kBytes);
+    const int64_t counted = count();
+    int64_t keep = records;
+    if (records > counted) {
+      int64_t groupSize = 0;
+      if (std::unique_ptr<File> group = File::open(filePath(""), "rb")) groupSize = group->size();
+      keep = counted;
+      index->seek(counted * static_cast<int64_t>(IndexEntry::kBytes));
+      IndexEntry entry;
+      while (keep < records && keep - counted < INT16_MAX - counted && entry.read(*index, nullptr) &&
+             entry.offset >= 0 && entry.offset + static_cast<int64_t>(entry.length) <= groupSize) {
+        ++keep;
+      }
+      adopted = static_cast<int>(keep - counted);
+      setHigh(high() + static_cast<uint32_t>(adopted));
+    }
+    if (keep * static_cast<int64_t>(IndexEntry::kBytes) != size) {
+      index->truncate(keep * static_cast<int64_t>(IndexEntry::kBytes));
+    }
+  }
+  if (snewsCompat) {
+    if (std::unique_ptr<File> snews = File::open(filePath(".idx"), "r+b")) {
+      int64_t size = snews->size();
+      int64_t end = size;
+      // Walk back to the end of the last complete line.
+      char byte = 0;
+      while (end > 0 && snews->seek(end - 1) && snews->read(&byte, 1) == 1 && byte != '\n') --end;
+      if (end != size) snews->truncate(end);
+    }
+  }
+  return adopted;
 }
 
 void CachedGroup::openFiles(CachedGroupList& list, bool snewsCompat) {

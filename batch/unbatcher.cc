@@ -60,6 +60,11 @@ int Unbatcher::run(int argc, char** argv) {
   groups_ = std::make_unique<CachedGroupList>(settings_.baseDir);
   junk_ = groups_->findGroup("junk");
   if (junk_ == nullptr) fatal("Junk group not found");
+  if (!noPosting_.given()) {
+    for (int i = 0; i < groups_->groups().count(); ++i) {
+      groups_->at(i)->bringIntoStep(settings_.snewsCompat.value() != 0);
+    }
+  }
 
   if (noPosting_.given()) {
     history_.reset();

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/fault_injection.h"
 #include "platform/file_system.h"
 
 namespace tavik {
@@ -179,7 +180,14 @@ FileSystem& posixFileSystem() {
   return instance;
 }
 
-FileSystem& FileSystem::current() { return replacement ? *replacement : posixFileSystem(); }
+FileSystem& FileSystem::current() {
+  if (replacement) return *replacement;
+  static FileSystem& chosen = [] () -> FileSystem& {
+    FileSystem* faults = fileSystemFromEnvironment();
+    return faults ? *faults : posixFileSystem();
+  }();
+  return chosen;
+}
 
 void FileSystem::setCurrent(FileSystem* fileSystem) { replacement = fileSystem; }
 

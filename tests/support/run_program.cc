@@ -1,6 +1,7 @@
 #include "tests/support/run_program.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,6 +61,10 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
   }
   ProgramResult result;
   int status = 0;
+  if (pid > 0 && options.killAfterMicroseconds > 0) {
+    usleep(static_cast<useconds_t>(options.killAfterMicroseconds));
+    kill(pid, SIGKILL);
+  }
   if (pid < 0 || waitpid(pid, &status, 0) != pid) return result;
   if (WIFEXITED(status)) {
     result.exitCode = WEXITSTATUS(status);

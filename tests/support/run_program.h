@@ -18,6 +18,7 @@ struct ProgramOptions {
   std::string workingDirectory;  // empty: the test's own
   int openFileLimit = 0;         // RLIMIT_NOFILE for the child; 0 keeps the default
   std::string input;             // standard input
+  long killAfterMicroseconds = 0;  // SIGKILL the child after this long (0: never)
 };
 
 // Runs program with args and waits for it; standard output and error are

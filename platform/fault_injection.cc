@@ -1,0 +1,132 @@
+#include "platform/fault_injection.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+namespace tavik {
+namespace {
+
+class FaultyRawFile : public RawFile {
+ public:
+  FaultyRawFile(std::unique_ptr<RawFile> target, FaultInjectingFileSystem& faults)
+      : target_(std::move(target)), faults_(faults) {}
+
+  long read(void* data, std::size_t size) override { return target_->read(data, size); }
+  long write(const void* data, std::size_t size) override {
+    if (faults_.shouldFail(FaultKind::kWrite, &error_)) return -1;
+    return target_->write(data, size);
+  }
+  int64_t seek(int64_t offset, int whence) override { return target_->seek(offset, whence); }
+  bool sync() override {
+    if (faults_.shouldFail(FaultKind::kSync, &error_)) return false;
+    return target_->sync();
+  }
+  bool truncate(int64_t length) override {
+    if (faults_.shouldFail(FaultKind::kTruncate, &error_)) return false;
+    return target_->truncate(length);
+  }
+  int64_t size() override { return target_->size(); }
+  int lastError() const override { return error_ ? error_ : target_->lastError(); }
+
+ private:
+  std::unique_ptr<RawFile> target_;
+  FaultInjectingFileSystem& faults_;
+  int error_ = 0;
+};
+
+bool parseKind(std::string_view text, FaultKind* kind) {
+  static const std::pair<const char*, FaultKind> kKinds[] = {
+      {"open", FaultKind::kOpen},         {"write", FaultKind::kWrite},
+      {"sync", FaultKind::kSync},         {"flush", FaultKind::kSync},
+      {"rename", FaultKind::kRename},     {"truncate", FaultKind::kTruncate},
+      {"any", FaultKind::kAny}};
+  for (const auto& [name, value] : kKinds) {
+    if (text == name) {
+      *kind = value;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool parseFaultPlan(std::string_view text, FaultPlan* plan) {
+  std::string fields[4];
+  int count = 0;
+  std::size_t start = 0;
+  while (count < 4) {
+    std::size_t colon = count < 3 ? text.find(':', start) : std::string_view::npos;
+    fields[count++] = std::string(text.substr(start, colon == std::string_view::npos ? colon : colon - start));
+    if (colon == std::string_view::npos) break;
+    start = colon + 1;
+  }
+  if (count < 3 || !parseKind(fields[0], &plan->kind)) return false;
+  char* end = nullptr;
+  plan->nth = std::strtol(fields[1].c_str(), &end, 10);
+  if (*end != '\0' || plan->nth < 1) return false;
+  if (fields[2] == "ENOSPC") {
+    plan->error = ENOSPC;
+  } else if (fields[2] == "EIO") {
+    plan->error = EIO;
+  } else {
+    plan->error = static_cast<int>(std::strtol(fields[2].c_str(), &end, 10));
+    if (*end != '\0' || plan->error <= 0) return false;
+  }
+  plan->marker = count == 4 ? fields[3] : std::string();
+  return true;
+}
+
+bool FaultInjectingFileSystem::shouldFail(FaultKind kind, int* error) {
+  if (plan_.kind != FaultKind::kAny && plan_.kind != kind) return false;
+  if (!fired_ && ++calls_ < plan_.nth) return false;
+  if (!fired_) {
+    fired_ = true;
+    if (!plan_.marker.empty()) {
+      // Straight to the system: the marker must not count as a call.
+      int fd = ::open(plan_.marker.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  *error = plan_.error;
+  return true;
+}
+
+std::unique_ptr<RawFile> FaultInjectingFileSystem::open(const std::string& path,
+                                                        const OpenFlags& flags, int* error) {
+  int injected = 0;
+  if (shouldFail(FaultKind::kOpen, &injected)) {
+    if (error) *error = injected;
+    return nullptr;
+  }
+  std::unique_ptr<RawFile> file = target().open(path, flags, error);
+  if (!file) return nullptr;
+  return std::make_unique<FaultyRawFile>(std::move(file), *this);
+}
+
+bool FaultInjectingFileSystem::rename(const std::string& from, const std::string& to,
+                                      int* error) {
+  int injected = 0;
+  if (shouldFail(FaultKind::kRename, &injected)) {
+    if (error) *error = injected;
+    return false;
+  }
+  return target().rename(from, to, error);
+}
+
+FileSystem* fileSystemFromEnvironment() {
+  static FileSystem* chosen = [] () -> FileSystem* {
+    const char* text = std::getenv("TAVIK_FAULTS");
+    FaultPlan plan;
+    if (text == nullptr || !parseFaultPlan(text, &plan)) return nullptr;
+    static FaultInjectingFileSystem faults(posixFileSystem(), plan);
+    return &faults;
+  }();
+  return chosen;
+}
+
+}  // namespace tavik
