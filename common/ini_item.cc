@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/environment.h"
@@ -14,10 +15,16 @@ namespace {
 
 bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// sscanf("%d") on a bounded copy: the number of values read.
+// "%d" on a bounded copy: 1 when a number was read. The number is held to
+// the 16-bit range, so a value too large for an item is clamped, not wrapped
+// (MaxArticleSize = 100000 must not end up as a negative number).
 int scanInt(std::string_view text, int* value) {
   std::string copy(text.substr(0, 64));
-  return std::sscanf(copy.c_str(), "%d", value);
+  char* end = nullptr;
+  long parsed = std::strtol(copy.c_str(), &end, 10);
+  if (end == copy.c_str()) return 0;
+  *value = static_cast<int>(std::clamp<long>(parsed, INT16_MIN, INT16_MAX));
+  return 1;
 }
 
 }  // namespace

@@ -185,8 +185,8 @@ TEST_F(SettingsTest, MaxArticleSizeIsClampedToOneThroughSixtyThree) {
   struct Case {
     const char* given;
     int16_t expected;
-  } cases[] = {{"100", 63}, {"64", 63}, {"63", 63}, {"0", 1},
-               {"-5", 1},   {"1", 1},   {"32", 32}, {"junk", 32}};
+  } cases[] = {{"100", 63}, {"64", 63}, {"63", 63},     {"0", 1},       {"-5", 1},
+               {"1", 1},    {"32", 32}, {"100000", 63}, {"-100000", 1}, {"junk", 32}};
   for (const Case& c : cases) {
     writeIni(std::string(kComplete) + "MaxArticleSize = " + c.given + "\n");
     EXPECT_EQ(load().maxArticleSize.value(), c.expected) << c.given;
@@ -514,8 +514,10 @@ TEST(IniItemTest, IntItemsReadOneDecimalNumber) {
     const char* text;
     bool ok;
     int16_t value;
-  } cases[] = {{"12", true, 12}, {"  -3", true, -3}, {"8 columns", true, 8},
-               {"", false, 0},   {"x1", false, 0},   {"+4", true, 4}};
+  } cases[] = {{"12", true, 12},       {"  -3", true, -3},
+               {"8 columns", true, 8}, {"", false, 0},
+               {"x1", false, 0},       {"+4", true, 4},
+               {"40000", true, 32767}, {"-99999999999999999999", true, -32768}};
   for (const Case& c : cases) {
     IniItemList list;
     intIniItem item("N", 0, &list);

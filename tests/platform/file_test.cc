@@ -222,6 +222,32 @@ TEST_F(FileTest, LineOfExactlyTheLimitIsComplete) {
   EXPECT_FALSE(file->readLinePiece(piece, 10, &complete));
 }
 
+// Looking ahead for a CR LF across a refill moves the unread bytes; seeks
+// into the buffer must still land on the right bytes.
+TEST_F(FileTest, SeekAfterLookingAheadAcrossARefill) {
+  std::string bytes;
+  for (std::size_t i = 0; i < kBuffer - 11; ++i) bytes.push_back(static_cast<char>('a' + i % 26));
+  bytes.back() = '\n';
+  bytes += std::string(10, 'L') + "\r\n";
+  for (std::size_t i = 0; i < 1000; ++i) bytes.push_back(static_cast<char>('A' + i % 26));
+  std::unique_ptr<File> file = openWith(bytes, "r");
+  std::string piece;
+  bool complete = false;
+  ASSERT_TRUE(file->readLinePiece(piece, kBuffer, &complete));
+  ASSERT_TRUE(file->readLinePiece(piece, 10, &complete));
+  ASSERT_TRUE(complete);
+  EXPECT_EQ(file->tell(), static_cast<int64_t>(kBuffer + 1));
+  for (int64_t at : {int64_t{kBuffer + 1}, int64_t{kBuffer - 1}, int64_t{kBuffer + 500},
+                     int64_t{kBuffer - 11}, int64_t{5}, int64_t{kBuffer + 999}}) {
+    ASSERT_TRUE(file->seek(at)) << at;
+    EXPECT_EQ(file->getChar(),
+              static_cast<unsigned char>(bytes[static_cast<std::size_t>(at)]) == '\r'
+                  ? '\n'
+                  : static_cast<unsigned char>(bytes[static_cast<std::size_t>(at)]))
+        << at;
+  }
+}
+
 TEST_F(FileTest, ReadLineKeepsTheStartOfALongLineAndNeverSplitsIt) {
   struct Case {
     std::size_t length;
