@@ -39,9 +39,9 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    close(in);
-    close(out);
-    close(err);
+    // Only the three standard streams: descriptors inherited from the test
+    // runner would skew tests that lower the open-file limit.
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
     for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
     for (const std::string& name : options.unsetEnvironment) unsetenv(name.c_str());
     if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) {
