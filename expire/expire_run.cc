@@ -37,7 +37,10 @@ void ExpireRun::outOfSpace(const std::string& name) const {
 }
 
 void ExpireRun::finishTemporary(File& file, const std::string& name) const {
-  if (file.error() || !file.sync() || !file.close()) outOfSpace(name);
+  // Under -n the temporary is thrown away (or kept for inspection), so it
+  // need not reach the disk.
+  bool stable = update ? file.sync() : file.flush();
+  if (file.error() || !stable || !file.close()) outOfSpace(name);
 }
 
 bool copyBytes(File& in, File& out, int64_t length, int64_t* copied) {

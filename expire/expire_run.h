@@ -39,8 +39,9 @@ struct ExpireRun {
   // "\nOut of disk space writing %s !!!".
   [[noreturn]] void outOfSpace(const std::string& name) const;
 
-  // Flushes a completed temporary file to stable storage and closes it;
-  // a failure (disk full shows up here at the latest) is outOfSpace(name).
+  // Flushes a completed temporary file to stable storage (with update) and
+  // closes it; a failure (disk full shows up here at the latest) is
+  // outOfSpace(name).
   void finishTemporary(File& file, const std::string& name) const;
 
 };

@@ -1,6 +1,7 @@
 #include "expire/history_reader.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/file.h"
@@ -25,25 +26,38 @@ bool parseHistoryNumber(const std::string& word, long* value) {
 bool HistoryReader::readLineWords(bool* leadingBlank) {
   for (;;) {
     wordCount_ = 0;
-    int c = file_.getChar();
-    if (c < 0) return false;
-    *leadingBlank = isBlank(c);
-    std::string* word = nullptr;
-    while (c >= 0 && c != '\n') {
-      if (isBlank(c)) {
-        word = nullptr;
-      } else {
-        if (word == nullptr) {
-          if (wordCount_ == words_.size()) words_.emplace_back();
-          word = &words_[wordCount_++];
-          word->clear();
+    bool any = false;
+    bool complete = false;
+    bool inWord = false;
+    // A line is read in pieces so that a line of any length stays bounded; a
+    // word may run on from one piece into the next.
+    while (!complete && file_.readLinePiece(piece_, kPieceLimit, &complete)) {
+      if (!any) *leadingBlank = !piece_.empty() && isBlank(piece_[0]);
+      any = true;
+      std::size_t end = piece_.size();
+      if (end > 0 && piece_[end - 1] == '\n') --end;
+      std::size_t at = 0;
+      while (at < end) {
+        if (isBlank(piece_[at])) {
+          inWord = false;
+          ++at;
+          continue;
         }
-        if (word->size() < kMaxWord) word->push_back(static_cast<char>(c));
+        std::size_t stop = at;
+        while (stop < end && !isBlank(piece_[stop])) ++stop;
+        if (!inWord) {
+          if (wordCount_ == words_.size()) words_.emplace_back();
+          words_[wordCount_++].clear();
+          inWord = true;
+        }
+        std::string& word = words_[wordCount_ - 1];
+        std::size_t room = kMaxWord - word.size();
+        word.append(piece_, at, std::min(room, stop - at));
+        at = stop;
       }
-      c = file_.getChar();
     }
+    if (!any) return false;
     if (wordCount_ > 0) return true;
-    if (c < 0) return false;
   }
 }
 

@@ -46,7 +46,10 @@ class HistoryReader {
   // The words of the next line that holds any; false at the end of the file.
   bool readLineWords(bool* leadingBlank);
 
+  static constexpr std::size_t kPieceLimit = 16384;
+
   File& file_;
+  std::string piece_;
   std::vector<std::string> words_;
   std::size_t wordCount_ = 0;
   long skipped_ = 0;
