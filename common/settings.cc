@@ -76,6 +76,9 @@ int loadIniFile(const std::string& path, IniItemList& list) {
     std::string_view value;
     if (!parseIniLine(line, &key, &value)) continue;
     if (IniItem* item = findIniItem(list, key)) {
+      // An empty directory ("Home = " as saved when never set) means not
+      // given; taken as a directory it would become "/" after one run.
+      if (value.empty() && dynamic_cast<DirIniItem*>(item) != nullptr) continue;
       if (item->set(value)) ++count;
     }
   }

@@ -625,3 +625,21 @@ TEST(IniItemTest, ParseIniLine) {
 
 }  // namespace
 }  // namespace tavik
+
+namespace tavik {
+namespace {
+
+// A directory never set is saved as "Home = "; read back it must stay unset
+// rather than turn into the root directory.
+TEST_F(SettingsTest, EmptyDirectorySavedAndReadBackStaysUnset) {
+  writeIni(kComplete);
+  load();
+  finish();
+  ASSERT_NE(readFile(ini()).find("Home = \r\n"), std::string::npos);
+  Settings& again = load();
+  EXPECT_EQ(again.homeDir.value(), "");
+  EXPECT_EQ(again.homeDir.state(), IniItem::kNotSet);
+}
+
+}  // namespace
+}  // namespace tavik
