@@ -18,36 +18,29 @@ constexpr std::size_t kCopyChunk = 64 * 1024;
 constexpr const char* kModeNames[] = {"", "Rawchar", "Character", "Line"};
 constexpr const char* kGroupSeparators = " ,\t\r\n";
 
-void copyBytes(File& from, File& to, int64_t count) {
-  char buffer[kCopyChunk];
-  while (count > 0) {
-    std::size_t want = count < static_cast<int64_t>(sizeof buffer) ? static_cast<std::size_t>(count)
-                                                                   : sizeof buffer;
-    std::size_t got = from.read(buffer, want);
-    if (got == 0) return;
-    to.write(buffer, got);
-    count -= static_cast<int64_t>(got);
+std::size_t countCarriageReturns(const char* bytes, std::size_t size) {
+  std::size_t found = 0;
+  const char* end = bytes + size;
+  for (const char* at = bytes;
+       (at = static_cast<const char*>(std::memchr(at, '\r', static_cast<std::size_t>(end - at))));
+       ++at) {
+    ++found;
   }
+  return found;
 }
 
-// Copies until count bytes other than carriage return have gone: a batch
-// converted to CR LF keeps lengths that count line feeds only.
-void copyNonCrBytes(File& from, File& to, int64_t count) {
+// Copies count bytes. With crUncounted, carriage returns do not count: a
+// batch converted to CR LF keeps lengths that count line feeds only. Every
+// byte counts at most once, so reading count bytes never overshoots.
+void copyCounted(File& from, File& to, int64_t count, bool crUncounted) {
   char buffer[kCopyChunk];
   while (count > 0) {
-    // Every byte counts at most once, so reading count bytes never overshoots.
     std::size_t want = count < static_cast<int64_t>(sizeof buffer) ? static_cast<std::size_t>(count)
                                                                    : sizeof buffer;
     std::size_t got = from.read(buffer, want);
     if (got == 0) return;
-    std::size_t carriageReturns = 0;
-    for (const char* at = buffer; (at = static_cast<const char*>(
-                                       std::memchr(at, '\r', static_cast<std::size_t>(buffer + got - at)))) != nullptr;
-         ++at) {
-      ++carriageReturns;
-    }
-    count -= static_cast<int64_t>(got - carriageReturns);
     to.write(buffer, got);
+    count -= static_cast<int64_t>(crUncounted ? got - countCarriageReturns(buffer, got) : got);
   }
 }
 
@@ -132,16 +125,12 @@ int32_t Unbatcher::writeArticleToGroup(CachedGroup* group, File& batch, int64_t 
     }
     writtenSinceQuery_ += static_cast<uint64_t>(count);
     mode = isExtraCopy ? kRawChar : kCharacter;
-    if (mode == kRawChar) {
-      copyBytes(batch, *out, count);
-    } else {
-      copyNonCrBytes(batch, *out, count);
-    }
+    copyCounted(batch, *out, count, mode == kCharacter);
   } else {
     long lineCount = 0;
     bool useLines = lines_.found() && std::sscanf(lines_.value().c_str(), "%ld", &lineCount) == 1 &&
                     lineCount > 0;
-    copyBytes(batch, *out, headerEnd_ - articleStart);
+    copyCounted(batch, *out, headerEnd_ - articleStart, false);
     if (useLines) {
       mode = kLine;
       copyLines(batch, *out, lineCount);
