@@ -19,6 +19,14 @@ void MemoryTerminal::key(uint16_t key, uint16_t shift) {
   steps_.push_back(std::move(step));
 }
 
+void MemoryTerminal::typeAhead(uint16_t key, uint16_t shift) {
+  TerminalInput in;
+  in.kind = TerminalInput::kKey;
+  in.key = key;
+  in.shift = shift;
+  keys_.push_back(in);
+}
+
 void MemoryTerminal::type(std::string_view text) {
   Step step{Step::kInput, {}, {}, 0, nullptr};
   for (char c : text) {

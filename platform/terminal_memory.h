@@ -25,6 +25,8 @@ class MemoryTerminal : public ScreenBackend, public InputBackend {
 
   // Script steps, in the order they are given.
   void key(uint16_t key, uint16_t shift = 0);
+  // A key typed before the program reads any: waiting already, not a step.
+  void typeAhead(uint16_t key, uint16_t shift = 0);
   // Every character of `text` as a key, all typed ahead in one step.
   void type(std::string_view text);
   // One mouse state (buttons: bit 0 left, bit 1 right, bit 2 middle).

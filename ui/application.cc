@@ -47,6 +47,7 @@ Window* Application::topWindow() const { return windows.at(0); }
 
 void Application::add(Window* window) {
   if (!screen->bounds.encloses(window->bounds)) window->fitInto(screen->bounds);
+  windows.remove(window);  // a window is in the stack once
   windows.prepend(window);
   window->setWindow(window);
   window->setfocus(1);

@@ -8,6 +8,7 @@
 
 #include "platform/terminal_memory.h"
 #include "ui/application.h"
+#include "ui/colour_set.h"
 #include "ui/screen.h"
 
 namespace tavik {
@@ -31,6 +32,9 @@ class UiTest : public testing::Test {
   ~UiTest() override {
     app.reset();
     useTerminalDevices(nullptr, nullptr);
+    ColorDefault = kStandardColorDefault;
+    ColorAlert = kStandardColorAlert;
+    ColorHelp = kStandardColorHelp;
   }
 
   // Paints every dirty window, as the idle loop does.
