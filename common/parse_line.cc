@@ -30,6 +30,7 @@ ParseLine::ParseLine(std::string keyword, uint16_t flags)
       keywordLength_(static_cast<uint16_t>(keyword_.size())),
       flags_(static_cast<uint16_t>(flags & (kWholeLine | kSkipRe))) {
   if (flags_ & kSkipRe) flags_ &= static_cast<uint16_t>(~kWholeLine);
+  firstFolded_ = keyword_.empty() ? 0 : static_cast<char>(keyword_[0] | 0x20);
 }
 
 bool ParseLine::compare(std::string_view line) const {
@@ -58,7 +59,7 @@ void resetAll(const ParseLineList& list) {
 ParseLine* matchAll(const ParseLineList& list, bool stopAtFirst, std::string_view line) {
   ParseLine* matched = nullptr;
   for (ParseLine* matcher : list) {
-    if (matcher->matchLine(line)) {
+    if (matcher->mayMatch(line) && matcher->matchLine(line)) {
       matched = matcher;
       if (stopAtFirst) break;
     }

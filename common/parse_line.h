@@ -26,6 +26,11 @@ class ParseLine {
   virtual bool store(std::string_view value, std::size_t valueOffset);
 
   bool matchLine(std::string_view line);
+  // A cheap first test before matchLine: the line's first character is the
+  // keyword's, ignoring ASCII case.
+  bool mayMatch(std::string_view line) const {
+    return keywordLength_ == 0 || (!line.empty() && (line[0] | 0x20) == firstFolded_);
+  }
   bool found() const { return (flags_ & kFound) != 0; }
   void reset() { flags_ &= static_cast<uint16_t>(~kFound); }
   const std::string& keyword() const { return keyword_; }
@@ -35,6 +40,7 @@ class ParseLine {
   std::string keyword_;
   uint16_t keywordLength_;
   uint16_t flags_;
+  char firstFolded_;
 };
 
 using ParseLineList = std::vector<ParseLine*>;

@@ -53,7 +53,9 @@ ArticleScanner::ArticleScanner()
 void ArticleScanner::resetStandard() { resetAll(standard_); }
 
 void ArticleScanner::offerStandard(std::string_view line) {
-  for (ParseLine* matcher : standard_) matcher->matchLine(line);
+  for (ParseLine* matcher : standard_) {
+    if (matcher->mayMatch(line)) matcher->matchLine(line);
+  }
 }
 
 void ArticleScanner::finishEntry(int64_t start) {
@@ -96,7 +98,9 @@ bool ArticleScanner::scanArticle(File& file, int32_t count, ParseLine& separator
       } else {
         offerStandard(line);
         if (extra) {
-          for (ParseLine* matcher : *extra) matcher->matchLine(line);
+          for (ParseLine* matcher : *extra) {
+            if (matcher->mayMatch(line)) matcher->matchLine(line);
+          }
         }
       }
     }
