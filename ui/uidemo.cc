@@ -1,10 +1,13 @@
 // A small program on the text UI framework: overlapping framed windows with
 // fields that Tab and Shift+Tab walk, a dialog (Enter), and a status line
-// naming every key and mouse event. Ctrl-Q ends it; Ctrl-C asks first.
+// naming every key and mouse event. Ctrl-Q ends it; Ctrl-C asks first; F11
+// and F12 stop it through fatal and assertFailure (the terminal must come
+// back from those too).
 
 #include <cstdio>
 #include <string>
 
+#include "common/fatal.h"
 #include "platform/terminal_keys.h"
 #include "ui/application.h"
 #include "ui/button.h"
@@ -79,6 +82,11 @@ class Probe : public ActiveObject {
       case 0x11:  // Ctrl-Q
         g_quit = true;
         return -1;
+      case kKeyF11:
+        std::fprintf(stderr, "uidemo: written while the screen was up\n");
+        fatal("uidemo: fatal stop requested");
+      case kKeyF12:
+        assertFailure("F12 pressed", "uidemo", __LINE__);
     }
     return 1;
   }

@@ -1,0 +1,233 @@
+// The demo program in a real terminal: tmux with a fixed size, keys sent
+// with send-keys, the screen read back with capture-pane.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::string runCommand(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+bool haveTmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
+
+class DemoInTmux : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    static int counter = 0;
+    socket_ = "tavik-uidemo-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+    dir_ = "/tmp/" + socket_;
+    std::system(("mkdir -p " + dir_).c_str());
+    std::ofstream script(dir_ + "/run.sh");
+    script << "sh -c 'echo $$ > " << dir_ << "/pid; exec \"$0\"' \"$1\"\n"
+           << "echo EXIT=$?\nstty -a\nsleep 60\n";
+    script.close();
+    std::string demo = TAVIK_BINARY_DIR "/ui/uidemo";
+    tmux("new-session -d -x 80 -y 25 -e TERM=xterm-256color 'sh " + dir_ + "/run.sh " + demo +
+         "'");
+    ASSERT_TRUE(waitFor("Ctrl-Q: quit")) << screenText();
+  }
+
+  void TearDown() override {
+    if (socket_.empty()) return;
+    tmux("kill-server");
+    std::system(("rm -rf " + dir_).c_str());
+  }
+
+  std::string tmux(const std::string& args) {
+    return runCommand("tmux -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
+  }
+  void keys(const std::string& args) { tmux("send-keys " + args); }
+  std::string screenText() { return tmux("capture-pane -p"); }
+  std::string screenWithColours() { return tmux("capture-pane -p -e"); }
+  std::string line(int y) {
+    std::string all = screenWithColours();
+    size_t start = 0;
+    for (int i = 0; i < y && start != std::string::npos; ++i) {
+      start = all.find('\n', start);
+      if (start != std::string::npos) ++start;
+    }
+    if (start == std::string::npos) return "";
+    return all.substr(start, all.find('\n', start) - start);
+  }
+  std::string display(const std::string& format) {
+    std::string s = tmux("display -p '" + format + "'");
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+  }
+
+  bool waitForGone(const std::string& text, int ms = 3000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      if (screenText().find(text) == std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  bool waitFor(const std::string& text, int ms = 3000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      if (screenText().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  int demoPid() {
+    std::ifstream in(dir_ + "/pid");
+    int pid = 0;
+    in >> pid;
+    return pid;
+  }
+
+  void expectNormalTerminal() {
+    std::string text = screenText();
+    EXPECT_NE(text.find("icanon"), std::string::npos) << text;
+    EXPECT_EQ(text.find("-icanon"), std::string::npos) << text;
+    EXPECT_EQ(text.find("-isig"), std::string::npos) << text;
+    EXPECT_EQ(text.find("-icrnl"), std::string::npos) << text;
+    EXPECT_NE(text.find(" echo "), std::string::npos) << text;
+    EXPECT_EQ(display("#{alternate_on}#{mouse_any_flag}#{cursor_flag}#{wrap_flag}"), "0011");
+  }
+
+  std::string socket_;
+  std::string dir_;
+};
+
+TEST_F(DemoInTmux, FramesAreBoxCharactersInTheDefaultColours) {
+  std::string text = screenText();
+  EXPECT_NE(text.find("\xe2\x94\x8c\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80"
+                      "\xe2\x94\x80\xe2\x94\x80One"),
+            std::string::npos)
+      << text;  // ┌───────One
+  // ColorDefault 1Fh: bright white on blue.
+  std::string frame = line(1);
+  EXPECT_NE(frame.find("\x1b[97m"), std::string::npos) << frame;
+  EXPECT_NE(frame.find("\x1b[44m"), std::string::npos) << frame;
+  EXPECT_EQ(display("#{alternate_on}#{mouse_any_flag}#{cursor_flag}"), "110");
+}
+
+TEST_F(DemoInTmux, KeysAreNamed) {
+  const struct {
+    const char* tmuxKey;
+    const char* shown;
+  } cases[] = {
+      {"F1", "Key: F1 "},        {"F4", "Key: F4 "},          {"F5", "Key: F5 "},
+      {"F10", "Key: F10 "},      {"S-F1", "Key: ShF1 Shift"}, {"S-F10", "Key: ShF10 Shift"},
+      {"C-F3", "Key: ^F3 Ctrl"}, {"M-F4", "Key: AltF4 Alt"},  {"M-a", "Key: AltA Alt"},
+      {"M-z", "Key: AltZ Alt"},  {"C-Left", "Key: ^Left Ctrl"}, {"C-Right", "Key: ^Right Ctrl"},
+      {"Home", "Key: Home "},    {"End", "Key: End "},        {"PPage", "Key: PgUp "},
+      {"C-NPage", "Key: ^PgDn Ctrl"}, {"x", "Key: x in"},      {"C-s", "Key: ^S Ctrl"},
+  };
+  for (const auto& c : cases) {
+    keys(c.tmuxKey);
+    EXPECT_TRUE(waitFor(c.shown)) << c.tmuxKey << "\n" << screenText();
+  }
+}
+
+TEST_F(DemoInTmux, TabAndShiftTabMoveTheFocus) {
+  auto focusedRow = [&]() -> std::string {
+    // ColorDefault 3Eh, the focused colour: yellow on cyan.
+    for (int y = 0; y < 25; ++y) {
+      std::string l = line(y);
+      size_t at = l.find("\x1b[46m");
+      if (at != std::string::npos) return l.substr(at);
+    }
+    return "";
+  };
+  EXPECT_NE(focusedRow().find("alpha"), std::string::npos);
+  keys("Tab");
+  ASSERT_TRUE(waitFor("Key: Tab in Three/alpha"));
+  EXPECT_NE(focusedRow().find("beta"), std::string::npos) << focusedRow();
+  keys("BTab");
+  ASSERT_TRUE(waitFor("Key: BackTab Shift in Three/beta"));
+  keys("BTab");
+  ASSERT_TRUE(waitFor("Key: BackTab Shift in Three/alpha"));
+  keys("x");
+  EXPECT_TRUE(waitFor("Key: x in Three/gamma"));
+}
+
+TEST_F(DemoInTmux, ClickOnAWindowReachesItsField) {
+  // Window One's first field, not covered there; SGR press and release.
+  keys("-l \"$(printf '\\033[<0;5;3M\\033[<0;5;3m')\"");
+  EXPECT_TRUE(waitFor("Mouse: leftup at 2,1 on alpha")) << screenText();
+  keys("x");
+  EXPECT_TRUE(waitFor("Key: x in One/alpha")) << screenText();
+}
+
+TEST_F(DemoInTmux, EnterOpensTheDialogAndEscCancelsIt) {
+  keys("Enter");
+  ASSERT_TRUE(waitFor("O.K. or Esc closes it.")) << screenText();
+  keys("Escape");
+  EXPECT_TRUE(waitFor("Dialog: cancelled")) << screenText();
+}
+
+TEST_F(DemoInTmux, CtrlCAsksAndNoGoesOn) {
+  keys("C-c");
+  ASSERT_TRUE(waitFor("Ctrl-Break pressed")) << screenText();
+  EXPECT_NE(screenText().find("wish to abandon"), std::string::npos);
+  keys("n");
+  ASSERT_TRUE(waitForGone("Ctrl-Break pressed")) << screenText();
+  keys("x");
+  EXPECT_TRUE(waitFor("Key: x in")) << screenText();
+}
+
+TEST_F(DemoInTmux, CtrlCAnsweredYesEndsWithTheTerminalRestored) {
+  keys("C-c");
+  ASSERT_TRUE(waitFor("Ctrl-Break pressed"));
+  keys("y");
+  ASSERT_TRUE(waitFor("EXIT=0")) << screenText();
+  expectNormalTerminal();
+}
+
+TEST_F(DemoInTmux, QuitRestoresTheTerminal) {
+  keys("C-q");
+  ASSERT_TRUE(waitFor("EXIT=0")) << screenText();
+  expectNormalTerminal();
+}
+
+TEST_F(DemoInTmux, FatalRestoresTheTerminalAndShowsHeldStderr) {
+  keys("F11");
+  ASSERT_TRUE(waitFor("EXIT=1")) << screenText();
+  std::string text = screenText();
+  EXPECT_NE(text.find("uidemo: written while the screen was up"), std::string::npos) << text;
+  EXPECT_NE(text.find("uidemo: fatal stop requested"), std::string::npos) << text;
+  expectNormalTerminal();
+}
+
+TEST_F(DemoInTmux, AssertionFailureRestoresTheTerminal) {
+  keys("F12");
+  ASSERT_TRUE(waitFor("EXIT=1")) << screenText();
+  // The report with its dumps scrolls; look in the history too.
+  std::string all = tmux("capture-pane -p -S -500");
+  EXPECT_NE(all.find("Assertion failure: 'F12 pressed'"), std::string::npos) << all;
+  expectNormalTerminal();
+}
+
+TEST_F(DemoInTmux, SigtermRestoresTheTerminal) {
+  int pid = demoPid();
+  ASSERT_GT(pid, 0);
+  kill(pid, SIGTERM);
+  ASSERT_TRUE(waitFor("EXIT=143")) << screenText();
+  expectNormalTerminal();
+}
+
+}  // namespace
