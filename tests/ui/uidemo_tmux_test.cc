@@ -135,7 +135,7 @@ TEST_F(DemoInTmux, KeysAreNamed) {
       {"C-F3", "Key: ^F3 Ctrl"}, {"M-F4", "Key: AltF4 Alt"},  {"M-a", "Key: AltA Alt"},
       {"M-z", "Key: AltZ Alt"},  {"C-Left", "Key: ^Left Ctrl"}, {"C-Right", "Key: ^Right Ctrl"},
       {"Home", "Key: Home "},    {"End", "Key: End "},        {"PPage", "Key: PgUp "},
-      {"C-NPage", "Key: ^PgDn Ctrl"}, {"x", "Key: x in"},      {"C-s", "Key: ^S Ctrl"},
+      {"C-NPage", "Key: ^PgDn Ctrl"}, {"Escape", "Key: Esc "}, {"x", "Key: x in"},      {"C-s", "Key: ^S Ctrl"},
   };
   for (const auto& c : cases) {
     keys(c.tmuxKey);
