@@ -29,6 +29,9 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
   std::string errPath = scratch.file("err");
   std::string inPath = scratch.file("in");
   writeFile(inPath, options.input);
+  // They exist even when the child is killed before it opens them.
+  writeFile(outPath, "");
+  writeFile(errPath, "");
   std::fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
