@@ -58,7 +58,8 @@ std::vector<std::string> storedTexts(const NewsBase& base, const Group& group) {
   std::vector<std::string> texts;
   std::string data = readFile(base.groupFile(group.file));
   std::string index = readFile(base.groupFile(group.file, ".cdx"));
-  const ActiveEntry* entry = findActive(parseActive(base.activeText()), group.name);
+  const std::vector<ActiveEntry> active = parseActive(base.activeText());
+  const ActiveEntry* entry = findActive(active, group.name);
   if (entry == nullptr) {
     ADD_FAILURE() << group.name << " missing from active";
     return texts;

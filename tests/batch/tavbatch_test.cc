@@ -345,6 +345,9 @@ TEST(Tavbatch, FatalErrorsStopWithExitCodeOne) {
 }
 
 TEST(Tavbatch, NoFileHandleForEvenOneGroupIsFatal) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizer runtimes need descriptors of their own";
+#endif
   NewsBase base;
   base.addBatch("b", makeBatch({{"", "", "", makeArticle({"Message-ID: <f@h>"}, "x\n")}}));
   ProgramOptions limited;
