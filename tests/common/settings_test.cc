@@ -13,11 +13,13 @@
 #include "common/ini_item.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
+#include "tests/support/faulty_disk.h"
 #include "tests/support/temp_dir.h"
 
 namespace tavik {
 namespace {
 
+using testing::FaultyDisk;
 using testing::fileExists;
 using testing::makeDir;
 using testing::readFile;
@@ -381,45 +383,6 @@ TEST_F(SettingsTest, FailedSaveLeavesTheOldFile) {
   EXPECT_FALSE(settings->save());
   EXPECT_EQ(readFile(ini()), kComplete);
 }
-
-// Writes fail as on a full disk (ENOSPC), or reads as on a bad sector (EIO).
-class FaultyDisk : public FileSystemWrapper {
- public:
-  FaultyDisk(bool failWrites, bool failReads)
-      : FileSystemWrapper(posixFileSystem()), failWrites_(failWrites), failReads_(failReads) {
-    FileSystem::setCurrent(this);
-  }
-  ~FaultyDisk() override { FileSystem::setCurrent(nullptr); }
-
-  std::unique_ptr<RawFile> open(const std::string& path, const OpenFlags& flags,
-                                int* error) override {
-    std::unique_ptr<RawFile> raw = target().open(path, flags, error);
-    if (!raw) return raw;
-    return std::make_unique<Raw>(std::move(raw), failWrites_, failReads_);
-  }
-
- private:
-  class Raw : public RawFile {
-   public:
-    Raw(std::unique_ptr<RawFile> t, bool failWrites, bool failReads)
-        : t_(std::move(t)), failWrites_(failWrites), failReads_(failReads) {}
-    long read(void* d, std::size_t n) override { return failReads_ ? -1 : t_->read(d, n); }
-    long write(const void* d, std::size_t n) override { return failWrites_ ? -1 : t_->write(d, n); }
-    int64_t seek(int64_t o, int w) override { return t_->seek(o, w); }
-    bool sync() override { return t_->sync(); }
-    bool truncate(int64_t l) override { return t_->truncate(l); }
-    int64_t size() override { return t_->size(); }
-    int lastError() const override { return failWrites_ ? ENOSPC : EIO; }
-
-   private:
-    std::unique_ptr<RawFile> t_;
-    bool failWrites_;
-    bool failReads_;
-  };
-
-  bool failWrites_;
-  bool failReads_;
-};
 
 TEST_F(SettingsTest, SaveOnAFullDiskLeavesTheOldFile) {
   writeIni(kComplete);

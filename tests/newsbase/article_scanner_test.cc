@@ -7,6 +7,7 @@
 
 #include "platform/file.h"
 #include "platform/file_system.h"
+#include "tests/support/faulty_disk.h"
 #include "tests/support/temp_dir.h"
 
 namespace tavik {
@@ -280,43 +281,9 @@ TEST_F(ArticleScannerTest, TextModePositionsAreFileBytes) {
   EXPECT_EQ(scanner.entry.messageIdPos, 80);
 }
 
-// Reads fail, as on a bad sector.
-class FailingReads : public FileSystemWrapper {
- public:
-  FailingReads() : FileSystemWrapper(posixFileSystem()) { FileSystem::setCurrent(this); }
-  ~FailingReads() override { FileSystem::setCurrent(nullptr); }
-
-  class Raw : public RawFile {
-   public:
-    explicit Raw(std::unique_ptr<RawFile> t, bool failReads, bool failWrites)
-        : t_(std::move(t)), failReads_(failReads), failWrites_(failWrites) {}
-    long read(void* d, std::size_t n) override { return failReads_ ? -1 : t_->read(d, n); }
-    long write(const void* d, std::size_t n) override { return failWrites_ ? -1 : t_->write(d, n); }
-    int64_t seek(int64_t o, int w) override { return t_->seek(o, w); }
-    bool sync() override { return t_->sync(); }
-    bool truncate(int64_t l) override { return t_->truncate(l); }
-    int64_t size() override { return t_->size(); }
-    int lastError() const override { return failWrites_ ? ENOSPC : EIO; }
-
-   private:
-    std::unique_ptr<RawFile> t_;
-    bool failReads_;
-    bool failWrites_;
-  };
-
-  bool failWrites = false;
-
-  std::unique_ptr<RawFile> open(const std::string& path, const OpenFlags& flags,
-                                int* error) override {
-    std::unique_ptr<RawFile> raw = target().open(path, flags, error);
-    if (!raw) return raw;
-    return std::make_unique<Raw>(std::move(raw), !failWrites, failWrites);
-  }
-};
-
 TEST_F(ArticleScannerTest, ReadErrorFails) {
   writeFile(dir.file("group"), kArticle);
-  FailingReads disk;
+  testing::FaultyDisk disk(false, true);
   file = File::open(dir.file("group"), "rb");
   ASSERT_NE(file, nullptr);
   EXPECT_FALSE(scan(0));
@@ -371,8 +338,7 @@ TEST_F(CopyHeaderTest, CasesOfStatusAndHeaderEnd) {
 
 TEST_F(CopyHeaderTest, WriteErrorFails) {
   open("Subject: s\r\n\r\n");
-  FailingReads disk;
-  disk.failWrites = true;
+  testing::FaultyDisk disk(true, false);
   std::unique_ptr<File> out = File::open(dir.file("folder"), "wb");
   ASSERT_NE(out, nullptr);
   // Buffered bytes only fail when they reach the disk.
