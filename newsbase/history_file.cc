@@ -1,5 +1,7 @@
 #include "newsbase/history_file.h"
 
+#include <functional>
+
 #include "platform/file.h"
 
 namespace tavik {
@@ -14,7 +16,13 @@ bool HistorySet::read(File& history) {
   history.clearError();
   // About one line per 60 bytes; sizing the table once avoids rehashing.
   int64_t size = history.size();
-  if (size > 0) ids_.reserve(static_cast<std::size_t>(size / 60));
+  if (size > 0) {
+    std::size_t expected = static_cast<std::size_t>(size / 60);
+    std::size_t capacity = 64;
+    while (capacity < 2 * expected) capacity *= 2;
+    if (capacity > slots_.size()) slots_.assign(capacity, Slot());
+    text_.reserve(static_cast<std::size_t>(size / 2));
+  }
   std::string line;
   while (history.readLine(line, kLineLimit)) {
     if (!line.empty() && line[0] == '<') add(line);
@@ -25,9 +33,47 @@ bool HistorySet::read(File& history) {
   return ok;
 }
 
+std::size_t HistorySet::find(std::string_view key, uint64_t hash) const {
+  std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const Slot& slot = slots_[at];
+    if (slot.length == 0) return at;
+    if (slot.hash == hash && std::string_view(text_).substr(slot.offset, slot.length) == key) {
+      return at;
+    }
+  }
+}
+
+void HistorySet::grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(old.empty() ? 64 : old.size() * 2, Slot());
+  std::size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.length == 0) continue;
+    std::size_t at = slot.hash & mask;
+    while (slots_[at].length != 0) at = (at + 1) & mask;
+    slots_[at] = slot;
+  }
+}
+
+void HistorySet::add(std::string_view identifier) {
+  std::string_view key = messageIdKey(identifier);
+  if (key.empty() || key.size() > UINT32_MAX || text_.size() > UINT32_MAX - key.size()) return;
+  if (2 * (count_ + 1) > slots_.size()) grow();
+  uint64_t hash = std::hash<std::string_view>()(key);
+  Slot& slot = slots_[find(key, hash)];
+  if (slot.length != 0) return;
+  slot.hash = hash;
+  slot.offset = static_cast<uint32_t>(text_.size());
+  slot.length = static_cast<uint32_t>(key.size());
+  text_.append(key);
+  ++count_;
+}
+
 bool HistorySet::contains(std::string_view identifier) const {
-  if (ids_.empty()) return false;
-  return ids_.count(std::string(messageIdKey(identifier))) != 0;
+  std::string_view key = messageIdKey(identifier);
+  if (count_ == 0 || key.empty()) return false;
+  return slots_[find(key, std::hash<std::string_view>()(key))].length != 0;
 }
 
 }  // namespace tavik

@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <cstdint>
+#include <vector>
 
 namespace tavik {
 
@@ -20,7 +21,9 @@ std::string_view messageIdKey(std::string_view identifier);
 
 // The identifiers recorded in the history file, for rejecting duplicates.
 // Only lines that begin with "<" take part. Lookups are by the whole
-// identifier (case matters), through a hash table.
+// identifier (case matters), through an open-addressing hash table over one
+// block of identifier text: a history of 100,000 lines is read at every run,
+// and a node per identifier costs more than the rest of the reading.
 class HistorySet {
  public:
   static constexpr std::size_t kLineLimit = 1023;
@@ -29,11 +32,22 @@ class HistorySet {
   // for appending.
   bool read(File& history);
   bool contains(std::string_view identifier) const;
-  std::size_t size() const { return ids_.size(); }
-  void add(std::string_view identifier) { ids_.emplace(messageIdKey(identifier)); }
+  std::size_t size() const { return count_; }
+  void add(std::string_view identifier);
 
  private:
-  std::unordered_set<std::string> ids_;
+  struct Slot {
+    uint64_t hash = 0;
+    uint32_t offset = 0;
+    uint32_t length = 0;  // 0: empty (identifiers begin with "<")
+  };
+
+  std::size_t find(std::string_view key, uint64_t hash) const;
+  void grow();
+
+  std::string text_;
+  std::vector<Slot> slots_;
+  std::size_t count_ = 0;
 };
 
 }  // namespace tavik
