@@ -1,0 +1,16 @@
+#include "reader/model_observer.h"
+
+namespace tavik {
+
+ModelObserver::~ModelObserver() = default;
+void ModelObserver::groupChanged(const NewsGroup&) {}
+void ModelObserver::threadListChanged(const ThreadList&) {}
+void ModelObserver::articleTitleChanged(const ArticleText&) {}
+void ModelObserver::threadListClosing(const ThreadList&) {}
+
+ModelObserver& silentObserver() {
+  static ModelObserver silent;
+  return silent;
+}
+
+}  // namespace tavik

@@ -1,0 +1,131 @@
+#include "reader/thread_list.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "common/fatal.h"
+#include "common/parse_line.h"
+#include "common/trace_frame.h"
+#include "platform/file.h"
+#include "reader/kill_list.h"
+#include "reader/model_observer.h"
+#include "reader/news_group.h"
+#include "reader/progress.h"
+#include "reader/reader_state.h"
+
+namespace tavik {
+namespace {
+
+constexpr std::size_t kSubjectLine = 80;
+// Index records are read this many at a time.
+constexpr std::size_t kRecordsPerRead = 1024;
+
+std::string_view skipBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  return text;
+}
+
+}  // namespace
+
+ThreadList::ThreadList(ReaderState& state, NewsGroup& group, Progress& progress)
+    : state_(state), group_(group) {
+  TAVIK_TRACE("ThreadList::ThreadList", "tavgroup");
+  const std::string indexPath = group.filePath(".cdx");
+  std::unique_ptr<File> index = File::open(indexPath, "rb");
+  if (index == nullptr) fatal("Can't open index file " + indexPath);
+
+  const int32_t first = group.low() + 1;
+  progress.start("Loading articles", group.high() - first);
+  state.setCurrentGroup(&group);
+  byFingerprint_.reserve(static_cast<std::size_t>(group.count()));
+
+  std::vector<uint8_t> records(kRecordsPerRead * IndexEntry::kBytes);
+  int32_t number = first;
+  while (number <= group.high()) {
+    const std::size_t want =
+        std::min<std::size_t>(kRecordsPerRead, static_cast<std::size_t>(group.high() - number + 1));
+    const std::size_t got = index->read(records.data(), want * IndexEntry::kBytes);
+    if (got != want * IndexEntry::kBytes) fatal("Index file " + indexPath + " is corrupt");
+    for (std::size_t i = 0; i < want; ++i, ++number) {
+      progress.advance(number - first);
+      const uint8_t* record = records.data() + i * IndexEntry::kBytes;
+      addArticle(number, IndexEntry::decodeHead(record),
+                 HashString::decode(record + IndexEntry::kHeadBytes));
+    }
+  }
+  progress.finish();
+}
+
+ThreadList::~ThreadList() { threads_.deleteAll(); }
+
+Thread* ThreadList::find(const HashString& fingerprint) const {
+  auto found = byFingerprint_.find(fingerprint.key());
+  return found != byFingerprint_.end() ? found->second : nullptr;
+}
+
+void ThreadList::addArticle(int32_t number, const IndexEntry& entry, const HashString& fingerprint) {
+  Thread* thread = find(fingerprint);
+  if (thread == nullptr) thread = makeThread(entry, fingerprint);
+  if (!thread->add(number, entry)) fatal("Out of memory");
+}
+
+Thread* ThreadList::makeThread(const IndexEntry& entry, const HashString& fingerprint) {
+  std::string line;
+  if (entry.subjectPos != 0) {
+    if (!group_.readLine(static_cast<int64_t>(entry.offset) + entry.subjectPos, kSubjectLine, &line)) {
+      line.clear();
+    }
+  }
+  std::string_view subject = skipBlanks(line);
+  if (startsWithNoCase(subject, "Re:")) subject = skipBlanks(subject.substr(3));
+  // The thread keeps the index's fingerprint, the one every later article
+  // of the subject is looked up by; one made from the text read here could
+  // differ (the index saw at most 60 characters with the "Re:") and would
+  // split the subject into a thread per article.
+  auto* thread = new Thread(*this, subject, fingerprint, state_.killList().contains(fingerprint));
+  if (threads_.append(thread) == nullptr) fatal("Out of memory");
+  byFingerprint_.emplace(fingerprint.key(), thread);
+  return thread;
+}
+
+int ThreadList::findNextWithUnread(int from) const {
+  for (int i = from < 0 ? 0 : from; i < threads_.count(); ++i) {
+    const Thread* thread = threads_.at(i);
+    if (thread->unread() != 0 && !thread->killed()) return i;
+  }
+  return -1;
+}
+
+bool ThreadList::selectNextWithUnread() {
+  TAVIK_TRACE("ThreadList::selectNextWithUnread", "tavgroup");
+  int found = findNextWithUnread(selected() < 0 ? 0 : selected());
+  return found >= 0 && select(found);
+}
+
+void ThreadList::groupMarked(bool set) {
+  for (int i = 0; i < threads_.count(); ++i) {
+    Thread* thread = threads_.at(i);
+    thread->setUnread(set ? 0 : thread->count());
+  }
+  changed();
+}
+
+void ThreadList::changed() const { state_.observer().threadListChanged(*this); }
+
+std::string ThreadList::itemText(int index) const {
+  const Thread* thread = at(index);
+  return thread != nullptr ? thread->listLine() : std::string();
+}
+
+int ThreadList::itemWidth(int index) const {
+  const Thread* thread = at(index);
+  return thread != nullptr ? thread->lineWidth() : 0;
+}
+
+bool ThreadList::itemDisabled(int index) const {
+  const Thread* thread = at(index);
+  return thread != nullptr && thread->killed();
+}
+
+}  // namespace tavik

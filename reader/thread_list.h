@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "common/collection.h"
+#include "reader/list_model.h"
+#include "reader/thread.h"
+
+namespace tavik {
+
+class NewsGroup;
+class Progress;
+class ReaderState;
+
+using LCollectionThread = LCollectionOf<Thread>;
+
+// The threads of one group, in the order of their first article in the
+// group's index (no sorting). Owns its threads. The model of the "Thread
+// List" window.
+class ThreadList : public ListModel {
+ public:
+  // Makes group the current group and reads its index (group.filePath
+  // ".cdx"), one record per article low + 1 .. high, reporting progress as
+  // "Loading articles". Fatal "Can't open index file %s" and "Index file %s
+  // is corrupt" (short index) with the index path.
+  ThreadList(ReaderState& state, NewsGroup& group, Progress& progress);
+  ~ThreadList() override;
+  ThreadList(const ThreadList&) = delete;
+  ThreadList& operator=(const ThreadList&) = delete;
+
+  NewsGroup& group() const { return group_; }
+  ReaderState& state() const { return state_; }
+  int16_t count() const { return threads_.count(); }
+  Thread* at(int index) const { return threads_.at(index); }
+  int indexOf(const Thread* thread) const { return threads_.indexOf(thread); }
+
+  // The thread with this fingerprint, or nullptr.
+  Thread* find(const HashString& fingerprint) const;
+  // Puts article number into the thread of fingerprint, making the thread
+  // (subject read from the group file) when there is none yet.
+  void addArticle(int32_t number, const IndexEntry& entry, const HashString& fingerprint);
+
+  // The first thread from index from on (from included; below 0 counts as 0)
+  // that has unread articles and is not killed; -1 when there is none.
+  int findNextWithUnread(int from) const;
+  // The same from the selected thread (0 when none); selects what it found.
+  // False, selection unchanged, when there is none.
+  bool selectNextWithUnread();
+
+  // The group's articles were all marked read (set) or unread.
+  void groupMarked(bool set);
+  // A thread's line changed.
+  void changed() const;
+
+  // ListModel.
+  int itemCount() const override { return threads_.count(); }
+  std::string itemText(int index) const override;
+  int itemWidth(int index) const override;
+  bool itemDisabled(int index) const override;
+
+ private:
+  Thread* makeThread(const IndexEntry& entry, const HashString& fingerprint);
+
+  ReaderState& state_;
+  NewsGroup& group_;
+  LCollectionThread threads_;
+  // Finding a thread must not scan all of them: a group of 30,000
+  // articles would take 30,000 scans of up to 10,000 threads.
+  std::unordered_map<uint64_t, Thread*> byFingerprint_;
+};
+
+}  // namespace tavik
