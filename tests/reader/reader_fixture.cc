@@ -21,6 +21,7 @@ ScopedEnv::~ScopedEnv() {
 
 void ReaderFixture::makeBase(const std::vector<Group>& groups, const std::string& extraIni,
                              bool snewsCompat) {
+  stopReader();
   base_ = std::make_unique<NewsBase>(groups, snewsCompat, extraIni);
 }
 
@@ -34,6 +35,7 @@ void ReaderFixture::file(const std::vector<std::string>& articles) {
 }
 
 void ReaderFixture::startReader() {
+  stopReader();
   env_ = std::make_unique<ScopedEnv>("TAVIK", base_->root());
   settings_ = std::make_unique<Settings>();
   settings_->setSaveAtExit(false);
@@ -55,11 +57,15 @@ ThreadList& ReaderFixture::openGroup(const std::string& name) {
 
 std::string ReaderFixture::readListPath() const { return base_->baseDir() + "tester.nrc"; }
 
-void ReaderFixture::TearDown() {
+void ReaderFixture::stopReader() {
   state_.reset();
   kills_.reset();
   settings_.reset();
   env_.reset();
+}
+
+void ReaderFixture::TearDown() {
+  stopReader();
   base_.reset();
 }
 

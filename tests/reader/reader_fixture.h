@@ -36,6 +36,8 @@ class ReaderFixture : public ::testing::Test {
   void file(const std::vector<std::string>& articles);
   // Builds Settings and ReaderState; the group list is not loaded.
   void startReader();
+  // Ends the reader's state and settings (the kill list is not saved).
+  void stopReader();
   // startReader, then the group list.
   void loadGroups();
 
