@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "ui/list_item.h"
 #include "ui/window.h"
 
 namespace tavik {
@@ -28,6 +29,21 @@ void drawLabel(Window* window, const std::string& label, int colourIndex, int x,
   window->writeText(label.data() + at + 1, 1, colourIndex ^ 4, x + static_cast<int>(at), y);
   window->writeText(label.data() + at + 2, static_cast<int>(label.size() - at - 2), colourIndex,
                     x + static_cast<int>(at) + 1, y);
+}
+
+void drawLabel(Window* window, const std::string& label, int colourIndex, int x, int y,
+               const Rectangle& clip) {
+  size_t at = label.find('~');
+  if (at == std::string::npos) {
+    writeClipped(window, label, colourIndex, x, y, clip);
+    return;
+  }
+  int before = static_cast<int>(at);
+  writeClipped(window, label.data(), before, colourIndex, x, y, clip);
+  if (at + 1 >= label.size()) return;
+  writeClipped(window, label.data() + at + 1, 1, colourIndex ^ 4, x + before, y, clip);
+  writeClipped(window, label.data() + at + 2, static_cast<int>(label.size() - at - 2), colourIndex,
+               x + before + 1, y, clip);
 }
 
 }  // namespace tavik

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "ui/rectangle.h"
+
 namespace tavik {
 
 class Window;
@@ -15,6 +17,9 @@ int hotLetter(const std::string& label);
 // Writes the label at (x, y) of the window: the hot letter in the colour
 // index with bit 2 inverted, the rest in the colour index.
 void drawLabel(Window* window, const std::string& label, int colourIndex, int x, int y);
+// The same, writing only inside clip.
+void drawLabel(Window* window, const std::string& label, int colourIndex, int x, int y,
+               const Rectangle& clip);
 
 }  // namespace tavik
 
