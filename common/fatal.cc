@@ -48,6 +48,8 @@ FatalHandler setFatalHandler(FatalHandler handler) {
   return previous;
 }
 
+void abandonFatalStop() { inFatal = 0; }
+
 void fatal(std::string_view message) {
   // std::exit must not be entered twice (a destructor run by exit processing
   // may itself stop the program).

@@ -20,6 +20,11 @@ using FatalHandler = void (*)(std::string_view message);
 // Returns the previous handler; nullptr restores the default.
 FatalHandler setFatalHandler(FatalHandler handler);
 
+// For a harness whose fatal handler leaves by unwinding instead of ending the
+// process (the fuzzers and their regression test): the stop is over, so the
+// next fatal is handled as a new one rather than as one reached during exit.
+void abandonFatalStop();
+
 // Runs the abort hooks, writes "Assertion failure: '%s' on line %u in file
 // '%s'\n" and the stack and heap dumps to standard error, then the same line
 // and dumpAll to the log stream (standard error again when none is set), then

@@ -1,0 +1,2 @@
+include(${PROJECT_SOURCE_DIR}/fuzz/entries.cmake)
+set(TAVIK_TEST_LIBS tavik_fuzz_entries)
