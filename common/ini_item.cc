@@ -168,8 +168,10 @@ std::string ColorSetRefIniItem::valueText() const {
 
 bool parseIniLine(std::string_view line, std::string_view* key, std::string_view* value) {
   if (line.empty() || line.front() == '#') return false;
-  std::size_t newline = line.find('\n');
-  if (newline != std::string_view::npos) line = line.substr(0, newline);
+  // A NUL ends the line as the line feed does: a value holding one could
+  // not be written back (items are written as C strings).
+  std::size_t end = line.find_first_of(std::string_view("\n\0", 2));
+  if (end != std::string_view::npos) line = line.substr(0, end);
   std::size_t equals = line.find('=');
   if (equals == std::string_view::npos) return false;
   std::string_view k = line.substr(0, equals);

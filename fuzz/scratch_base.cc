@@ -67,7 +67,7 @@ std::string ScratchBase::activeText(unsigned long low, unsigned long high) {
   std::string text;
   char numbers[64];
   std::snprintf(numbers, sizeof numbers, " %08lu %08lu y\r\n", low, high);
-  for (const GroupSpec& group : kGroups) {
+  for (const ScratchGroup& group : kGroups) {
     text += std::string(group.name) + " " + group.file + numbers;
   }
   return text;
@@ -78,7 +78,7 @@ void ScratchBase::reset(std::string_view active, std::string_view history) {
   removeEveryFile(baseDir() + "newsbase/");
   removeEveryFile(baseDir());
   removeFile(root_ + "history.tmp");
-  for (const GroupSpec& group : kGroups) {
+  for (const ScratchGroup& group : kGroups) {
     writeWholeFile(newsbase(group.file), "");
     writeWholeFile(newsbase(group.file, ".cdx"), "");
     writeWholeFile(newsbase(group.file, ".idx"), "");

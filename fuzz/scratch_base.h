@@ -15,12 +15,12 @@ namespace tavik::fuzz {
 // amount of free space, so a run does not depend on the machine's disk.
 class ScratchBase {
  public:
-  struct GroupSpec {
+  struct ScratchGroup {
     const char* name;
     const char* file;
   };
   // junk first, as every news base has it.
-  static constexpr GroupSpec kGroups[] = {
+  static constexpr ScratchGroup kGroups[] = {
       {"junk", "junk"}, {"comp.a", "compa"}, {"comp.b", "compb"}, {"misc.test", "misctest"}};
   static constexpr uint64_t kFreeSpace = uint64_t{1} << 30;
 
