@@ -40,6 +40,16 @@ class GroupIndex {
   std::unordered_map<std::string, EGroup*> byName_;
 };
 
+// Whole days since time; a time edited beyond any real date counts as the
+// furthest past or future instead of overflowing.
+long ageInDays(int64_t now, long time) {
+  int64_t elapsed = 0;
+  if (__builtin_sub_overflow(now, static_cast<int64_t>(time), &elapsed)) {
+    elapsed = time < 0 ? INT64_MAX : INT64_MIN;
+  }
+  return static_cast<long>(elapsed / kSecondsPerDay);
+}
+
 }  // namespace
 
 const char* decisionName(HistoryDecision decision) {
@@ -79,7 +89,7 @@ void historyPass(ExpireRun& run, int64_t now) {
   long articles = 0;
   while (reader.next(&article)) {
     ++articles;
-    long age = static_cast<long>((now - article.time) / kSecondsPerDay);
+    long age = ageInDays(now, article.time);
     if (run.kaCutId.empty() && run.historyDays >= 0 && !article.id.empty() &&
         age <= run.historyDays) {
       run.kaCutId = article.id;
