@@ -92,7 +92,8 @@ void Converter::reindexGroup(const std::string& file, int16_t count) {
     long next = 0;
     if (i + 1 < count) {
       // Each article ends where its separator line begins.
-      if (!readOffset(*oldIndex, &next) || next < offset + kSeparatorBytes + 1) {
+      // offset is never negative here, so the difference cannot overflow.
+      if (!readOffset(*oldIndex, &next) || next <= offset || next - offset < kSeparatorBytes + 1) {
         fatal("Index corrupt");
       }
       length = next - offset - kSeparatorBytes;
