@@ -1,5 +1,7 @@
 #include "platform/terminal_input_parser.h"
 
+#include <algorithm>
+
 #include "platform/terminal_glyphs.h"
 #include "platform/terminal_keys.h"
 
@@ -202,6 +204,9 @@ size_t TerminalInputParser::decodeOne(size_t pos, bool flush,
     return 1;
   }
   unsigned char next = held_[pos + 1];
+  // A sequence is decided on its first kMaxSequence + 1 bytes, so it decodes
+  // the same however its bytes were split between reads.
+  limit_ = std::min(held_.size(), pos + kMaxSequence + 1);
   size_t used = 0;
   if (next == '[') {
     used = decodeCsi(pos, out);
@@ -239,10 +244,10 @@ void TerminalInputParser::decodeAlt(unsigned char c, std::vector<TerminalInput>*
 
 size_t TerminalInputParser::decodeCsi(size_t pos, std::vector<TerminalInput>* out) {
   size_t i = pos + 2;
-  if (i >= held_.size()) return 0;
+  if (i >= limit_) return 0;
   unsigned char first = held_[i];
   if (first == '[') {  // Linux console F1-F5: ESC [ [ A..E
-    if (i + 1 >= held_.size()) return 0;
+    if (i + 1 >= limit_) return 0;
     unsigned char f = held_[i + 1];
     if (f >= 'A' && f <= 'E') pushBase(kF1 + (f - 'A'), 0, out);
     return 4;
@@ -250,9 +255,9 @@ size_t TerminalInputParser::decodeCsi(size_t pos, std::vector<TerminalInput>* ou
   if (first == '<') return decodeSgrMouse(pos, out);
   if (first == 'M') return decodeX10Mouse(pos, out);
   size_t end = i;
-  while (end < held_.size() && isParameterByte(held_[end])) ++end;
-  while (end < held_.size() && isIntermediateByte(held_[end])) ++end;
-  if (end >= held_.size()) return 0;
+  while (end < limit_ && isParameterByte(held_[end])) ++end;
+  while (end < limit_ && isIntermediateByte(held_[end])) ++end;
+  if (end >= limit_) return 0;
   unsigned char final = held_[end];
   size_t used = end + 1 - pos;
   if (!isFinalByte(final)) {
@@ -284,12 +289,12 @@ size_t TerminalInputParser::decodeSs3(size_t pos, std::vector<TerminalInput>* ou
   size_t i = pos + 2;
   int modifier = 0;
   // Some terminals put the modifier between O and the final: ESC O 5 P.
-  while (i < held_.size() && held_[i] >= '0' && held_[i] <= '9') {
+  while (i < limit_ && held_[i] >= '0' && held_[i] <= '9') {
     modifier = modifier * 10 + (held_[i] - '0');
     ++i;
     if (i - pos > 6) return 2;
   }
-  if (i >= held_.size()) return 0;
+  if (i >= limit_) return 0;
   char final = held_[i];
   size_t used = i + 1 - pos;
   for (const LetterKey& k : kLetterKeys) {
@@ -310,9 +315,9 @@ size_t TerminalInputParser::decodeSs3(size_t pos, std::vector<TerminalInput>* ou
 size_t TerminalInputParser::decodeSgrMouse(size_t pos, std::vector<TerminalInput>* out) {
   size_t i = pos + 3;  // after ESC [ <
   size_t end = i;
-  while (end < held_.size() && ((held_[end] >= '0' && held_[end] <= '9') || held_[end] == ';'))
+  while (end < limit_ && ((held_[end] >= '0' && held_[end] <= '9') || held_[end] == ';'))
     ++end;
-  if (end >= held_.size()) return 0;
+  if (end >= limit_) return 0;
   size_t used = end + 1 - pos;
   char final = held_[end];
   if (final != 'M' && final != 'm') return used;
@@ -325,7 +330,7 @@ size_t TerminalInputParser::decodeSgrMouse(size_t pos, std::vector<TerminalInput
 }
 
 size_t TerminalInputParser::decodeX10Mouse(size_t pos, std::vector<TerminalInput>* out) {
-  if (pos + 5 >= held_.size()) return 0;
+  if (pos + 5 >= limit_) return 0;
   int code = static_cast<unsigned char>(held_[pos + 3]) - 32;
   int x = static_cast<unsigned char>(held_[pos + 4]) - 33;
   int y = static_cast<unsigned char>(held_[pos + 5]) - 33;

@@ -59,6 +59,8 @@ class TerminalInputParser {
   void mouseReport(int code, int x, int y, bool release, std::vector<TerminalInput>* out);
 
   std::string held_;
+  // End of the held bytes the sequence being decoded may use.
+  size_t limit_ = 0;
   uint16_t buttons_ = 0;
   int escGapMs_ = 25;
   int sequenceGapMs_ = 100;
