@@ -1,0 +1,194 @@
+// The reader's start-up and opening costs on a generated news base:
+//   opening a group of 30,000 articles in 10,000 threads (goal < 100 ms,
+//   < 50 MB), opening an article of 60 KB (< 5 ms), loading a group list of
+//   500 groups with their read list (part of a start-up of < 200 ms).
+// Run: reader_bench [--benchmark_filter=...]; each benchmark repeats and
+// prints min, median and max.
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/settings.h"
+#include "newsbase/article_scanner.h"
+#include "newsbase/index_entry.h"
+#include "platform/file.h"
+#include "reader/article_text.h"
+#include "reader/kill_list.h"
+#include "reader/progress.h"
+#include "reader/reader_state.h"
+
+namespace tavik {
+namespace {
+
+constexpr int kBigArticles = 30000;
+constexpr int kBigThreads = 10000;
+constexpr int kGroups = 500;
+constexpr int kSmallArticles = 1000;
+
+std::string root;
+
+void writeText(const std::string& path, const std::string& text) {
+  std::unique_ptr<File> file = File::open(path, "wb");
+  if (!file || !file->write(text) || !file->close()) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    std::exit(1);
+  }
+}
+
+// Digits as consonants: a fingerprint only sees consonants.
+std::string consonantNumber(int n) {
+  std::string text;
+  do {
+    text += "bcdfghjklm"[n % 10];
+    n /= 10;
+  } while (n > 0);
+  return text;
+}
+
+// A group file and its native index; subject(i) gives article i's subject.
+template <class Subject, class Body>
+void writeGroup(const std::string& file, int articles, Subject subject, Body body) {
+  const std::string base = root + "news/newsbase/" + file;
+  std::string text;
+  std::unique_ptr<File> index = File::open(base + ".cdx", "wb");
+  for (int i = 0; i < articles; ++i) {
+    const std::string title = subject(i);
+    std::string article = "From: writer" + std::to_string(i % 97) + "@example.org\r\n";
+    article += "Newsgroups: bench\r\n";
+    const std::size_t subjectPos = article.size() + 9;
+    article += "Subject: " + title + "\r\n";
+    article += "Message-ID: <" + std::to_string(i) + "." + file + "@example.org>\r\n\r\n";
+    article += body(i);
+    IndexEntry entry;
+    entry.offset = static_cast<int32_t>(text.size());
+    entry.length = static_cast<uint32_t>(article.size());
+    entry.subjectPos = static_cast<uint16_t>(subjectPos);
+    entry.write(*index, subjectFingerprint(title));
+    text += article;
+    text += "@@@@END\r\n";
+  }
+  index->close();
+  writeText(base, text);
+}
+
+std::string filler(std::size_t bytes) {
+  std::string text;
+  while (text.size() < bytes) text += "Some words of a body line, long enough to look like news text.\r\n";
+  return text;
+}
+
+void makeNewsBase() {
+  char pattern[] = "/tmp/tavik_reader_bench_XXXXXX";
+  if (mkdtemp(pattern) == nullptr) std::exit(1);
+  root = std::string(pattern) + "/";
+  std::filesystem::create_directories(root + "news/newsbase");
+  writeText(root + "tavik.ini", "UserID = bench\r\nBaseDir = " + root + "news\r\nMaxArticleSize = 63\r\n");
+
+  std::string active = "bench.big big 0 " + std::to_string(kBigArticles) + " y\r\n";
+  active += "bench.one one 0 1 y\r\n";
+  std::string readList;
+  for (int g = 0; g < kGroups - 2; ++g) {
+    const std::string name = "bench.group" + std::to_string(g);
+    active += name + " g" + std::to_string(g) + " 0 " + std::to_string(kSmallArticles) + " y\r\n";
+    readList += name + " ";
+    for (int n = 1; n <= kSmallArticles / 2; ++n) {
+      readList += std::to_string(n) + " ";
+      if (n % 10 == 0) readList += "\\ \r\n";
+    }
+    readList += "\r\n";
+  }
+  writeText(root + "news/active", active);
+  writeText(root + "news/bench.nrc", readList);
+
+  const std::string body = filler(1000);
+  writeGroup("big", kBigArticles,
+             [](int i) {
+               const std::string topic = "Topic " + consonantNumber(i % kBigThreads);
+               return i < kBigThreads ? topic : "Re: " + topic;
+             },
+             [&](int) { return body; });
+  const std::string large = filler(60 * 1024 - 200);
+  writeGroup("one", 1, [](int) { return std::string("Large article"); }, [&](int) { return large; });
+  setenv("TAVIK", root.c_str(), 1);
+}
+
+struct Reader {
+  Reader() : state(settings, kills) {
+    settings.setSaveAtExit(false);
+    state.createGroupList();
+  }
+  Settings settings;
+  KillList kills;
+  ReaderState state;
+};
+
+void BM_OpenGroupOf30000Articles(benchmark::State& run) {
+  Reader reader;
+  NewsGroup* big = reader.state.groupList()->find("bench.big");
+  std::size_t used = 0;
+  for (auto _ : run) {
+    const std::size_t before = mallinfo2().uordblks;
+    reader.state.openGroup(*big, noProgress());
+    used = mallinfo2().uordblks - before;
+    if (reader.state.threadList()->count() != kBigThreads) run.SkipWithError("wrong thread count");
+    run.PauseTiming();
+    reader.state.closeThreadList();
+    run.ResumeTiming();
+  }
+  run.counters["MB"] = static_cast<double>(used) / (1024.0 * 1024.0);
+}
+
+void BM_OpenArticleOf60KB(benchmark::State& run) {
+  Reader reader;
+  NewsGroup* one = reader.state.groupList()->find("bench.one");
+  reader.state.openGroup(*one, noProgress());
+  Thread& thread = *reader.state.threadList()->at(0);
+  for (auto _ : run) {
+    std::unique_ptr<ArticleText> text = reader.state.openArticle(thread, 0, noProgress());
+    benchmark::DoNotOptimize(text->lineCount());
+    if (!text->takeAlerts().empty()) run.SkipWithError("article was cut");
+  }
+}
+
+void BM_LoadGroupListOf500Groups(benchmark::State& run) {
+  Settings settings;
+  settings.setSaveAtExit(false);
+  KillList kills;
+  for (auto _ : run) {
+    ReaderState state(settings, kills);
+    state.createGroupList();
+    benchmark::DoNotOptimize(state.groupList()->count());
+  }
+}
+
+void withStatistics(benchmark::internal::Benchmark* bench) {
+  bench->Unit(benchmark::kMillisecond)
+      ->Repetitions(10)
+      ->ReportAggregatesOnly(true)
+      ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+      ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
+}
+
+BENCHMARK(BM_OpenGroupOf30000Articles)->Apply(withStatistics);
+BENCHMARK(BM_OpenArticleOf60KB)->Apply(withStatistics);
+BENCHMARK(BM_LoadGroupListOf500Groups)->Apply(withStatistics);
+
+}  // namespace
+}  // namespace tavik
+
+int main(int argc, char** argv) {
+  tavik::makeNewsBase();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::filesystem::remove_all(tavik::root);
+  return 0;
+}
