@@ -134,7 +134,13 @@ void fuzzActiveFile(const uint8_t* data, std::size_t size) {
   TAVIK_FUZZ_CHECK(ok, "a file of sound lines reads without a fatal stop");
   std::sort(before.begin(), before.end());
   std::sort(after.begin(), after.end());
-  TAVIK_FUZZ_CHECK(before == after, "the rewritten active file holds the same groups");
+  std::string lost;
+  for (std::size_t i = 0; i < std::max(before.size(), after.size()); ++i) {
+    std::string a = i < before.size() ? before[i] : "(none)\n";
+    std::string b = i < after.size() ? after[i] : "(none)\n";
+    if (a != b) lost += a + " became " + b;
+  }
+  TAVIK_FUZZ_CHECK(lost.empty(), "the rewritten active file holds the same groups: " + lost);
   TAVIK_FUZZ_CHECK(rewritten.find('\r') != std::string::npos || before.empty(),
                    "written in text mode");
 }

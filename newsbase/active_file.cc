@@ -29,6 +29,9 @@ bool parseActiveLine(std::string_view line, ActiveLine* fields) {
   unsigned long low = 0;
   unsigned long high = 0;
   if (std::sscanf(copy.c_str(), "%60s %8s %lu %lu", name, file, &low, &high) < 4) return false;
+  // Written back at the start of a line, such a name would end the file for
+  // every reader and hide the groups after it.
+  if (name[0] == kCtrlZ) return false;
   fields->name = name;
   fields->file = file;
   fields->low = static_cast<uint32_t>(low);
