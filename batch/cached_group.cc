@@ -1,5 +1,6 @@
 #include "batch/cached_group.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "common/fatal.h"
@@ -85,9 +86,18 @@ int CachedGroup::bringIntoStep(bool snewsCompat) {
     if (std::unique_ptr<File> snews = File::open(filePath(".idx"), "r+b")) {
       int64_t size = snews->size();
       int64_t end = size;
-      // Walk back to the end of the last complete line.
-      char byte = 0;
-      while (end > 0 && snews->seek(end - 1) && snews->read(&byte, 1) == 1 && byte != '\n') --end;
+      // Walk back to the end of the last complete line, a block at a time: a
+      // damaged index may hold megabytes without a line end.
+      char block[4096];
+      while (end > 0) {
+        const int64_t from = std::max<int64_t>(0, end - static_cast<int64_t>(sizeof block));
+        const std::size_t want = static_cast<std::size_t>(end - from);
+        if (!snews->seek(from) || snews->read(block, want) != want) break;
+        std::size_t kept = want;
+        while (kept > 0 && block[kept - 1] != '\n') --kept;
+        end = from + static_cast<int64_t>(kept);
+        if (kept > 0) break;
+      }
       if (end != size) snews->truncate(end);
     }
   }

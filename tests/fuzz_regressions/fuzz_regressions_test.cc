@@ -55,6 +55,14 @@ TEST_P(FuzzRegressions, TrivialInputs) {
   }
 }
 
+// Found as a slow input: bringing a SNEWS index of megabytes without a line
+// end into step walked back one byte per read. Too big to keep as a file.
+TEST(FuzzRegressionsGenerated, SnewsIndexWithoutLineEnds) {
+  std::string input("\x00\x00\x01", 3);
+  input += "\n--8<--\n" + std::string(4 << 20, 'x') + "\n--8<--\n";
+  fuzzIndex(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+}
+
 INSTANTIATE_TEST_SUITE_P(Fuzz, FuzzRegressions, ::testing::ValuesIn(targets()),
                          [](const auto& info) { return std::string(info.param.name); });
 
