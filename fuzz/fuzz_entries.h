@@ -55,7 +55,8 @@ void fuzzHistoryExpire(const uint8_t* data, std::size_t size);
 void fuzzSnewsExpire(const uint8_t* data, std::size_t size);
 
 // SNEWS index lines as tavconv reads them to rebuild a native index. Bytes
-// 0-1 article count, byte 2 verbose; parts: .idx, group file.
+// 0-1 article count, byte 2 verbose; parts: .idx, group file, and an active
+// file: when given, the whole of tavconv runs over it instead.
 void fuzzSnewsConvert(const uint8_t* data, std::size_t size);
 
 // tavik.ini: loaded into one item of every kind, saved and loaded again;

@@ -217,12 +217,27 @@ void fuzzSnewsConvert(const uint8_t* data, std::size_t size) {
   InputReader input(data, size);
   const int16_t count = static_cast<int16_t>(input.word() & 0x1FF);
   const bool verbose = input.byte() & 1;
-  std::vector<std::string_view> parts = splitParts(input.rest(), 2);
+  std::vector<std::string_view> parts = splitParts(input.rest(), 3);
 
   ScratchBase& base = scratchBase();
-  base.reset();
+  base.reset(parts[2]);
   writeWholeFile(base.newsbase("compa", ".idx"), parts[0]);
   writeWholeFile(base.newsbase("compa"), parts[1]);
+  if (!parts[2].empty()) {
+    // The whole program over an active file of its own: tavconv reads it
+    // with its own scan ("%s %s %ld %ld", 255 characters a line).
+    char name[] = "tavconv";
+    char verboseSwitch[] = "-v";
+    char* argv[] = {name, verboseSwitch, nullptr};
+    int exitCode = -1;
+    bool completed = runUntilFatal([&] {
+      Converter converter(base.settings());
+      exitCode = converter.run(verbose ? 2 : 1, argv);
+    });
+    std::fflush(stdout);
+    TAVIK_FUZZ_CHECK(!completed || exitCode == 0, "a run that does not stop ends with code 0");
+    return;
+  }
   bool completed = runUntilFatal([&] {
     Converter converter(base.settings());
     converter.setVerbose(verbose);

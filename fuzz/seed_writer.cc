@@ -107,6 +107,11 @@ int main(int argc, char** argv) {
          bytes({0, records, 2, (snewsCompat ? 1 : 0) | 2 | (s % 2 ? 16 : 0)}) + join({index, snews, group}));
     if (snewsCompat) {
       seed("snews_convert", "gen" + tag, bytes({records, 0, static_cast<int>(s % 2)}) + join({snews, group}));
+      seed("snews_convert", "run" + tag,
+           bytes({0, 0, static_cast<int>(s % 2)}) +
+               join({snews, group,
+                     "junk junk 00000000 00000000 y\r\ncomp.a compa 00000000 " +
+                         std::to_string(records) + " y\r\n"}));
     }
   }
   tavik::fuzz::releaseScratchBase();
