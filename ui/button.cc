@@ -21,6 +21,7 @@ int Button::setpressed() {
   if (state & kStateDisabled) return 0;
   state |= kStateSelected;
   setcFlag(kControlDirty);
+  if (buttonGroup != nullptr) buttonGroup->buttonPressed(this);
   return 1;
 }
 
@@ -100,15 +101,31 @@ void CommandButton::draw(const Rectangle& r) {
   drawLabel(window, name(), colourIndex(), bounds.left, bounds.top);
 }
 
-FramedButton::FramedButton(std::string label, Command* command, int key, Kind kind, bool isDefault)
+FramedButton::FramedButton(std::string label, Command* command, int key, Kind kind, bool isDefault,
+                           FieldLinkList* links)
     : CommandButton(labelWidth(label) + 2, 3, label, command, key),
       kind(kind),
+      links(links),
       makeDefault_(isDefault) {}
 
 int FramedButton::action() {
+  switch (kind) {
+    case kPlain:
+      return CommandButton::action();
+    case kReload:
+      if (links != nullptr) links->reloadAll();
+      return CommandButton::action();
+    case kValidatingAccept:
+      // Nothing is stored unless every field passed its check.
+      if (links == nullptr || !links->checkAll() || !links->storeAll()) return 0;
+      break;
+    case kAccept:
+    case kCancel:
+      break;
+  }
   int result = CommandButton::action();
-  if (kind == kPlain || result == 0 || window == nullptr) return result;
-  return (kind == kAccept ? window->accept() : window->cancel()) != 0;
+  if (result == 0 || window == nullptr) return result;
+  return (kind == kCancel ? window->cancel() : window->accept()) != 0;
 }
 
 void FramedButton::draw(const Rectangle& r) {
@@ -132,14 +149,87 @@ int FramedButton::setfocus(int tab) {
   return r;
 }
 
+CheckBox::CheckBox(std::string label, uint16_t* variable, uint16_t mask, int key)
+    : Button(labelWidth(label) + 2, 1, label, key, false), variable(variable), mask(mask) {
+  reload();
+}
+
+int CheckBox::press() {
+  if (hasState(kStateDisabled)) return 0;
+  state ^= kStateSelected;
+  setcFlag(kControlDirty);
+  return 1;
+}
+
+// Enter is left to the window (its default button).
+int CheckBox::keypress(KeyboardEvent& event) {
+  if (event.key == ' ') {
+    press();
+    return 1;
+  }
+  return ActiveObject::keypress(event);
+}
+
+void CheckBox::draw(const Rectangle& r) {
+  VObject::draw(r);
+  window->writeText(hasState(kStateSelected) ? "X" : "-", 1, colourIndex(), bounds.left,
+                    bounds.top);
+  drawLabel(window, name(), colourIndex(), bounds.left + 2, bounds.top);
+}
+
+void CheckBox::reload() {
+  bool on = variable != nullptr && (*variable & mask) == mask;
+  if (on != hasState(kStateSelected)) {
+    state ^= kStateSelected;
+    setcFlag(kControlDirty);
+  }
+}
+
+int CheckBox::store() {
+  if (variable == nullptr) return 1;
+  if (hasState(kStateSelected))
+    *variable |= mask;
+  else
+    *variable &= ~mask;
+  return 1;
+}
+
+RadioButton::RadioButton(std::string label, int key)
+    : Button(labelWidth(label) + 2, 1, label, key, false) {}
+
+int RadioButton::press() { return setpressed(); }
+
+int RadioButton::setfocus(int tab) {
+  int r = Button::setfocus(tab);
+  if (r && !hasState(kStateSelected)) setpressed();
+  return r;
+}
+
+int RadioButton::keypress(KeyboardEvent& event) {
+  if (event.key == ' ') {
+    press();
+    return 1;
+  }
+  return ActiveObject::keypress(event);
+}
+
+void RadioButton::draw(const Rectangle& r) {
+  VObject::draw(r);
+  const char mark = hasState(kStateSelected) ? '\x0a' : '\x07';
+  window->writeText(&mark, 1, colourIndex(), bounds.left, bounds.top);
+  drawLabel(window, name(), colourIndex(), bounds.left + 2, bounds.top);
+}
+
 ButtonVCluster::ButtonVCluster(std::initializer_list<Button*> buttons, std::string name,
                                uint16_t alignment, uint16_t frame)
     : VCluster({}, std::move(name), alignment, frame) {
-  for (Button* b : buttons) {
-    b->buttonGroup = this;
-    add(b);
-  }
+  for (Button* b : buttons) addButton(b);
   arrange(true);
+}
+
+void ButtonVCluster::addButton(Button* b) {
+  b->buttonGroup = this;
+  add(b);
 }
 
 int ButtonVCluster::keypress(KeyboardEvent& event) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ui/list_item.h"
 #include "ui/window.h"
 
 namespace tavik {
@@ -15,6 +16,12 @@ constexpr int kMaxSide = 127;
 Text::Text(const std::string& text, std::string name)
     : VObject(std::max(static_cast<int>(text.size()), 1), 1, std::move(name)),
       text_(text.empty() ? std::string(1, ' ') : text) {}
+
+Text::Text(const std::string& text, int length, std::string name)
+    : VObject(std::max(length, 1), 1, std::move(name)) {
+  text_ = text.substr(0, std::max(length, 1));
+  text_.resize(std::max(length, 1), ' ');
+}
 
 void Text::setText(const std::string& text) {
   std::string cut = text.substr(0, text_.size());
@@ -37,6 +44,9 @@ MultiLineText::MultiLineText(const std::string& text, std::string name) : VObjec
   setText(text);
   bounds = Rectangle(width_, std::max<int>(lines_.size(), 1));
 }
+
+MultiLineText::MultiLineText(const std::string& text, int count, std::string name)
+    : MultiLineText(count > 0 ? text.substr(0, count) : text, std::move(name)) {}
 
 void MultiLineText::setText(const std::string& text) {
   lines_.clear();
@@ -67,6 +77,16 @@ void MultiLineText::draw(const Rectangle& r) {
     int length = std::min<int>(static_cast<int>(line.size()) - from, clip.width());
     if (length > 0) window->writeText(line.data() + from, length, colourIndex(), clip.left, y);
   }
+}
+
+Label::Label(std::string name) : VObject(std::max<int>(name.size(), 1), 1, name) {}
+
+void Label::draw(const Rectangle& r) {
+  VObject::draw(r);
+  if (!r.intersects(bounds)) return;
+  Rectangle clip = r;
+  clip.intersect(bounds);
+  writeClipped(window, name(), colourIndex(), bounds.left, bounds.top, clip);
 }
 
 }  // namespace tavik

@@ -12,6 +12,9 @@ namespace tavik {
 class Text : public VObject {
  public:
   explicit Text(const std::string& text, std::string name = "Text");
+  // A text of `length` characters (at least 1): the start of `text`, padded
+  // with blanks.
+  Text(const std::string& text, int length, std::string name);
   // The new text, cut to the stored length; repaints.
   void setText(const std::string& text);
   const std::string& text() const { return text_; }
@@ -28,6 +31,8 @@ class Text : public VObject {
 class MultiLineText : public VObject {
  public:
   explicit MultiLineText(const std::string& text, std::string name = "Text");
+  // A positive count limits the characters looked at.
+  MultiLineText(const std::string& text, int count, std::string name);
   void setText(const std::string& text);
 
   int minWidth() override { return width_; }
@@ -37,6 +42,15 @@ class MultiLineText : public VObject {
  private:
   std::vector<std::string> lines_;
   int width_ = 1;
+};
+
+// Shows its own name (a prompt in an edit cluster): width the name's
+// length, one row.
+class Label : public VObject {
+ public:
+  explicit Label(std::string name);
+  int minWidth() override { return static_cast<int>(name().size()); }
+  void draw(const Rectangle& r) override;
 };
 
 }  // namespace tavik

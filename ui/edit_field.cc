@@ -1,0 +1,380 @@
+#include "ui/edit_field.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/fatal.h"
+#include "platform/terminal_keys.h"
+#include "ui/application.h"
+#include "ui/popup_window.h"
+#include "ui/window.h"
+
+namespace tavik {
+
+bool EditField::insertByDefault = false;
+
+namespace {
+
+constexpr int kCtrlR = 18;
+constexpr uint16_t kKeyF4 = 0x3E00;
+
+int upper(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
+int lower(int c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
+
+uint16_t caseMode(const CharSet& set) {
+  if (set.allUpper()) return kEditUpper;
+  if (set.allLower()) return kEditLower;
+  return 0;
+}
+
+}  // namespace
+
+EditField::EditField(char* variable, int capacity_, std::string name, const std::string& set)
+    : ActiveObject(std::max(capacity_, 0) + 1, 1, std::move(name)),
+      capacity(std::max(capacity_, 0)),
+      charSet(set),
+      buffer_(variable) {
+  state |= kStateTabStop | kStateShowFocus;
+  mode = caseMode(charSet);
+  reload();
+}
+
+EditField::EditField(std::string* variable, int capacity_, std::string name,
+                     const std::string& set)
+    : ActiveObject(std::max(capacity_, 0) + 1, 1, std::move(name)),
+      capacity(std::max(capacity_, 0)),
+      charSet(set),
+      string_(variable) {
+  state |= kStateTabStop | kStateShowFocus;
+  mode = caseMode(charSet);
+  reload();
+}
+
+EditField::~EditField() { dropHistory(true); }
+
+int EditField::maxWidth() { return std::max(minWidth(), (mode & kEditHistory) ? capacity : capacity + 1); }
+
+int EditField::textColumns() const {
+  int columns = bounds.width() - ((mode & kEditHistory) ? 1 : 0);
+  return std::max(columns, 1);
+}
+
+bool EditField::historyOpen() const {
+  return historyPopup_ != nullptr && application != nullptr && application->holds(historyPopup_);
+}
+
+void EditField::dropHistory(bool evenIfOpen) {
+  if (historyPopup_ == nullptr) return;
+  if (historyOpen()) {
+    if (!evenIfOpen) return;
+    application->remove(historyPopup_);
+  }
+  if (!historyPopup_->isValid()) assertFailure("Invalid object", "TEXTEDIT", __LINE__);
+  delete historyPopup_;
+  historyPopup_ = nullptr;
+}
+
+void EditField::setHistory(const std::vector<std::string>* history) {
+  history_ = history;
+  if (history != nullptr)
+    mode |= kEditHistory;
+  else
+    mode &= ~kEditHistory;
+  setcFlag(kControlDirty);
+}
+
+List* EditField::historyList() {
+  if (history_ == nullptr) return nullptr;
+  return new HistoryList(this, *history_);
+}
+
+bool EditField::openHistory() {
+  if (!(mode & kEditHistory)) return false;
+  List* list = historyList();
+  if (list == nullptr) return false;
+  dropHistory(true);
+  list->setWidth(std::max(list->maxWidth(), bounds.width()));
+  list->setHeight(list->maxHeight());
+  historyPopup_ = new PopupWindow(list, kAlignLeft | kAlignTop, ColorDefault, "PopWindow");
+  historyPopup_->popupBelow(this);
+  return true;
+}
+
+int EditField::filter(int c) {
+  if (c <= 0 || c > 255) return 0;
+  // A forced case applies even with an empty set (a lower-case field).
+  if (mode & kEditUpper) c = upper(c);
+  if (mode & kEditLower) c = lower(c);
+  return charSet.allows(c) ? c : 0;
+}
+
+void EditField::reload() {
+  std::string value;
+  if (string_ != nullptr) value = *string_;
+  if (buffer_ != nullptr) value.assign(buffer_, strnlen(buffer_, capacity));
+  if (static_cast<int>(value.size()) > capacity) value.resize(capacity);
+  text_ = value;
+  mode |= kEditModified;
+  cursor_ = std::min<int>(cursor_, text_.size());
+  setcFlag(kControlDirty);
+}
+
+int EditField::store() {
+  if (string_ != nullptr) *string_ = text_;
+  if (buffer_ != nullptr) {
+    std::memcpy(buffer_, text_.data(), text_.size());
+    buffer_[text_.size()] = 0;
+  }
+  return 1;
+}
+
+int EditField::commit() {
+  if (!(mode & kEditModified)) return (mode & kEditValid) ? 1 : 0;
+  edit_ = text_;
+  if (validate(edit_) && confirm(edit_) != 2) {
+    text_ = edit_;
+    mode |= kEditValid;
+    mode &= ~kEditModified;
+    state &= ~kStateHighlighted;
+    setcFlag(kControlDirty);
+    return 1;
+  }
+  mode &= ~kEditValid;
+  state |= kStateHighlighted;
+  setcFlag(kControlDirty);
+  return 0;
+}
+
+void EditField::setText(const std::string& text) {
+  edit_ = text.substr(0, capacity);
+  if (validate(edit_)) {
+    text_ = edit_;
+    mode |= kEditModified;
+    cursor_ = std::min<int>(cursor_, text_.size());
+    setcFlag(kControlDirty);
+  } else {
+    reload();
+  }
+  if ((mode & kEditModified) && !hasControl(kControlFocus)) commit();
+  // Only taken off the screen here: the popup's list may be the caller.
+  if (historyOpen()) application->remove(historyPopup_);
+}
+
+void EditField::showText(const std::string& text) {
+  text_ = text.substr(0, capacity);
+  mode |= kEditModified;
+  cursor_ = std::min<int>(cursor_, text_.size());
+  setcFlag(kControlDirty);
+}
+
+void EditField::placeCursor() {
+  if (window == nullptr || !hasControl(kControlFocus)) return;
+  window->setCursor(bounds.left + cursor_ - scroll_, bounds.top);
+  window->showCursor((mode & kEditInsert) != 0);
+}
+
+void EditField::keepCursorVisible() {
+  int columns = textColumns();
+  int before = scroll_;
+  if (cursor_ < scroll_) scroll_ = cursor_;
+  if (cursor_ > scroll_ + columns - 1) scroll_ = cursor_ - columns + 1;
+  if (scroll_ != before) setcFlag(kControlDirty);
+}
+
+int EditField::setfocus(int tab) {
+  if (hasControl(kControlFocus)) {
+    cursor_ = std::min<int>(cursor_, text_.size());
+    placeCursor();
+    return 1;
+  }
+  if (!ActiveObject::setfocus(tab)) return 0;
+  cursor_ = std::min<int>(cursor_, text_.size());
+  scroll_ = 0;
+  fresh_ = true;
+  if (historyPopup_ != nullptr) {
+    // Back from its own history popup: the insert mode stays.
+    dropHistory(false);
+  } else if (insertByDefault) {
+    mode |= kEditInsert;
+  } else {
+    mode &= ~kEditInsert;
+  }
+  keepCursorVisible();
+  setcFlag(kControlDirty);
+  placeCursor();
+  return 1;
+}
+
+void EditField::resetfocus() {
+  if ((mode & kEditModified) && !historyOpen()) commit();
+  cursor_ = 0;
+  scroll_ = 0;
+  fresh_ = false;
+  if (window != nullptr) window->hideCursor();
+  ActiveObject::resetfocus();
+  setcFlag(kControlDirty);
+}
+
+int EditField::keypress(KeyboardEvent& event) {
+  int key = event.key;
+  int oldCursor = cursor_;
+  bool wasFresh = fresh_;
+  int size = static_cast<int>(text_.size());
+  std::string work = text_;
+  bool changed = false;
+  switch (key) {
+    case kKeyBackspace:
+      if (cursor_ == 0) break;
+      --cursor_;
+      if ((mode & kEditInsert) || oldCursor >= size) {
+        work.erase(cursor_, 1);
+        changed = true;
+      }
+      break;
+    case kKeyDel:
+      if (cursor_ < size) {
+        work.erase(cursor_, 1);
+        changed = true;
+      }
+      break;
+    case kCtrlR:
+      reload();
+      cursor_ = 0;
+      break;
+    case kKeyF4:
+    case kKeyDown:
+      if (!(mode & kEditHistory)) return 0;
+      fresh_ = false;
+      openHistory();
+      return 1;
+    case kKeyHome:
+      cursor_ = 0;
+      break;
+    case kKeyEnd:
+      cursor_ = size;
+      break;
+    case kKeyLeft:
+      if (cursor_ > 0) --cursor_;
+      break;
+    case kKeyRight:
+      if (cursor_ < size) ++cursor_;
+      break;
+    case kKeyIns:
+      mode ^= kEditInsert;
+      break;
+    case kKeyCtrlLeft:
+      // To the blank after the previous word, or the start.
+      while (cursor_ > 0) {
+        --cursor_;
+        if (cursor_ > 0 && work[cursor_] == ' ' && work[cursor_ - 1] != ' ') break;
+      }
+      break;
+    case kKeyCtrlRight:
+      // To the start of the next word, or the end.
+      while (cursor_ < size) {
+        ++cursor_;
+        if (cursor_ < size && work[cursor_ - 1] == ' ' && work[cursor_] != ' ') break;
+      }
+      break;
+    case kKeyCtrlEnd:
+      if (cursor_ < size) {
+        work.erase(cursor_);
+        changed = true;
+      }
+      break;
+    case kKeyCtrlHome:
+      if (cursor_ > 0) {
+        work.erase(0, cursor_);
+        cursor_ = 0;
+        changed = true;
+      }
+      break;
+    default: {
+      if (key >= 256) return ActiveObject::keypress(event);
+      int c = filter(key);
+      if (c == 0) return 0;
+      if (cursor_ < capacity) {
+        if (fresh_ && cursor_ == 0) work.clear();
+        if (mode & kEditInsert) {
+          if (static_cast<int>(work.size()) < capacity) {
+            work.insert(work.begin() + cursor_, static_cast<char>(c));
+            ++cursor_;
+            changed = true;
+          }
+        } else {
+          if (cursor_ < static_cast<int>(work.size()))
+            work[cursor_] = static_cast<char>(c);
+          else
+            work.push_back(static_cast<char>(c));
+          ++cursor_;
+          changed = true;
+        }
+      }
+      break;
+    }
+  }
+  if (changed) {
+    if (static_cast<int>(work.size()) <= capacity && validate(work)) {
+      text_ = work;
+      mode |= kEditModified;
+      setcFlag(kControlDirty);
+    } else {
+      cursor_ = oldCursor;
+    }
+  }
+  fresh_ = false;
+  if (wasFresh) setcFlag(kControlDirty);
+  if (cursor_ != oldCursor) keepCursorVisible();
+  placeCursor();
+  return 1;
+}
+
+int EditField::leftclick(MouseEvent& event) {
+  setfocus(1);
+  fresh_ = false;
+  setcFlag(kControlDirty);
+  if ((mode & kEditHistory) && event.x == bounds.right) {
+    openHistory();
+    return 1;
+  }
+  cursor_ = std::min<int>(scroll_ + (event.x - bounds.left), text_.size());
+  cursor_ = std::max(cursor_, 0);
+  keepCursorVisible();
+  placeCursor();
+  return 1;
+}
+
+void EditField::draw(const Rectangle& r) {
+  if (!r.intersects(bounds)) return;
+  if (window == nullptr) assertFailure("window", "VOBJECT", __LINE__);
+  Rectangle clip = r;
+  clip.intersect(bounds);
+  int index = colourIndex();
+  if (fresh_ && cursor_ == 0) index |= 4;
+  window->fillArea(' ', index, clip);
+  int columns = textColumns();
+  if (scroll_ < static_cast<int>(text_.size())) {
+    int length = std::min<int>(text_.size() - scroll_, columns);
+    writeClipped(window, text_.data() + scroll_, length, index, bounds.left, bounds.top, clip);
+  }
+  if (mode & kEditHistory) {
+    const char arrow = '\x19';
+    writeClipped(window, &arrow, 1, colourIndex() ^ 4, bounds.right, bounds.top, clip);
+  }
+  placeCursor();
+}
+
+HistoryList::HistoryList(EditField* field, const std::vector<std::string>& texts)
+    : List(&texts_, "HistoryList", kFrameSingle), field_(field) {
+  for (const std::string& t : texts) texts_.append(new TextItem(t));
+}
+
+HistoryList::~HistoryList() { texts_.deleteAll(); }
+
+int HistoryList::activate() {
+  if (selected < 0) return 0;
+  field_->setText(texts_.at(selected)->text());
+  return 1;
+}
+
+}  // namespace tavik
