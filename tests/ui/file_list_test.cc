@@ -1,0 +1,175 @@
+#include "ui/file_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/terminal_keys.h"
+#include "ui/application.h"
+#include "ui/file_name_field.h"
+#include "ui/popup_window.h"
+#include "ui/window.h"
+#include "ui_fixture.h"
+// After the fixture, whose ::testing names it would hide.
+#include "tests/support/temp_dir.h"
+
+namespace tavik {
+namespace {
+
+using testing::TempDir;
+
+std::string names(const FileList& list) {
+  std::string s;
+  for (int i = 0; i < list.entries.count(); ++i) s += list.entry(i)->text() + " ";
+  return s;
+}
+
+// The directory path without its trailing "/".
+std::string bare(const TempDir& dir) { return fullPath(dir.path()); }
+
+class FileListTest : public UiTest {
+ protected:
+  FileListTest() {
+    for (const char* f : {"b.txt", "a.txt", "Zeta", ".hidden"}) testing::writeFile(dir.file(f), "x");
+    for (const char* d : {"sub", "Alpha", ".git"}) testing::makeDir(dir.file(d));
+    testing::writeFile(dir.file("sub/inner.txt"), "y");
+  }
+
+  int key(uint16_t code) {
+    KeyboardEvent event;
+    event.key = code;
+    int r = event.dispatch(nullptr);
+    paintAll();
+    return r;
+  }
+
+  TempDir dir;
+};
+
+TEST_F(FileListTest, FilesThenDirectoriesEachSortedByteWise) {
+  const struct {
+    uint16_t kind;
+    const char* mask;
+    const char* want;
+  } cases[] = {
+      {kListFiles | kListDirectories, "*.*", "Zeta a.txt b.txt /. /.. /Alpha /sub "},
+      {kListFiles | kListDirectories, "*.txt", "a.txt b.txt /. /.. /Alpha /sub "},
+      {kListFiles, "*.*", "Zeta a.txt b.txt "},
+      {kListDirectories | kListNoThisDir, "*.*", "/.. /Alpha /sub "},
+      {kListDrives, "*.*", ""},
+  };
+  for (const auto& c : cases) {
+    FileList list(nullptr, c.kind);
+    list.fill(dir.path(), c.mask);
+    EXPECT_EQ(names(list), c.want) << c.kind << " " << c.mask;
+    EXPECT_EQ(list.directory, bare(dir));
+  }
+}
+
+TEST_F(FileListTest, RootShowsThisDirButNoParent) {
+  FileList list(nullptr, kListDirectories);
+  list.fill("/", "*.*");
+  EXPECT_EQ(list.entry(0)->text(), "/.");
+  EXPECT_NE(list.entry(1)->text(), "/..");
+}
+
+TEST_F(FileListTest, UnreadableDirectoryListsOnlyThisDir) {
+  struct Unreadable : FileSystemWrapper {
+    using FileSystemWrapper::FileSystemWrapper;
+    bool listDirectory(const std::string&, const std::string&,
+                       std::vector<DirectoryEntry>*) override {
+      return false;
+    }
+  } failing(posixFileSystem());
+  FileSystem::setCurrent(&failing);
+  FileList list(nullptr, kListFiles | kListDirectories);
+  list.fill(dir.path(), "*.*");
+  FileSystem::setCurrent(nullptr);
+  EXPECT_EQ(names(list), "/. ");
+}
+
+TEST_F(FileListTest, FullPathsAreAbsoluteAndResolved) {
+  EXPECT_EQ(fullPath("/a/b/../c/./d/"), "/a/c/d");
+  EXPECT_EQ(fullPath("/.."), "/");
+  EXPECT_EQ(fullPath("\\x\\y"), "/x/y");
+  EXPECT_EQ(fullPath("rel"), fullPath(FileSystem::current().currentDirectory() + "/rel"));
+}
+
+TEST_F(FileListTest, FieldAcceptsWhatItsKindAllows) {
+  const struct {
+    uint16_t kind;
+    bool allowNew;
+    std::string text;
+    int valid;
+  } cases[] = {
+      {kListFiles, false, dir.file("a.txt"), 1},
+      {kListFiles, false, dir.file("sub"), 0},
+      {kListDirectories, false, dir.file("sub"), 1},
+      {kListDirectories, false, dir.file("a.txt"), 0},
+      {kListFiles, false, dir.file("new.txt"), 0},
+      {kListFiles, true, dir.file("new.txt"), 1},
+      {kListFiles, true, dir.file("nowhere/new.txt"), 0},
+      {kListFiles, true, "c:x", 0},  // a drive-like colon, but no such directory
+      {kListFiles, true, "ab:c", 0},
+  };
+  for (const auto& c : cases) {
+    std::string value;
+    FileNameField field(&value, "File", c.allowNew, c.kind, 200);
+    field.setText(c.text);
+    EXPECT_EQ(field.check(), c.valid) << c.text;
+    EXPECT_EQ(field.hasState(kStateHighlighted), !c.valid) << c.text;
+  }
+}
+
+TEST_F(FileListTest, ChoosingParentReplacesTheListAndChoosingAFileFillsTheField) {
+  std::string value = dir.file("sub");
+  FileNameField* field = new FileNameField(&value, "File", false, kListFiles | kListDirectories, 200);
+  Window* window = new Window(0, 0, 79, 5, nullptr, ColorDefault, "W");
+  window->add(field);
+  field->setWidth(40);
+  app->add(window);
+  paintAll();
+  key(0x3E00);  // F4: the list of "sub"
+  PopupWindow* popup = field->historyPopup();
+  ASSERT_NE(popup, nullptr);
+  FileList* list = static_cast<FileList*>(popup->child(0));
+  EXPECT_EQ(names(*list), "inner.txt /. /.. ");
+  EXPECT_EQ(row(2, 1, 9), "inner.txt");
+  EXPECT_EQ(row(3, 1, 14), "/.  (this dir)");
+  EXPECT_EQ(row(4, 1, 12), "/.. (parent)");
+  key(kKeyDown);
+  key(kKeyDown);
+  key(kKeyEnter);  // "(parent)"
+  EXPECT_TRUE(app->holds(popup));
+  EXPECT_EQ(popup->child(0), list);
+  EXPECT_EQ(names(*list), "Zeta a.txt b.txt /. /.. /Alpha /sub ");
+  EXPECT_EQ(field->text(), bare(dir));
+  EXPECT_EQ(popup->bounds.top, 1);
+  key(kKeyHome);
+  key(kKeyEnter);  // "Zeta"
+  EXPECT_FALSE(app->holds(popup));
+  EXPECT_EQ(field->text(), dir.file("Zeta"));
+  EXPECT_TRUE(field->check());
+  window->setfocus(1);
+  field->store();
+  EXPECT_EQ(value, dir.file("Zeta"));
+}
+
+TEST_F(FileListTest, EscInTheListGivesTheVariableBack) {
+  std::string value = dir.file("a.txt");
+  FileNameField* field = new FileNameField(&value, "File", false, kListFiles, 200);
+  Window* window = new Window(0, 0, 79, 5, nullptr, ColorDefault, "W");
+  window->add(field);
+  app->add(window);
+  paintAll();
+  key(kKeyDown);
+  ASSERT_TRUE(field->historyOpen());
+  key(kKeyEsc);
+  EXPECT_FALSE(field->historyOpen());
+  EXPECT_EQ(field->text(), value);
+}
+
+}  // namespace
+}  // namespace tavik
