@@ -181,7 +181,9 @@ int PopWindow::activate() {
   int chosen = selected;
   int r = entry(chosen)->choose();
   if (r == 0) {
+    // The entry may show something new (a check mark).
     select(chosen);
+    invalidate(rowOf(chosen));
     return 1;
   }
   close();

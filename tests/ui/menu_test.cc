@@ -186,6 +186,16 @@ TEST_F(MenuTest, CheckEntryInvertsItsFlagAndShowsTheMark) {
   EXPECT_EQ(flag, 0);
 }
 
+TEST_F(MenuTest, CheckEntryWithoutCommandStaysOpenShowingItsNewMark) {
+  PopWindow* list = file->list;
+  list->add(new CheckEntry("~Keep", &flag));
+  key(hotKeyCode('F'));
+  key('k');
+  EXPECT_EQ(flag, 1);
+  EXPECT_TRUE(list->isOpen());
+  EXPECT_EQ(row(6, 1, 6), "\xfb Keep");
+}
+
 TEST_F(MenuTest, LeftAndRightOpenTheNeighbouringListsWhileOpen) {
   key(hotKeyCode('F'));
   key(kKeyRight);

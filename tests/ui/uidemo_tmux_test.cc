@@ -34,14 +34,14 @@ class DemoInTmux : public testing::Test {
     static int counter = 0;
     socket_ = "tavik-uidemo-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
     dir_ = "/tmp/" + socket_;
-    std::system(("mkdir -p " + dir_).c_str());
+    std::system(("mkdir -p " + dir_ + "/docs && touch " + dir_ + "/notes.txt").c_str());
     std::ofstream script(dir_ + "/run.sh");
     script << "sh -c 'echo $$ > " << dir_ << "/pid; exec \"$0\"' \"$1\"\n"
            << "echo EXIT=$?\nstty -a\nsleep 60\n";
     script.close();
     std::string demo = TAVIK_BINARY_DIR "/ui/uidemo";
-    tmux("new-session -d -x 80 -y 25 -e TERM=xterm-256color 'sh " + dir_ + "/run.sh " + demo +
-         "'");
+    tmux("new-session -d -x 80 -y 25 -c " + dir_ + " -e TERM=xterm-256color 'sh " + dir_ +
+         "/run.sh " + demo + "'");
     ASSERT_TRUE(waitFor("Ctrl-Q: quit")) << screenText();
   }
 
@@ -227,6 +227,64 @@ TEST_F(DemoInTmux, SigtermRestoresTheTerminal) {
   ASSERT_GT(pid, 0);
   kill(pid, SIGTERM);
   ASSERT_TRUE(waitFor("EXIT=143")) << screenText();
+  expectNormalTerminal();
+}
+
+TEST_F(DemoInTmux, MenuBarOpensWithItsKeysAndCheckEntriesShowTheirMark) {
+  EXPECT_NE(screenText().find("File Options Help"), std::string::npos);
+  EXPECT_NE(screenText().find("F9 for menu"), std::string::npos);
+  keys("M-o");
+  ASSERT_TRUE(waitFor("  Beep")) << screenText();
+  keys("Enter");
+  ASSERT_TRUE(waitForGone("Beep")) << screenText();
+  keys("F9");
+  keys("Right");
+  keys("Enter");
+  EXPECT_TRUE(waitFor("\xe2\x88\x9a Beep")) << screenText();  // √ Beep
+  keys("Escape");  // back to the title
+  ASSERT_TRUE(waitForGone("Beep")) << screenText();
+  keys("Escape");  // out of the bar
+  // A key right after Esc would read as Alt and that key.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  keys("x");
+  EXPECT_TRUE(waitFor("Key: x in")) << screenText();
+}
+
+TEST_F(DemoInTmux, ControlsDialogKeepsAnInvalidFieldAndStoresEveryControl) {
+  keys("M-f");
+  ASSERT_TRUE(waitFor("Controls dialog ..."));
+  keys("Enter");
+  ASSERT_TRUE(waitFor("Colour")) << screenText();
+  keys("x Tab 5 Enter");  // Count 5 is outside 10..99
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_NE(screenText().find("Colour"), std::string::npos) << screenText();
+  EXPECT_EQ(screenText().find("Controls: name"), std::string::npos);
+  keys("End 2 Tab Tab Space Tab Down Enter");
+  EXPECT_TRUE(waitFor("Controls: name=x count=52 flags=0 colour=1 file=")) << screenText();
+}
+
+TEST_F(DemoInTmux, FileNameFieldOpensItsFileList) {
+  keys("M-f");
+  ASSERT_TRUE(waitFor("Open file ..."));
+  keys("o");
+  ASSERT_TRUE(waitFor("Open file")) << screenText();
+  keys("F4");
+  ASSERT_TRUE(waitFor("(this dir)")) << screenText();
+  std::string text = screenText();
+  EXPECT_NE(text.find("(parent)"), std::string::npos) << text;
+  EXPECT_NE(text.find("/docs"), std::string::npos) << text;
+  EXPECT_NE(text.find("notes.txt"), std::string::npos) << text;
+  keys("Enter");  // the first entry: notes.txt
+  ASSERT_TRUE(waitForGone("(this dir)")) << screenText();
+  keys("Enter");
+  EXPECT_TRUE(waitFor("Open: " + dir_ + "/notes.txt")) << screenText();
+}
+
+TEST_F(DemoInTmux, ExitFromTheMenuRestoresTheTerminal) {
+  keys("M-f");
+  ASSERT_TRUE(waitFor("eXit"));
+  keys("x");
+  ASSERT_TRUE(waitFor("EXIT=0")) << screenText();
   expectNormalTerminal();
 }
 
