@@ -1,0 +1,91 @@
+// The exit commands and the other entries of the Exit, Options and Help
+// menus that need no dialog.
+
+#include <cstdio>
+
+#include "common/checked_file.h"
+#include "common/settings.h"
+#include "common/trace_frame.h"
+#include "reader/group_list.h"
+#include "reader/log_stream.h"
+#include "reader/reader_app.h"
+#include "reader/reader_commands.h"
+#include "ui/application.h"
+#include "ui/colour_set.h"
+#include "ui/standard_dialogs.h"
+
+namespace tavik {
+namespace {
+
+// Writes the read list (the mail groups save their state with it) and ends
+// the program.
+int saveAndExit(int16_t purgeMail) {
+  ReaderApp* reader = readerApp();
+  if (reader == nullptr) return 1;
+  reader->purgeMailOnExit = purgeMail;
+  if (GroupList* groups = reader->state().groupList()) {
+    std::string problem = groups->writeReadList();
+    if (!problem.empty()) alert(problem);
+  }
+  reader->exitProgram(0);
+  return 1;
+}
+
+}  // namespace
+
+int exitProg(const std::string&) {
+  TAVIK_TRACE("exitProg", "tavik");
+  return saveAndExit(1);
+}
+
+int exitQuick(const std::string&) {
+  TAVIK_TRACE("exitQuick", "tavik");
+  return saveAndExit(0);
+}
+
+int exitNoSave(const std::string&) {
+  TAVIK_TRACE("exitNoSave", "tavik");
+  if (ReaderApp* reader = readerApp()) reader->exitProgram(0);
+  return 1;
+}
+
+int toggleDosSwap(const std::string&) {
+  // The check entry has flipped dosSwap already.
+  if (ReaderApp* reader = readerApp()) reader->settings().swapOut.set(reader->dosSwap ? "1" : "0");
+  return 1;
+}
+
+int continueProgram(const std::string&) { return 1; }
+
+int memoryDump(const std::string&) {
+  TAVIK_TRACE("memoryDump", "tavik");
+  CheckedFile file;
+  if (!file.open("dump.mem", "a", "Memory dump file")) return 1;
+  FileDiagnosticStream stream(file.release());
+  stream.write("Dump ...\n");
+  dumpAll(stream);
+  return 1;
+}
+
+int helpAbout(const std::string&) {
+  ReaderApp* reader = readerApp();
+  if (reader == nullptr) return 1;
+  const Settings& s = reader->settings();
+  std::string address = s.userId.value() + "@" + s.nodeName.value() + "." + s.domain.value() +
+                        " (" + s.name.value() + ")";
+  messageBox("Tavik Usenet news reader\n$Revision: 1.36 $\n" + address + "\n" +
+                 s.organisation.value(),
+             ColorAlert);
+  return 1;
+}
+
+int helpTopic(const std::string& label) {
+  if (application == nullptr || application->helpFile == nullptr) {
+    alert("No help file");
+    return 1;
+  }
+  if (!application->helpFile->showTopic(label)) application->helpFile->showIndex();
+  return 1;
+}
+
+}  // namespace tavik

@@ -1,0 +1,178 @@
+#include "reader/reader_commands.h"
+
+#include <algorithm>
+
+#include "common/trace_frame.h"
+#include "reader/article_text.h"
+#include "reader/article_window.h"
+#include "reader/news_group.h"
+#include "reader/reader_app.h"
+#include "reader/thread_list.h"
+#include "reader/thread_list_window.h"
+
+namespace tavik {
+
+const char kNotAvailable[] = "Not available yet";
+
+namespace {
+
+int notAvailable() {
+  alert(kNotAvailable);
+  return 1;
+}
+
+ArticleWindow* shownArticle() {
+  ReaderApp* reader = readerApp();
+  return reader != nullptr ? reader->articleWindow() : nullptr;
+}
+
+ThreadList* openThreads() {
+  ReaderApp* reader = readerApp();
+  return reader != nullptr ? reader->state().threadList() : nullptr;
+}
+
+Thread* selectedThread() {
+  ThreadList* threads = openThreads();
+  return threads != nullptr ? threads->at(threads->selected()) : nullptr;
+}
+
+// Opens article current + delta of the current thread, kept inside it.
+void moveInThread(int delta) {
+  ReaderApp* reader = readerApp();
+  Thread* thread = reader->state().currentThread();
+  if (thread == nullptr) return;
+  int target = std::clamp(thread->current() + delta, 0, thread->count() - 1);
+  reader->openArticle(*thread, target);
+}
+
+// Selects thread index of the open list in its window.
+bool selectThread(int index) {
+  ReaderApp* reader = readerApp();
+  ThreadList* threads = openThreads();
+  if (threads == nullptr || !threads->select(index)) return false;
+  if (ThreadListView* view = reader->threadListView()) view->follow();
+  return true;
+}
+
+}  // namespace
+
+int nextArticle(const std::string&) {
+  TAVIK_TRACE("nextArticle", "tavik");
+  ReaderApp* reader = readerApp();
+  if (reader == nullptr) return 1;
+  if (ArticleWindow* window = shownArticle()) {
+    Thread& thread = window->article().thread();
+    if (thread.current() < thread.count() - 1) {
+      reader->openArticle(thread, thread.current() + 1);
+      return 1;
+    }
+    reader->closeArticleWindow();
+    if (!selectThread(openThreads()->selected() + 1)) alert("No more messages");
+    return 1;
+  }
+  if (Thread* thread = selectedThread()) reader->openArticle(*thread, 0);
+  return 1;
+}
+
+int previousArticle(const std::string&) {
+  TAVIK_TRACE("previousArticle", "tavik");
+  ReaderApp* reader = readerApp();
+  if (reader == nullptr) return 1;
+  if (ArticleWindow* window = shownArticle()) {
+    Thread& thread = window->article().thread();
+    if (thread.current() > 0) {
+      reader->openArticle(thread, thread.current() - 1);
+    } else {
+      reader->closeArticleWindow();
+    }
+    return 1;
+  }
+  ThreadList* threads = openThreads();
+  if (threads == nullptr) return 1;
+  if (!selectThread(threads->selected() - 1)) {
+    alert("No more messages");
+    return 1;
+  }
+  if (Thread* thread = selectedThread()) reader->openArticle(*thread, thread->count() - 1);
+  return 1;
+}
+
+int firstArticle(const std::string&) {
+  if (shownArticle() != nullptr) moveInThread(-9999);
+  return 1;
+}
+
+int lastArticle(const std::string&) {
+  if (shownArticle() != nullptr) moveInThread(9999);
+  return 1;
+}
+
+int readArticle(const std::string&) {
+  if (ArticleWindow* window = shownArticle()) window->article().setStatus(kReadFlag);
+  return 1;
+}
+
+int unreadArticle(const std::string&) {
+  if (ArticleWindow* window = shownArticle()) window->article().clearStatus(kReadFlag);
+  return 1;
+}
+
+int ROT13Article(const std::string&) {
+  TAVIK_TRACE("ROT13Article", "tavik");
+  if (ArticleWindow* window = shownArticle()) {
+    window->article().rot13();
+    window->textChanged();
+  }
+  return 1;
+}
+
+int killThread(const std::string&) {
+  TAVIK_TRACE("killThread", "tavik");
+  if (Thread* thread = selectedThread()) thread->kill();
+  return 1;
+}
+
+int reviveThread(const std::string&) {
+  TAVIK_TRACE("reviveThread", "tavik");
+  if (Thread* thread = selectedThread()) thread->revive();
+  return 1;
+}
+
+// Commands of later releases: bound, in the menus and on the tool bar, and
+// saying so when used.
+int nextUnread(const std::string&) { return notAvailable(); }
+int deleteArticle(const std::string&) { return notAvailable(); }
+int undeleteArticle(const std::string&) { return notAvailable(); }
+int saveArticle(const std::string&) { return notAvailable(); }
+int folderArticle(const std::string&) { return notAvailable(); }
+int searchArticle(const std::string&) { return notAvailable(); }
+int nextThread(const std::string&) { return notAvailable(); }
+int previousThread(const std::string&) { return notAvailable(); }
+int firstThread(const std::string&) { return notAvailable(); }
+int lastThread(const std::string&) { return notAvailable(); }
+int readThread(const std::string&) { return notAvailable(); }
+int unreadThread(const std::string&) { return notAvailable(); }
+int deleteThread(const std::string&) { return notAvailable(); }
+int undeleteThread(const std::string&) { return notAvailable(); }
+int saveThread(const std::string&) { return notAvailable(); }
+int folderThread(const std::string&) { return notAvailable(); }
+int searchThread(const std::string&) { return notAvailable(); }
+int nextGroup(const std::string&) { return notAvailable(); }
+int previousGroup(const std::string&) { return notAvailable(); }
+int firstGroup(const std::string&) { return notAvailable(); }
+int lastGroup(const std::string&) { return notAvailable(); }
+int readGroup(const std::string&) { return notAvailable(); }
+int unreadGroup(const std::string&) { return notAvailable(); }
+int searchGroup(const std::string&) { return notAvailable(); }
+int continueSearch(const std::string&) { return notAvailable(); }
+int mailReplyToArticle(const std::string&) { return notAvailable(); }
+int commentToArticle(const std::string&) { return notAvailable(); }
+int sendArticle(const std::string&) { return notAvailable(); }
+int editMailQueue(const std::string&) { return notAvailable(); }
+int forwardArticle(const std::string&) { return notAvailable(); }
+int configureWordwrap(const std::string&) { return notAvailable(); }
+int rereadAliases(const std::string&) { return notAvailable(); }
+int shellToDos(const std::string&) { return notAvailable(); }
+int runUserProgram(const std::string&) { return notAvailable(); }
+
+}  // namespace tavik

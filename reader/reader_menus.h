@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+namespace tavik {
+
+class MenuBar;
+class ReaderOptions;
+
+// The eight menus in a bar whose key is F10: each binding's entry goes into
+// the menu of its key's first word (built once, so every command is in one
+// menu), the user programs after "ROT~13", plus the entries that are no
+// bindings (the Search menu's own three, "~Dos swap" on dosSwap, "~Continue
+// program", "~Memory dump" and the Help menu).
+MenuBar* buildMenuBar(ReaderOptions& options, int16_t* dosSwap);
+
+}  // namespace tavik

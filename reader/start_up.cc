@@ -1,0 +1,74 @@
+// The reader's entry: everything main does, in its order, with the
+// long-lived objects as function statics so that every way out through
+// std::exit (the exit commands, a confirmed Ctrl-Break, fatal) destroys
+// them in reverse order: the reader's windows and groups, the application
+// (terminal restored), the kill list (written), the settings (written),
+// the bindings.
+
+#include <cstdio>
+#include <cstring>
+
+#include "common/checked_file.h"
+#include "common/fatal.h"
+#include "common/settings.h"
+#include "common/trace_frame.h"
+#include "platform/file.h"
+#include "reader/kill_list.h"
+#include "reader/log_stream.h"
+#include "reader/memory_reserve.h"
+#include "reader/reader_app.h"
+#include "reader/reader_options.h"
+#include "ui/application.h"
+#include "ui/colour_set.h"
+#include "ui/standard_dialogs.h"
+
+namespace tavik {
+namespace {
+
+void showFatal(std::string_view message) {
+  if (application != nullptr) messageBox(std::string(message), ColorAlert);
+}
+
+void showOpenFailure(const std::string& text) { alert(text); }
+
+bool monochromeRequested(int argc, char** argv) {
+  return argc > 1 && (std::strcmp(argv[1], "-m") == 0 || std::strcmp(argv[1], "/m") == 0);
+}
+
+}  // namespace
+
+int tavikMain(int argc, char** argv) {
+  allocateMemoryReserve();
+  TAVIK_TRACE("main", "tavik");
+
+  static FileDiagnosticStream log(File::open("tavik.log", "a"));
+  if (log.isOpen()) setLogStream(&log);
+
+  // The bindings must be registered before the settings read tavik.ini.
+  static ReaderOptions options;
+  static Settings settings;
+  if (settings.validate(stdout)) {
+    std::fputs("Please run tavsetup\n", stdout);
+    return 1;
+  }
+  static KillList killList(KillList::killFilePath(settings));
+
+  installOutOfMemoryHandler();
+  setFatalHandler(showFatal);
+  setOpenFailureReporter(showOpenFailure);
+
+  // The screen opens only once the settings are known to be good, so that
+  // "Please run tavsetup" reaches an ordinary terminal.
+  static Application app;
+  if (monochromeRequested(argc, argv)) {
+    ColorDefault = kMonochromeDefault;
+    ColorAlert = kMonochromeAlert;
+    ColorHelp = kMonochromeAlert;
+  }
+  static ReaderApp reader(options, settings, killList);
+  reader.start();
+  reader.run();
+  return 0;
+}
+
+}  // namespace tavik
