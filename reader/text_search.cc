@@ -172,7 +172,7 @@ GroupSearchResult findInGroup(const ThreadList& list, int64_t position, const Se
       if (extents->find(position + (hit - buffer.get()), &result.thread, &result.article)) return result;
       from = hit + 1;
     }
-    if (got < size) return result;
+    if (got < size || got <= overlap) return result;
     position += got - overlap;
   }
 }

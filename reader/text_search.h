@@ -17,6 +17,13 @@ class ThreadList;
 // "Search/Continue", without the windows: each says where the pattern is
 // and the caller opens the article, highlights the line or shows the
 // message. Every search finds nothing with an empty pattern.
+//
+// On a hit in a thread or group the article is opened with its highlight
+// cleared and findInArticle(article, -1, pattern) gives the line to
+// highlight. Group search runs over the group's open thread list; when none
+// is open (or it is another group's) the group is opened first, and a group
+// without articles is not found. An empty pattern needs no opening: report
+// the scope's message at once.
 
 inline constexpr std::string_view kTextNotFound = "Text not found";
 inline constexpr std::string_view kTextNotFoundInThread = "Text not found in this thread";
