@@ -32,12 +32,6 @@ class CachedGroup : public BaseGroup {
   bool flushFiles(bool durable);
   bool hasOpenGroupFile() const { return groupFile != nullptr; }
 
-  // After a run that stopped early the index can hold records the active
-  // file does not count, and an index or SNEWS index can end in a partial
-  // record or line. Takes in the extra records that describe complete
-  // articles (raising high), and cuts off what is partial or points past the
-  // end of the group file. Returns the number of records taken in.
-  int bringIntoStep(bool snewsCompat);
 
   std::unique_ptr<File> groupFile;
   std::unique_ptr<File> indexFile;

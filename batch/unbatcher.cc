@@ -7,6 +7,7 @@
 
 #include "common/checked_file.h"
 #include "common/fatal.h"
+#include "newsbase/group_repair.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
 
@@ -62,7 +63,7 @@ int Unbatcher::run(int argc, char** argv) {
   if (junk_ == nullptr) fatal("Junk group not found");
   if (!noPosting_.given()) {
     for (int i = 0; i < groups_->groups().count(); ++i) {
-      groups_->at(i)->bringIntoStep(settings_.snewsCompat.value() != 0);
+      bringGroupIntoStep(*groups_->at(i), settings_.snewsCompat.value() != 0);
     }
   }
 

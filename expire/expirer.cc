@@ -10,6 +10,7 @@
 #include "expire/group_expiry.h"
 #include "expire/history_pass.h"
 #include "expire/transport_history.h"
+#include "newsbase/group_repair.h"
 #include "platform/environment.h"
 
 namespace tavik {
@@ -23,6 +24,11 @@ int Expirer::run(int argc, char** argv) {
   }
   EGroupList groups(settings_.baseDir);
   run.groups = &groups;
+  if (run.update) {
+    for (int i = 0; i < groups.count(); ++i) {
+      bringGroupIntoStep(*groups.at(i), settings_.snewsCompat.value() != 0);
+    }
+  }
   assignDays(arguments, run);
   std::fflush(stdout);
 

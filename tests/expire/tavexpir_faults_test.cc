@@ -1,0 +1,151 @@
+// tavexpir under failing calls and sudden stops: "active" is never half
+// written, and the next run completes, leaves every group consistent and
+// keeps every article young enough to stay.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+
+#include "tests/expire/expire_fixture.h"
+
+namespace tavik::testing {
+namespace {
+
+const std::vector<Group> kGroups = {{"comp.a", "compa"}, {"comp.b", "compb"}, {"misc.c", "miscc"}};
+constexpr int kArticles = 40;
+
+// A filed news base whose first half of articles is 20 days old and the
+// second half one hour old.
+struct DatedBase {
+  NewsBase base{kGroups};
+  std::vector<GeneratedArticle> articles;
+  std::set<std::string> young;
+
+  DatedBase() {
+    ArticleOptions options;
+    options.count = kArticles;
+    options.groups = {"comp.a", "comp.b", "misc.c"};
+    options.crossPostRate = 0.3;
+    options.minBody = 300;
+    options.maxBody = 4000;
+    articles = generateArticles(options);
+    base.addBatch("b", makeBatch(articles));
+    ProgramResult filed = runIn(base, "batch/tavbatch", {});
+    EXPECT_EQ(filed.exitCode, 0) << filed.err;
+    for (int i = kArticles / 2; i < kArticles; ++i) young.insert(articles[i].messageId);
+    dateHistory(base, [this](const std::string& id) { return young.count(id) ? 3600 : 20 * kDay; });
+  }
+
+  ProgramResult expire(ProgramOptions options = {}) const {
+    options.environment.emplace_back("TAVIK", base.root());
+    options.unsetEnvironment.push_back("SNEWS");
+    options.workingDirectory = base.root();
+    return runProgram(builtProgram("expire/tavexpir"), {"10"}, options);
+  }
+
+  // Every group consistent; every young article still in each group it was
+  // filed to.
+  void expectSoundAfterExpiry() const {
+    for (const Group& group : kGroups) expectConsistent(base, group.name, group.file);
+    std::map<std::string, std::vector<std::string>> stored;
+    for (const Group& group : kGroups) {
+      for (const auto& [number, text] : snapshot(base, group.name, group.file).articles) {
+        stored[group.name].push_back(text);
+      }
+    }
+    for (const GeneratedArticle& article : articles) {
+      if (!young.count(article.messageId)) continue;
+      std::vector<std::string> names;
+      for (const Group& group : kGroups) {
+        if (article.newsgroups.find(group.name) != std::string::npos) names.push_back(group.name);
+      }
+      for (const std::string& name : names) {
+        const auto& texts = stored[name];
+        EXPECT_NE(std::find(texts.begin(), texts.end(), article.text), texts.end())
+            << article.messageId << " lost from " << name;
+      }
+    }
+  }
+};
+
+void expectActiveWhole(const NewsBase& base, const std::string& before) {
+  std::string active = base.activeText();
+  if (active == before) return;
+  ASSERT_FALSE(active.empty());
+  ASSERT_EQ(active.substr(active.size() - 2), "\r\n");
+  std::vector<ActiveEntry> entries = parseActive(active);
+  EXPECT_EQ(entries.size(), kGroups.size() + 1);
+  for (const Group& group : kGroups) EXPECT_NE(findActive(entries, group.name), nullptr);
+}
+
+class TavexpirFaults : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TavexpirFaults, EveryFailingCallLeavesABaseTheNextRunCompletes) {
+  int injected = 0;
+  for (int n = 1; n < 400; ++n) {
+    SCOPED_TRACE(std::string(GetParam()) + " call " + std::to_string(n));
+    DatedBase dated;
+    const std::string activeBefore = dated.base.activeText();
+    ProgramOptions faulty;
+    std::string marker = dated.base.root() + "fault-fired";
+    faulty.environment = {{"TAVIK_FAULTS", std::string(GetParam()) + ":" + std::to_string(n) +
+                                               ":" + (n % 2 ? "ENOSPC" : "EIO") + ":" + marker}};
+    ProgramResult first = dated.expire(faulty);
+    if (!fileExists(marker)) {
+      EXPECT_EQ(first.exitCode, 0) << first.err;
+      break;
+    }
+    ++injected;
+    EXPECT_TRUE(first.exitCode == 0 || first.exitCode == 1) << first.exitCode << first.err;
+    expectActiveWhole(dated.base, activeBefore);
+
+    // Every other time the unbatcher comes first, as it would when news
+    // arrives before the next expiry; it must settle the group too.
+    if (n % 2 == 0) {
+      ProgramResult batch = runIn(dated.base, "batch/tavbatch", {});
+      ASSERT_EQ(batch.exitCode, 0) << "after: " << first.err << "\nthen: " << batch.err;
+      for (const Group& group : kGroups) expectConsistent(dated.base, group.name, group.file);
+    }
+    ProgramResult second = dated.expire();
+    ASSERT_EQ(second.exitCode, 0) << "after: " << first.err << "\nthen: " << second.err;
+    dated.expectSoundAfterExpiry();
+    if (::testing::Test::HasFailure()) break;
+  }
+  EXPECT_GT(injected, 0) << "no call of this kind was made";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tavexpir, TavexpirFaults,
+                         ::testing::Values("open", "write", "sync", "rename"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST(TavexpirKilled, StoppedAtRandomPointsTheNextRunCompletes) {
+  std::mt19937 random(11);
+  long wholeRun = 0;
+  {
+    DatedBase probe;
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(probe.expire().exitCode, 0);
+    wholeRun = std::chrono::duration_cast<std::chrono::microseconds>(
+                   std::chrono::steady_clock::now() - start)
+                   .count();
+  }
+  for (int round = 0; round < 15; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    DatedBase dated;
+    const std::string activeBefore = dated.base.activeText();
+    ProgramOptions killed;
+    killed.killAfterMicroseconds = 1 + static_cast<long>(random() % static_cast<unsigned>(wholeRun));
+    dated.expire(killed);
+    expectActiveWhole(dated.base, activeBefore);
+    ProgramResult last = dated.expire();
+    ASSERT_EQ(last.exitCode, 0) << last.err;
+    dated.expectSoundAfterExpiry();
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
+}  // namespace
+}  // namespace tavik::testing
