@@ -1,0 +1,2 @@
+// The news-base fixture of the model tests, shared rather than copied.
+#include "tests/reader/reader_fixture.cc"
