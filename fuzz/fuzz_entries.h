@@ -37,8 +37,9 @@ void fuzzArticleScanner(const uint8_t* data, std::size_t size);
 void fuzzActiveFile(const uint8_t* data, std::size_t size);
 
 // Native index records: decoding and encoding, reading a file of records,
-// and tavbatch bringing a group's indexes back into step. Byte 0 low, byte 1
-// counted articles, byte 2 SnewsCompat; parts: .cdx, .idx, group file.
+// and a group's files brought back into step, as every writer does first.
+// Byte 0 low, byte 1 counted articles, byte 2 SnewsCompat; parts: .cdx,
+// .idx, group file.
 void fuzzIndex(const uint8_t* data, std::size_t size);
 
 // "history.snw" as tavbatch reads it (the duplicate set).

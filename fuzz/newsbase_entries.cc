@@ -5,12 +5,13 @@
 #include <cstring>
 #include <string>
 
-#include "batch/cached_group.h"
+#include "newsbase/group_repair.h"
 #include "common/ini_item.h"
 #include "fuzz/fuzz_entries.h"
 #include "fuzz/fuzz_support.h"
 #include "newsbase/active_file.h"
 #include "newsbase/article_scanner.h"
+#include "newsbase/group_repair.h"
 #include "newsbase/history_file.h"
 #include "newsbase/index_entry.h"
 #include "platform/file.h"
@@ -186,19 +187,16 @@ void fuzzIndex(const uint8_t* data, std::size_t size) {
   }
 
   ActiveLine fields{"grp", "grp", low, static_cast<uint32_t>(low + counted)};
-  CachedGroup group(fields, dir);
-  const int adopted = group.bringIntoStep(snewsCompat);
-  TAVIK_FUZZ_CHECK(adopted >= 0, "records taken in");
+  BaseGroup group(fields, dir);
+  bringGroupIntoStep(group, snewsCompat);
   TAVIK_FUZZ_CHECK(group.count() >= 0, "count stays a count");
+  TAVIK_FUZZ_CHECK(group.low() >= low && group.high() >= static_cast<uint32_t>(low + counted),
+                   "numbers only move up");
   const std::string index = readWholeFile(dir + "grp.cdx");
   TAVIK_FUZZ_CHECK(index.size() % IndexEntry::kBytes == 0, "no partial record left");
   const std::size_t held = index.size() / IndexEntry::kBytes;
-  TAVIK_FUZZ_CHECK(held <= std::max<std::size_t>(counted, records.size() / IndexEntry::kBytes),
-                   "nothing made up");
-  if (records.size() / IndexEntry::kBytes >= counted) {
-    TAVIK_FUZZ_CHECK(held == static_cast<std::size_t>(group.count()),
-                     "index and active numbers in step");
-  }
+  TAVIK_FUZZ_CHECK(held <= records.size() / IndexEntry::kBytes, "nothing made up");
+  TAVIK_FUZZ_CHECK(held == static_cast<std::size_t>(group.count()), "index and active numbers in step");
   if (snewsCompat) {
     const std::string snews = readWholeFile(dir + "grp.idx");
     TAVIK_FUZZ_CHECK(snews.empty() || snews.back() == '\n', "no partial SNEWS line left");
