@@ -1,0 +1,145 @@
+// The real tavik in a terminal: tmux with a fixed size on a news base filed
+// by tavbatch, keys sent with send-keys, the screen read with capture-pane.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "tests/support/batch_generator.h"
+#include "tests/support/news_base.h"
+#include "tests/support/temp_dir.h"
+
+namespace tavik::testing {
+namespace {
+
+std::string runCommand(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+bool haveTmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
+
+std::string newsArticle(const std::string& subject, const std::string& body, int serial) {
+  return makeArticle({"From: poster@example.org", "Newsgroups: misc.test", "Subject: " + subject,
+                      "Message-ID: <t" + std::to_string(serial) + "@example.org>"},
+                     body);
+}
+
+class TavikInTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    base_ = std::make_unique<NewsBase>(std::vector<Group>{{"misc.test", "test"}});
+    std::string batch;
+    int serial = 0;
+    for (const std::string& text :
+         {newsArticle("Alpha", "First alpha.\n", ++serial), newsArticle("Beta", "Beta.\n", ++serial),
+          newsArticle("Re: Alpha", "Second alpha.\n", ++serial),
+          newsArticle("Gamma", "Gamma.\n", ++serial)})
+      batch += "#! rnews " + std::to_string(text.size()) + "\n" + text;
+    base_->addBatch("batch1", batch);
+    ProgramResult filed = base_->run("batch/tavbatch");
+    ASSERT_EQ(filed.exitCode, 0) << filed.out << filed.err;
+    static int counter = 0;
+    socket_ = "tavik-reader-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+  }
+
+  void TearDown() override {
+    if (!socket_.empty()) tmux("kill-server");
+  }
+
+  // Starts tavik in a new session; the shell reports its exit code.
+  void startTavik() {
+    tmux("kill-server");
+    std::string program = TAVIK_BINARY_DIR "/reader/tavik";
+    tmux("new-session -d -x 80 -y 25 -c " + base_->root() + " -e TERM=xterm-256color -e TAVIK=" +
+         base_->root() + " '" + program + "; echo EXIT=$?; sleep 60'");
+  }
+
+  std::string tmux(const std::string& args) {
+    return runCommand("tmux -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
+  }
+  void keys(const std::string& args) { tmux("send-keys " + args); }
+  std::string screenText() { return tmux("capture-pane -p"); }
+
+  bool waitFor(const std::string& text, int ms = 3000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      if (screenText().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  std::unique_ptr<NewsBase> base_;
+  std::string socket_;
+};
+
+TEST_F(TavikInTmux, ReadsAnArticleLeavesWithExitProgramAndFindsItReadNextTime) {
+  startTavik();
+  ASSERT_TRUE(waitFor("F10 for menu")) << screenText();
+  ASSERT_TRUE(waitFor("News Groups")) << screenText();
+  std::string first = screenText();
+  EXPECT_NE(first.find("Article Thread Group Search Write article Options Exit Help"),
+            std::string::npos)
+      << first;
+  EXPECT_NE(first.find("[->] [>>] [<<] [Art?] [MkRd] [Kill]"), std::string::npos) << first;
+  EXPECT_NE(first.find("   4    4 misc.test"), std::string::npos) << first;
+
+  keys("Down Down Enter");
+  ASSERT_TRUE(waitFor("Thread List")) << screenText();
+  EXPECT_TRUE(waitFor("   2    2 Alpha")) << screenText();
+  keys("Enter");
+  ASSERT_TRUE(waitFor("Group: misc.test")) << screenText();
+  EXPECT_TRUE(waitFor("U:Alpha")) << screenText();
+  EXPECT_TRUE(waitFor("First alpha.")) << screenText();
+  keys("C-r");  // Article/mark Read
+  EXPECT_TRUE(waitFor("R:Alpha")) << screenText();
+  keys("Escape Escape");
+  ASSERT_TRUE(waitFor("   3    4 misc.test")) << screenText();
+
+  keys("M-e");
+  ASSERT_TRUE(waitFor("Exit program")) << screenText();
+  keys("e");
+  ASSERT_TRUE(waitFor("EXIT=0")) << screenText();
+  EXPECT_NE(readFile(base_->baseDir() + "tester.nrc").find("misc.test 1 "), std::string::npos);
+
+  startTavik();
+  ASSERT_TRUE(waitFor("   3    4 misc.test")) << screenText();
+  keys("Down Down Enter");
+  ASSERT_TRUE(waitFor("Thread List")) << screenText();
+  EXPECT_TRUE(waitFor("   1    2 Alpha")) << screenText();
+  keys("Enter");
+  EXPECT_TRUE(waitFor("R:Alpha")) << screenText();
+  keys("M-F4");  // Exit/Exit program's key
+  EXPECT_TRUE(waitFor("EXIT=0")) << screenText();
+}
+
+TEST(TavikProgram, IncompleteSettingsAskForTavsetupWithoutOpeningTheScreen) {
+  NewsBase base;
+  std::string ini = base.root() + "tavik.ini";
+  std::string text = readFile(ini);
+  std::size_t editor = text.find("Editor = true\r\n");
+  ASSERT_NE(editor, std::string::npos);
+  text.erase(editor, 15);
+  writeFile(ini, text);
+  ProgramResult result = base.run("reader/tavik");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, "Cannot find Editor in tavik.ini\nPlease run tavsetup\n");
+}
+
+}  // namespace
+}  // namespace tavik::testing
