@@ -1,7 +1,10 @@
 // The reader's start-up and opening costs on a generated news base:
 //   opening a group of 30,000 articles in 10,000 threads (goal < 100 ms,
 //   < 50 MB), opening an article of 60 KB (< 5 ms), loading a group list of
-//   500 groups with their read list (part of a start-up of < 200 ms).
+//   500 groups with their read list (part of a start-up of < 200 ms); the
+//   same three through the reader's windows on the in-memory terminal, with
+//   the screen painted: the whole start-up (group list, menus, tool bar),
+//   a group's thread list window and an article window.
 // Run: reader_bench [--benchmark_filter=...]; each benchmark repeats and
 // prints min, median and max.
 
@@ -20,10 +23,16 @@
 #include "newsbase/article_scanner.h"
 #include "newsbase/index_entry.h"
 #include "platform/file.h"
+#include "platform/terminal_memory.h"
 #include "reader/article_text.h"
 #include "reader/kill_list.h"
 #include "reader/progress.h"
+#include "reader/reader_app.h"
+#include "reader/reader_options.h"
 #include "reader/reader_state.h"
+#include "reader/thread_list.h"
+#include "reader/tool_panel.h"
+#include "ui/application.h"
 
 namespace tavik {
 namespace {
@@ -169,6 +178,68 @@ void BM_LoadGroupListOf500Groups(benchmark::State& run) {
   }
 }
 
+// The reader with its windows on an in-memory terminal of 80 x 25.
+struct Screen {
+  Screen() : term(80, 25, true) { useTerminalDevices(&term, &term); }
+  ~Screen() { useTerminalDevices(nullptr, nullptr); }
+  static void paint() {
+    while (Window* w = application->nextDirtyWindow()) w->paint();
+  }
+  MemoryTerminal term;
+};
+
+void BM_StartReaderOn500Groups(benchmark::State& run) {
+  Screen screen;
+  Settings settings;
+  settings.setSaveAtExit(false);
+  KillList kills;
+  Application app;
+  for (auto _ : run) {
+    IniItemList items;
+    ReaderOptions options(&items);
+    ReaderApp reader(options, settings, kills);
+    reader.start();
+    application->add(reader.mainWindow());
+    Screen::paint();
+  }
+}
+
+void BM_OpenGroupWindowOf30000Articles(benchmark::State& run) {
+  Screen screen;
+  Reader model;
+  Application app;
+  IniItemList items;
+  ReaderOptions options(&items);
+  ReaderApp reader(options, model.settings, model.kills);
+  reader.start();
+  application->add(reader.mainWindow());
+  Screen::paint();
+  NewsGroup* big = reader.state().groupList()->find("bench.big");
+  for (auto _ : run) {
+    reader.openGroup(*big);
+    Screen::paint();
+    if (reader.state().threadList()->count() != kBigThreads) run.SkipWithError("wrong thread count");
+  }
+}
+
+void BM_OpenArticleWindowOf60KB(benchmark::State& run) {
+  Screen screen;
+  Reader model;
+  Application app;
+  IniItemList items;
+  ReaderOptions options(&items);
+  ReaderApp reader(options, model.settings, model.kills);
+  reader.start();
+  application->add(reader.mainWindow());
+  reader.openGroup(*reader.state().groupList()->find("bench.one"));
+  Screen::paint();
+  Thread& thread = *reader.state().threadList()->at(0);
+  for (auto _ : run) {
+    reader.openArticle(thread, 0);
+    Screen::paint();
+  }
+}
+
 void withStatistics(benchmark::internal::Benchmark* bench) {
   bench->Unit(benchmark::kMillisecond)
       ->Repetitions(10)
@@ -180,6 +251,9 @@ void withStatistics(benchmark::internal::Benchmark* bench) {
 BENCHMARK(BM_OpenGroupOf30000Articles)->Apply(withStatistics);
 BENCHMARK(BM_OpenArticleOf60KB)->Apply(withStatistics);
 BENCHMARK(BM_LoadGroupListOf500Groups)->Apply(withStatistics);
+BENCHMARK(BM_StartReaderOn500Groups)->Apply(withStatistics);
+BENCHMARK(BM_OpenGroupWindowOf30000Articles)->Apply(withStatistics);
+BENCHMARK(BM_OpenArticleWindowOf60KB)->Apply(withStatistics);
 
 }  // namespace
 }  // namespace tavik
