@@ -6,6 +6,7 @@
 #include "platform/terminal_keys.h"
 #include "reader/article_text.h"
 #include "reader/article_window.h"
+#include "reader/reader_commands.h"
 #include "reader/thread_list.h"
 #include "tests/reader_app/app_fixture.h"
 #include "tests/support/batch_generator.h"
@@ -272,6 +273,51 @@ TEST_F(ReaderAppTest, ContinueProgramClosesTheMenuAndChangesNothing) {
   EXPECT_EQ(rowWith("Continue program"), -1) << screen();
   EXPECT_EQ(reader().exitStatus, -1);
   EXPECT_NE(rowWith("News Groups"), -1);
+}
+
+TEST_F(ReaderAppTest, ToolButtonRunsItsCommandAndLeavesTheFocusInTheThreadList) {
+  makeNews();
+  startApp();
+  openTestGroup();
+  term().key(kKeyDown);  // Beta
+  term().then([&] { EXPECT_EQ(row(1).find("[Kill]"), 29u); });
+  term().click(30, 1);
+  term().key(kKeyDown);  // still the thread list's key
+  run();
+  ThreadList* threads = reader().state().threadList();
+  ASSERT_NE(threads, nullptr);
+  EXPECT_TRUE(threads->at(1)->killed()) << screen();
+  EXPECT_EQ(threads->selected(), 2);
+}
+
+TEST_F(ReaderAppTest, DosSwapChosenTwiceLeavesSwapOutAsItWas) {
+  makeNews();
+  startApp();
+  constexpr uint16_t kAltO = 0x1800;
+  term().key(kAltO);
+  term().key('D');
+  term().then([&] {
+    EXPECT_EQ(reader().dosSwap, 1);
+    EXPECT_EQ(appSettings().swapOut.value(), 1);
+  });
+  term().key(kAltO);
+  term().key('D');
+  run();
+  EXPECT_EQ(reader().dosSwap, 0);
+  EXPECT_EQ(appSettings().swapOut.value(), 0);
+}
+
+TEST_F(ReaderAppTest, AboutBoxNamesTheUserAndOrganisation) {
+  makeNews();
+  startApp();
+  std::string shown;
+  term().then([&] { shown = screen(); });
+  term().key(kKeyEnter);
+  helpAbout("About tavik");
+  EXPECT_NE(shown.find("Tavik Usenet news reader"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("$Revision: 1.36 $"), std::string::npos);
+  EXPECT_NE(shown.find("tester@testnode.example.org (Test User)"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Testing"), std::string::npos);
 }
 
 TEST_F(ReaderAppTest, CommandsOfLaterReleasesSayNotAvailable) {

@@ -62,11 +62,11 @@ class TavikInTmux : public ::testing::Test {
   }
 
   // Starts tavik in a new session; the shell reports its exit code.
-  void startTavik() {
+  void startTavik(const std::string& arguments = "") {
     tmux("kill-server");
     std::string program = TAVIK_BINARY_DIR "/reader/tavik";
     tmux("new-session -d -x 80 -y 25 -c " + base_->root() + " -e TERM=xterm-256color -e TAVIK=" +
-         base_->root() + " '" + program + "; echo EXIT=$?; sleep 60'");
+         base_->root() + " '" + program + " " + arguments + "; echo EXIT=$?; sleep 60'");
   }
 
   std::string tmux(const std::string& args) {
@@ -126,6 +126,26 @@ TEST_F(TavikInTmux, ReadsAnArticleLeavesWithExitProgramAndFindsItReadNextTime) {
   EXPECT_TRUE(waitFor("R:Alpha")) << screenText();
   keys("M-F4");  // Exit/Exit program's key
   EXPECT_TRUE(waitFor("EXIT=0")) << screenText();
+}
+
+// PC blue background (the default colour set's 1Fh) in the terminal's
+// colour sequences.
+bool showsBlue(const std::string& screen) {
+  return screen.find("44m") != std::string::npos || screen.find(";44") != std::string::npos;
+}
+
+TEST_F(TavikInTmux, OnlyAFirstArgumentOfExactlyMinusMChoosesMonochrome) {
+  struct Case {
+    const char* arguments;
+    bool colour;
+  };
+  for (const Case& c : {Case{"-M", true}, Case{"x -m", true}, Case{"-m", false}, Case{"/m", false}}) {
+    startTavik(c.arguments);
+    ASSERT_TRUE(waitFor("News Groups")) << screenText();
+    EXPECT_EQ(showsBlue(tmux("capture-pane -p -e")), c.colour) << c.arguments;
+    keys("M-F4");
+    ASSERT_TRUE(waitFor("EXIT=0")) << screenText();
+  }
 }
 
 TEST(TavikProgram, IncompleteSettingsAskForTavsetupWithoutOpeningTheScreen) {
