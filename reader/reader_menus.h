@@ -11,7 +11,8 @@ class ReaderOptions;
 // the menu of its key's first word (built once, so every command is in one
 // menu), the user programs after "ROT~13", plus the entries that are no
 // bindings (the Search menu's own three, "~Dos swap" on dosSwap, "~Continue
-// program", "~Memory dump" and the Help menu).
+// program", "~Memory dump" and the Help menu). Build it once per options
+// object: the bindings hand out their entries only once.
 MenuBar* buildMenuBar(ReaderOptions& options, int16_t* dosSwap);
 
 }  // namespace tavik
