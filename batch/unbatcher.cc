@@ -61,9 +61,10 @@ int Unbatcher::run(int argc, char** argv) {
   groups_ = std::make_unique<CachedGroupList>(settings_.baseDir);
   junk_ = groups_->findGroup("junk");
   if (junk_ == nullptr) fatal("Junk group not found");
+  const bool expiryInterrupted = expiryMarkPresent(settings_.baseDir.value());
   if (!noPosting_.given()) {
     for (int i = 0; i < groups_->groups().count(); ++i) {
-      bringGroupIntoStep(*groups_->at(i), settings_.snewsCompat.value() != 0);
+      bringGroupIntoStep(*groups_->at(i), settings_.snewsCompat.value() != 0, expiryInterrupted);
     }
   }
 
@@ -103,6 +104,8 @@ int Unbatcher::run(int argc, char** argv) {
       FileSystem::current().remove(path, &error);
     }
     groups_->writeActive();
+    // The news base is in step again.
+    if (expiryInterrupted) clearExpiryMark(settings_.baseDir.value());
   }
   history_.reset();
   std::fflush(stdout);

@@ -25,9 +25,13 @@ int Expirer::run(int argc, char** argv) {
   EGroupList groups(settings_.baseDir);
   run.groups = &groups;
   if (run.update) {
+    const bool interrupted = expiryMarkPresent(settings_.baseDir.value());
     for (int i = 0; i < groups.count(); ++i) {
-      bringGroupIntoStep(*groups.at(i), settings_.snewsCompat.value() != 0);
+      bringGroupIntoStep(*groups.at(i), settings_.snewsCompat.value() != 0, interrupted);
     }
+    // From here until the active file is written, a stop leaves the news
+    // base half expired; the mark tells the next writer.
+    setExpiryMark(settings_.baseDir.value());
   }
   assignDays(arguments, run);
   std::fflush(stdout);
@@ -44,7 +48,10 @@ int Expirer::run(int argc, char** argv) {
     }
     report.printTotals();
   }
-  if (run.update) groups.writeActive();
+  if (run.update) {
+    groups.writeActive();
+    clearExpiryMark(settings_.baseDir.value());
+  }
   if (run.historyDays >= 0) pruneKa9qHistory(run);
   std::fflush(stdout);
   return 0;

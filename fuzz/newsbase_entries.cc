@@ -188,7 +188,7 @@ void fuzzIndex(const uint8_t* data, std::size_t size) {
 
   ActiveLine fields{"grp", "grp", low, static_cast<uint32_t>(low + counted)};
   BaseGroup group(fields, dir);
-  bringGroupIntoStep(group, snewsCompat);
+  bringGroupIntoStep(group, snewsCompat, true);
   TAVIK_FUZZ_CHECK(group.count() >= 0, "count stays a count");
   TAVIK_FUZZ_CHECK(group.low() >= low && group.high() >= static_cast<uint32_t>(low + counted),
                    "numbers only move up");

@@ -46,8 +46,24 @@ void cutPartialLastLine(const std::string& path) {
 
 }  // namespace
 
-bool bringGroupIntoStep(BaseGroup& group, bool snewsCompat) {
-  settleInterruptedExpiry(group);
+std::string expiryMarkPath(const std::string& baseDir) { return baseDir + "expire.run"; }
+
+bool expiryMarkPresent(const std::string& baseDir) {
+  return FileSystem::current().exists(expiryMarkPath(baseDir));
+}
+
+bool setExpiryMark(const std::string& baseDir) {
+  std::unique_ptr<File> mark = File::open(expiryMarkPath(baseDir), "wb");
+  return mark && mark->sync() && mark->close();
+}
+
+void clearExpiryMark(const std::string& baseDir) {
+  int ignored = 0;
+  FileSystem::current().remove(expiryMarkPath(baseDir), &ignored);
+}
+
+bool bringGroupIntoStep(BaseGroup& group, bool snewsCompat, bool afterInterruptedExpiry) {
+  if (afterInterruptedExpiry) settleInterruptedExpiry(group);
   if (snewsCompat) cutPartialLastLine(group.filePath(".idx"));
 
   std::unique_ptr<File> index = File::open(group.filePath(".cdx"), "r+b");
@@ -72,7 +88,7 @@ bool bringGroupIntoStep(BaseGroup& group, bool snewsCompat) {
       group.setHigh(group.high() + static_cast<uint32_t>(keep - counted));
       changed = true;
     }
-  } else if (records < counted) {
+  } else if (records < counted && afterInterruptedExpiry) {
     group.setLow(group.high() - static_cast<uint32_t>(records));
     changed = true;
   }
