@@ -21,12 +21,10 @@ using tavik::fuzz::readWholeFile;
 using tavik::fuzz::writeWholeFile;
 
 std::string outDir;
-int written = 0;
 
 void seed(const std::string& target, const std::string& name, const std::string& bytes) {
   makeDirectory(outDir + target);
   writeWholeFile(outDir + target + "/" + name, bytes);
-  ++written;
 }
 
 std::string bytes(std::initializer_list<int> values) {
@@ -127,6 +125,5 @@ int main(int argc, char** argv) {
   seed("terminal_input", "keys",
        "a\x1b[A\x1b[1;5C\x1bOP\x1b[15~\x1b[1;2A\x1b[Z\x1b" "x\x1b[<0;10;5M\x1b[<0;10;5m\x1b[M !!\xc3\xa9\x03");
   seed("terminal_input", "linux", "\x1b[[A\x1b[2~\x1b[H\x1b[F\x1b[5~\x1b[6;5~\x1bOH\xe2\x94\x80");
-  std::fprintf(stderr, "%d seed files written\n", written);
   return 0;
 }
