@@ -114,6 +114,10 @@ MenuBar::MenuBar(int key, const Collection& titles)
   arrange(true);
 }
 
+MenuBar::~MenuBar() {
+  for (int i = 0; i < count(); ++i) title(i)->bar = nullptr;
+}
+
 void MenuBar::addTitle(MenuTitle* t) {
   t->bar = this;
   add(t);

@@ -58,6 +58,9 @@ class MenuBar : public HCluster {
   MenuBar(int key, std::initializer_list<MenuTitle*> titles);
   // The titles of the collection, owned by the bar from now on.
   MenuBar(int key, const Collection& titles);
+  // The titles go with the group's children; they must not reach back into
+  // a bar that is half destroyed.
+  ~MenuBar() override;
 
   bool isOpen() const { return hasState(kStateSelected); }
   void setOpen(bool open);

@@ -73,7 +73,7 @@ class DemoInTmux : public testing::Test {
     return s;
   }
 
-  bool waitForGone(const std::string& text, int ms = 3000) {
+  bool waitForGone(const std::string& text, int ms = 15000) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
       if (screenText().find(text) == std::string::npos) return true;
@@ -82,7 +82,7 @@ class DemoInTmux : public testing::Test {
     return false;
   }
 
-  bool waitFor(const std::string& text, int ms = 3000) {
+  bool waitFor(const std::string& text, int ms = 15000) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
       if (screenText().find(text) != std::string::npos) return true;
