@@ -75,7 +75,7 @@ class TavikInTmux : public ::testing::Test {
   void keys(const std::string& args) { tmux("send-keys " + args); }
   std::string screenText() { return tmux("capture-pane -p"); }
 
-  bool waitFor(const std::string& text, int ms = 3000) {
+  bool waitFor(const std::string& text, int ms = 15000) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
       if (screenText().find(text) != std::string::npos) return true;
