@@ -54,7 +54,10 @@ void ModelList::follow() {
     if (wanted < 0 || wanted >= count()) {
       List::unselect();
     } else {
+      // The list's select unselects the old row through the virtual
+      // unselect, which clears the model's selection: give it back.
       List::select(wanted);
+      model_.select(wanted);
     }
   }
   setcFlag(kControlDirty);

@@ -5,10 +5,10 @@
 #include "common/trace_frame.h"
 #include "reader/article_text.h"
 #include "reader/article_window.h"
+#include "reader/command_levels.h"
 #include "reader/news_group.h"
 #include "reader/reader_app.h"
 #include "reader/thread_list.h"
-#include "reader/thread_list_window.h"
 
 namespace tavik {
 
@@ -21,21 +21,6 @@ int notAvailable() {
   return 1;
 }
 
-ArticleWindow* shownArticle() {
-  ReaderApp* reader = readerApp();
-  return reader != nullptr ? reader->articleWindow() : nullptr;
-}
-
-ThreadList* openThreads() {
-  ReaderApp* reader = readerApp();
-  return reader != nullptr ? reader->state().threadList() : nullptr;
-}
-
-Thread* selectedThread() {
-  ThreadList* threads = openThreads();
-  return threads != nullptr ? threads->at(threads->selected()) : nullptr;
-}
-
 // Opens article current + delta of the current thread, kept inside it.
 void moveInThread(int delta) {
   ReaderApp* reader = readerApp();
@@ -43,15 +28,6 @@ void moveInThread(int delta) {
   if (thread == nullptr) return;
   int target = std::clamp(thread->current() + delta, 0, thread->count() - 1);
   reader->openArticle(*thread, target);
-}
-
-// Selects thread index of the open list in its window.
-bool selectThread(int index) {
-  ReaderApp* reader = readerApp();
-  ThreadList* threads = openThreads();
-  if (threads == nullptr || !threads->select(index)) return false;
-  if (ThreadListView* view = reader->threadListView()) view->follow();
-  return true;
 }
 
 }  // namespace
@@ -140,31 +116,10 @@ int reviveThread(const std::string&) {
 
 // Commands of later releases: bound, in the menus and on the tool bar, and
 // saying so when used.
-int nextUnread(const std::string&) { return notAvailable(); }
-int deleteArticle(const std::string&) { return notAvailable(); }
-int undeleteArticle(const std::string&) { return notAvailable(); }
 int saveArticle(const std::string&) { return notAvailable(); }
 int folderArticle(const std::string&) { return notAvailable(); }
-int searchArticle(const std::string&) { return notAvailable(); }
-int nextThread(const std::string&) { return notAvailable(); }
-int previousThread(const std::string&) { return notAvailable(); }
-int firstThread(const std::string&) { return notAvailable(); }
-int lastThread(const std::string&) { return notAvailable(); }
-int readThread(const std::string&) { return notAvailable(); }
-int unreadThread(const std::string&) { return notAvailable(); }
-int deleteThread(const std::string&) { return notAvailable(); }
-int undeleteThread(const std::string&) { return notAvailable(); }
 int saveThread(const std::string&) { return notAvailable(); }
 int folderThread(const std::string&) { return notAvailable(); }
-int searchThread(const std::string&) { return notAvailable(); }
-int nextGroup(const std::string&) { return notAvailable(); }
-int previousGroup(const std::string&) { return notAvailable(); }
-int firstGroup(const std::string&) { return notAvailable(); }
-int lastGroup(const std::string&) { return notAvailable(); }
-int readGroup(const std::string&) { return notAvailable(); }
-int unreadGroup(const std::string&) { return notAvailable(); }
-int searchGroup(const std::string&) { return notAvailable(); }
-int continueSearch(const std::string&) { return notAvailable(); }
 int mailReplyToArticle(const std::string&) { return notAvailable(); }
 int commentToArticle(const std::string&) { return notAvailable(); }
 int sendArticle(const std::string&) { return notAvailable(); }
