@@ -39,14 +39,6 @@ class ControlsTest : public UiTest {
     return window;
   }
 
-  int key(uint16_t code) {
-    KeyboardEvent event;
-    event.key = code;
-    int r = event.dispatch(nullptr);
-    paintAll();
-    return r;
-  }
-
   Window* window = nullptr;
 };
 

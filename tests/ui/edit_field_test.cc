@@ -35,14 +35,6 @@ class EditFieldTest : public UiTest {
     return field;
   }
 
-  int key(uint16_t code) {
-    KeyboardEvent event;
-    event.key = code;
-    int r = event.dispatch(nullptr);
-    paintAll();
-    return r;
-  }
-
   Window* window = nullptr;
 };
 

@@ -37,14 +37,6 @@ class FileListTest : public UiTest {
     testing::writeFile(dir.file("sub/inner.txt"), "y");
   }
 
-  int key(uint16_t code) {
-    KeyboardEvent event;
-    event.key = code;
-    int r = event.dispatch(nullptr);
-    paintAll();
-    return r;
-  }
-
   TempDir dir;
 };
 

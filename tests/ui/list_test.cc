@@ -37,14 +37,6 @@ class ListTest : public UiTest {
   }
   ~ListTest() override { collection.deleteAll(); }
 
-  int key(uint16_t code) {
-    KeyboardEvent event;
-    event.key = code;
-    int r = event.dispatch(nullptr);
-    paintAll();
-    return r;
-  }
-
   int mouse(int kind, int x, int y) {
     static const MouseEvent::Receiver receivers[] = {
         &VObject::leftdown,  &VObject::leftup,   &VObject::leftclick,  &VObject::leftdoubleclick,

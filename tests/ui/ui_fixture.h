@@ -9,6 +9,7 @@
 #include "platform/terminal_memory.h"
 #include "ui/application.h"
 #include "ui/colour_set.h"
+#include "ui/event.h"
 #include "ui/screen.h"
 
 namespace tavik {
@@ -43,6 +44,15 @@ class UiTest : public testing::Test {
   }
 
   std::string row(int y, int x = 0, int length = -1) const { return term.text(y, x, length); }
+
+  // Dispatches one key as the loop would and paints; the dispatch's answer.
+  int key(uint16_t code) {
+    KeyboardEvent event;
+    event.key = code;
+    int r = event.dispatch(nullptr);
+    paintAll();
+    return r;
+  }
 
   MemoryTerminal term;
   std::unique_ptr<TestApplication> app;
