@@ -104,16 +104,6 @@ void expectNothingLost(const NewsBase& base, const Feed& feed, bool onlyDeletedB
   }
 }
 
-// "active" is the old file or a complete new one with the same groups.
-void expectActiveWhole(const NewsBase& base, const std::string& before) {
-  std::string active = base.activeText();
-  if (active == before) return;
-  ASSERT_FALSE(active.empty());
-  ASSERT_EQ(active.substr(active.size() - 2), "\r\n");
-  std::vector<ActiveEntry> entries = parseActive(active);
-  EXPECT_EQ(entries.size(), kGroups.size() + 1);
-  for (const Group& group : kGroups) EXPECT_NE(findActive(entries, group.name), nullptr);
-}
 
 struct FaultKindCase {
   const char* kind;
@@ -143,7 +133,7 @@ TEST_P(TavbatchFaults, EveryFailingCallLosesNothingAndTheNextRunCompletes) {
     }
     ++injected;
     EXPECT_TRUE(first.exitCode == 0 || first.exitCode == 1) << first.exitCode << first.err;
-    expectActiveWhole(base, activeBefore);
+    expectActiveOldOrComplete(base, activeBefore, kGroups);
     if (first.exitCode == 0) expectNothingLost(base, feed, true);
 
     ProgramResult second = base.run(kTavbatch);
@@ -181,7 +171,7 @@ TEST(TavbatchKilled, StoppedAtRandomPointsTheNextRunCompletesAndLosesNothing) {
       ProgramOptions killed;
       killed.killAfterMicroseconds = 1 + static_cast<long>(random() % static_cast<unsigned>(wholeRun));
       base.run(kTavbatch, {}, killed);
-      expectActiveWhole(base, activeBefore);
+      expectActiveOldOrComplete(base, activeBefore, kGroups);
     }
     ProgramResult last = base.run(kTavbatch);
     ASSERT_EQ(last.exitCode, 0) << last.err;

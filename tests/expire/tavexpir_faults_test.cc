@@ -71,15 +71,6 @@ struct DatedBase {
   }
 };
 
-void expectActiveWhole(const NewsBase& base, const std::string& before) {
-  std::string active = base.activeText();
-  if (active == before) return;
-  ASSERT_FALSE(active.empty());
-  ASSERT_EQ(active.substr(active.size() - 2), "\r\n");
-  std::vector<ActiveEntry> entries = parseActive(active);
-  EXPECT_EQ(entries.size(), kGroups.size() + 1);
-  for (const Group& group : kGroups) EXPECT_NE(findActive(entries, group.name), nullptr);
-}
 
 class TavexpirFaults : public ::testing::TestWithParam<const char*> {};
 
@@ -100,7 +91,7 @@ TEST_P(TavexpirFaults, EveryFailingCallLeavesABaseTheNextRunCompletes) {
     }
     ++injected;
     EXPECT_TRUE(first.exitCode == 0 || first.exitCode == 1) << first.exitCode << first.err;
-    expectActiveWhole(dated.base, activeBefore);
+    expectActiveOldOrComplete(dated.base, activeBefore, kGroups);
 
     // Every other time the unbatcher comes first, as it would when news
     // arrives before the next expiry; it must settle the group too.
@@ -139,7 +130,7 @@ TEST(TavexpirKilled, StoppedAtRandomPointsTheNextRunCompletes) {
     ProgramOptions killed;
     killed.killAfterMicroseconds = 1 + static_cast<long>(random() % static_cast<unsigned>(wholeRun));
     dated.expire(killed);
-    expectActiveWhole(dated.base, activeBefore);
+    expectActiveOldOrComplete(dated.base, activeBefore, kGroups);
     ProgramResult last = dated.expire();
     ASSERT_EQ(last.exitCode, 0) << last.err;
     dated.expectSoundAfterExpiry();

@@ -1,5 +1,7 @@
 #include "tests/support/news_base.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <sstream>
 
@@ -67,6 +69,21 @@ const ActiveEntry* findActive(const std::vector<ActiveEntry>& entries, const std
     if (entry.name == name) return &entry;
   }
   return nullptr;
+}
+
+}  // namespace tavik::testing
+
+namespace tavik::testing {
+
+void expectActiveOldOrComplete(const NewsBase& base, const std::string& before,
+                               const std::vector<Group>& groups) {
+  std::string active = base.activeText();
+  if (active == before) return;
+  ASSERT_FALSE(active.empty());
+  ASSERT_EQ(active.substr(active.size() - 2), "\r\n");
+  std::vector<ActiveEntry> entries = parseActive(active);
+  EXPECT_EQ(entries.size(), groups.size() + 1);
+  for (const Group& group : groups) EXPECT_NE(findActive(entries, group.name), nullptr);
 }
 
 }  // namespace tavik::testing

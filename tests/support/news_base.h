@@ -53,4 +53,9 @@ struct ActiveEntry {
 std::vector<ActiveEntry> parseActive(const std::string& text);
 const ActiveEntry* findActive(const std::vector<ActiveEntry>& entries, const std::string& name);
 
+// "active" is either the file before (text) or a complete new one listing
+// junk and every one of groups: never half written.
+void expectActiveOldOrComplete(const NewsBase& base, const std::string& before,
+                               const std::vector<Group>& groups);
+
 }  // namespace tavik::testing
