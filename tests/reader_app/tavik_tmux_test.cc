@@ -65,8 +65,16 @@ class TavikInTmux : public ::testing::Test {
   void startTavik(const std::string& arguments = "") {
     tmux("kill-server");
     std::string program = TAVIK_BINARY_DIR "/reader/tavik";
-    tmux("new-session -d -x 80 -y 25 -c " + base_->root() + " -e TERM=xterm-256color -e TAVIK=" +
-         base_->root() + " '" + program + " " + arguments + "; echo EXIT=$?; sleep 60'");
+    // A new session can reach the server that kill-server is still taking
+    // down (more often on a loaded machine): then there is no session, and
+    // it is made again.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      tmux("new-session -d -x 80 -y 25 -c " + base_->root() + " -e TERM=xterm-256color -e TAVIK=" +
+           base_->root() + " '" + program + " " + arguments + "; echo EXIT=$?; sleep 60'");
+      if (std::system(("tmux -L " + socket_ + " -f /dev/null has-session 2>/dev/null").c_str()) == 0)
+        return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   }
 
   std::string tmux(const std::string& args) {
@@ -82,6 +90,15 @@ class TavikInTmux : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
+  }
+
+  // Waits until the screen differs from before (a key was handled), then
+  // a little longer for the rest of the repaint.
+  void waitForChange(const std::string& before, int ms = 3000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end && screenText() == before)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 
   std::unique_ptr<NewsBase> base_;
@@ -125,6 +142,35 @@ TEST_F(TavikInTmux, ReadsAnArticleLeavesWithExitProgramAndFindsItReadNextTime) {
   keys("Enter");
   EXPECT_TRUE(waitFor("R:Alpha")) << screenText();
   keys("M-F4");  // Exit/Exit program's key
+  EXPECT_TRUE(waitFor("EXIT=0")) << screenText();
+}
+
+TEST_F(TavikInTmux, TabAloneReadsTheWholeNewsBaseAndTheNextStartFindsNothingUnread) {
+  startTavik();
+  ASSERT_TRUE(waitFor("   4    4 misc.test")) << screenText();
+  bool done = false;
+  // Four articles in three threads take a dozen presses; a few more are
+  // allowed, not an endless walk.
+  for (int presses = 0; presses < 20 && !done; ++presses) {
+    std::string before = screenText();
+    keys("Tab");
+    waitForChange(before);
+    done = screenText().find("No more unread messages") != std::string::npos;
+  }
+  ASSERT_TRUE(done) << screenText();
+  keys("Enter");
+  ASSERT_TRUE(waitFor("        4 misc.test")) << screenText();
+  keys("M-F4");
+  ASSERT_TRUE(waitFor("EXIT=0")) << screenText();
+
+  startTavik();
+  ASSERT_TRUE(waitFor("        4 misc.test")) << screenText();
+  keys("Tab");
+  EXPECT_TRUE(waitFor("No more unread messages")) << screenText();
+  std::string alerted = screenText();
+  keys("Enter");
+  waitForChange(alerted);
+  keys("M-F4");
   EXPECT_TRUE(waitFor("EXIT=0")) << screenText();
 }
 
