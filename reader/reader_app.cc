@@ -8,7 +8,7 @@
 #include "reader/article_text.h"
 #include "reader/article_window.h"
 #include "reader/group_list_window.h"
-#include "reader/progress.h"
+#include "reader/progress_window.h"
 #include "reader/reader_menus.h"
 #include "reader/reader_options.h"
 #include "reader/reader_window.h"
@@ -81,7 +81,8 @@ int ReaderApp::run() {
 void ReaderApp::openGroup(NewsGroup& group) {
   TAVIK_TRACE("openGroup", "tavgroup");
   closeThreadList();
-  if (!state_.openGroup(group, noProgress())) return;
+  ProgressWindow progress;
+  if (!state_.openGroup(group, progress)) return;
   threadListView_ = new ThreadListView(*this, *state_.threadList());
   threadWindow_ = new ReaderWindow(threadListView_, kListWindowAlignment, ColorDefault, "Thread List");
   threadWindow_->popupAt(4, 2);
@@ -99,7 +100,8 @@ void ReaderApp::closeThreadList() {
 void ReaderApp::openArticle(Thread& thread, int index) {
   TAVIK_TRACE("openArticle", "tavgroup");
   closeArticleWindow();
-  std::unique_ptr<ArticleText> article = state_.openArticle(thread, index, noProgress());
+  ProgressWindow progress;
+  std::unique_ptr<ArticleText> article = state_.openArticle(thread, index, progress);
   if (article == nullptr) return;
   std::vector<std::string> alerts = article->takeAlerts();
   articleWindow_ = new ArticleWindow(*this, std::move(article));
