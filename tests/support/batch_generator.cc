@@ -10,11 +10,14 @@ const char* const kWords[] = {"news",   "reader", "batch",  "group",   "expire",
                               "kernel", "modem",  "packet", "archive", "index",  "article",
                               "Grüße",  "naïve",  "café",   "über"};
 
-std::string words(std::mt19937& random, int count) {
+constexpr std::size_t kAsciiWords = 12;  // the first ones
+
+std::string words(std::mt19937& random, int count, bool eightBit) {
+  std::size_t choices = eightBit ? sizeof kWords / sizeof kWords[0] : kAsciiWords;
   std::string text;
   for (int i = 0; i < count; ++i) {
     if (i) text += ' ';
-    text += kWords[random() % (sizeof kWords / sizeof kWords[0])];
+    text += kWords[random() % choices];
   }
   return text;
 }
@@ -52,7 +55,7 @@ std::vector<GeneratedArticle> generateArticles(const ArticleOptions& options) {
       article.subject = "Re: " + subjects[random() % subjects.size()];
       if (random() % 4 == 0) article.subject = "Re: " + article.subject;
     } else {
-      article.subject = words(random, 2 + random() % 5);
+      article.subject = words(random, 2 + random() % 5, options.eightBit);
       subjects.push_back(article.subject);
     }
 
@@ -95,10 +98,10 @@ std::vector<GeneratedArticle> generateArticles(const ArticleOptions& options) {
           body += "\n";
           break;
         case 3:
-          body += "> " + words(random, 6) + "\n";
+          body += "> " + words(random, 6, options.eightBit) + "\n";
           break;
         default:
-          body += words(random, 4 + random() % 10) + "\n";
+          body += words(random, 4 + random() % 10, options.eightBit) + "\n";
       }
     }
     headers.back() = "Lines: " + std::to_string(std::count(body.begin(), body.end(), '\n'));

@@ -27,6 +27,7 @@ struct ArticleOptions {
   std::size_t longReferences = 0;  // bytes of References on every fifth article
   uint32_t seed = 1;
   std::string idPrefix = "gen";
+  bool eightBit = true;  // words with Latin letters in UTF-8 among the ASCII ones
 };
 
 std::vector<GeneratedArticle> generateArticles(const ArticleOptions& options);
