@@ -9,4 +9,4 @@ add_library(tavik_fuzz_entries STATIC
   ${PROJECT_SOURCE_DIR}/fuzz/fuzz_support.cc
   ${PROJECT_SOURCE_DIR}/fuzz/scratch_base.cc)
 target_link_libraries(tavik_fuzz_entries PUBLIC
-  tavik_batch tavik_expire tavik_convert tavik_newsbase tavik_common tavik_platform tavik_terminal)
+  tavik_reader tavik_batch tavik_expire tavik_convert tavik_newsbase tavik_common tavik_platform tavik_terminal)

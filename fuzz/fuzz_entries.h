@@ -64,6 +64,11 @@ void fuzzSnewsConvert(const uint8_t* data, std::size_t size);
 // and loaded by Settings, validated and saved.
 void fuzzIni(const uint8_t* data, std::size_t size);
 
+// The reader's own files: the active file as the reader reads it, the read
+// list and the kill file. Parts: active file (empty: four groups of 40
+// articles), read list, kill file.
+void fuzzReaderFiles(const uint8_t* data, std::size_t size);
+
 // Terminal input bytes to key codes, mouse states and Ctrl-Break, fed whole
 // and byte by byte.
 void fuzzTerminalInput(const uint8_t* data, std::size_t size);

@@ -152,6 +152,7 @@ const std::vector<Target>& targets() {
       {"snews_convert", fuzzSnewsConvert},
       {"ini", fuzzIni},
       {"terminal_input", fuzzTerminalInput},
+      {"reader_files", fuzzReaderFiles},
   };
   return all;
 }

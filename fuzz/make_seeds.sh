@@ -32,4 +32,7 @@ printf '\000#! rnews 9999999999\nNewsgroups: comp.a,comp.b\nMessage-ID: <dup@sit
 printf '\000\000\000From someone\nSubject: Re: Re: hi\nFrom: a\nReferences: <r>\n\nbody\n@@@@END\r\n' > "$seeds/article_scanner/mail"
 printf '<a@b> 1600000000 comp.a 00000001  \r\n<a@b> -1 comp.b 00000001\n 17 junk 00000002  \n' > "$seeds/history_batch/hand"
 printf '\005\005\005\005\002\036\010<a@b> 1699990000 comp.a 00000001  comp.b 00000002\n<c> 99999999999999999999 x 1\n' > "$seeds/history_expire/hand"
+mkdir -p "$seeds/reader_files"
+printf '\n--8<--\njunk \ncomp.a 1 2 3 4 5 6 7 8 9 10 \\ \n11 12 \ncomp.b 40 41 \nmisc.test \n--8<--\n2672773 0\n1 2\n' > "$seeds/reader_files/lists"
+printf 'junk junk 00000000 00000000 y\r\ncomp.a compa 00000003 00000020 y\r\n--8<--\ncomp.a 4 5 19 \n--8<--\n' > "$seeds/reader_files/active"
 echo "seeds in $seeds"

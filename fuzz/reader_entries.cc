@@ -1,0 +1,73 @@
+// Entries for the files only the reader reads: its own reading of the active
+// file, the read list and the kill file.
+
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_entries.h"
+#include "fuzz/fuzz_support.h"
+#include "fuzz/scratch_base.h"
+#include "reader/group_list.h"
+#include "reader/kill_list.h"
+#include "reader/news_group.h"
+#include "reader/reader_state.h"
+
+namespace tavik::fuzz {
+namespace {
+
+// The read bit of every article of every group, in list order.
+std::vector<std::vector<bool>> readBits(const GroupList& groups) {
+  std::vector<std::vector<bool>> bits;
+  for (int i = 0; i < groups.count(); ++i) {
+    const NewsGroup& group = *groups.at(i);
+    std::vector<bool> row;
+    for (int32_t n = group.low() + 1; n <= group.high(); ++n) row.push_back(group.flags(n) & 1);
+    bits.push_back(std::move(row));
+  }
+  return bits;
+}
+
+}  // namespace
+
+void fuzzReaderFiles(const uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::vector<std::string_view> parts = splitParts(input, 3);
+  ScratchBase& scratch = scratchBase();
+  scratch.reset(parts[0].empty() ? std::string_view(ScratchBase::activeText(0, 40)) : parts[0]);
+  const std::string base = scratch.baseDir();
+  const std::string readList = base + "fuzzer.nrc";
+  const std::string killFile = base + "fuzzer.kil";
+  writeWholeFile(readList, parts[1]);
+  writeWholeFile(killFile, parts[2]);
+  removeFile(base + "tavik.tmp");
+
+  // A kill file read and written again reads back to the same list.
+  {
+    KillList kills;
+    kills.load(killFile);
+    TAVIK_FUZZ_CHECK(kills.save(base + "first.kil"), "kill file saved");
+    KillList again;
+    TAVIK_FUZZ_CHECK(again.load(base + "first.kil"), "saved kill file read");
+    TAVIK_FUZZ_CHECK(again.save(base + "second.kil"), "kill file saved again");
+    TAVIK_FUZZ_CHECK(readWholeFile(base + "first.kil") == readWholeFile(base + "second.kil"),
+                     "kill list survives a save");
+  }
+
+  // The group list from the active file and the read list; the read marks
+  // survive writing the read list and reading it back.
+  runUntilFatal([&] {
+    KillList kills;
+    std::vector<std::vector<bool>> before;
+    {
+      ReaderState state(scratch.settings(), kills);
+      state.createGroupList();
+      before = readBits(*state.groupList());
+      TAVIK_FUZZ_CHECK(state.groupList()->writeReadList().empty(), "read list written");
+    }
+    ReaderState state(scratch.settings(), kills);
+    state.createGroupList();
+    TAVIK_FUZZ_CHECK(readBits(*state.groupList()) == before, "read marks survive a save");
+  });
+}
+
+}  // namespace tavik::fuzz
