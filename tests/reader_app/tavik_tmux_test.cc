@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/run_program.h"
+
 #include "tests/support/batch_generator.h"
 #include "tests/support/news_base.h"
 #include "tests/support/temp_dir.h"
@@ -19,18 +21,6 @@
 namespace tavik::testing {
 namespace {
 
-std::string runCommand(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
-
-bool haveTmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 
 std::string newsArticle(const std::string& subject, const std::string& body, int serial) {
   return makeArticle({"From: poster@example.org", "Newsgroups: misc.test", "Subject: " + subject,
@@ -41,7 +31,7 @@ std::string newsArticle(const std::string& subject, const std::string& body, int
 class TavikInTmux : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    if (!tavik::testing::tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     base_ = std::make_unique<NewsBase>(std::vector<Group>{{"misc.test", "test"}});
     std::string batch;
     int serial = 0;
@@ -78,7 +68,7 @@ class TavikInTmux : public ::testing::Test {
   }
 
   std::string tmux(const std::string& args) {
-    return runCommand("tmux -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
+    return tavik::testing::commandOutput("tmux -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
   }
   void keys(const std::string& args) { tmux("send-keys " + args); }
   std::string screenText() { return tmux("capture-pane -p"); }

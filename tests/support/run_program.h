@@ -26,6 +26,10 @@ struct ProgramOptions {
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
                          const ProgramOptions& options = {});
 
+// Runs a shell command and gives its standard output (for driving tmux).
+std::string commandOutput(const std::string& command);
+bool tmuxAvailable();
+
 // The path of a built program, e.g. builtProgram("batch/tavbatch").
 std::string builtProgram(const std::string& relativePath);
 

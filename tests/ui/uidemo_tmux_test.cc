@@ -12,25 +12,15 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/run_program.h"
+
 namespace {
 
-std::string runCommand(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
-
-bool haveTmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 
 class DemoInTmux : public testing::Test {
  protected:
   void SetUp() override {
-    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    if (!tavik::testing::tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     static int counter = 0;
     socket_ = "tavik-uidemo-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
     dir_ = "/tmp/" + socket_;
@@ -52,7 +42,7 @@ class DemoInTmux : public testing::Test {
   }
 
   std::string tmux(const std::string& args) {
-    return runCommand("tmux -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
+    return tavik::testing::commandOutput("tmux -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
   }
   void keys(const std::string& args) { tmux("send-keys " + args); }
   std::string screenText() { return tmux("capture-pane -p"); }
