@@ -4,6 +4,7 @@
 #   bench/batch/run_batch_bench.sh [build-dir] [rounds]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/bench/bench_lib.sh"
 build=$(cd "${1:-$root/build}" && pwd)
 rounds=${2:-3}
 work=$(mktemp -d)
@@ -18,19 +19,17 @@ for round in $(seq "$rounds"); do
   sed -i "s|$work/load/|$work/run/|" "$work/run/tavik.ini"
   sync
   out=$("$measure" cp -r "$work/load/spool/articles" "$work/copy" 2>&1 >/dev/null)
-  cp_times+=("$(sed 's/.*seconds=\([0-9.]*\).*/\1/' <<<"$out")")
+  cp_times+=("$(seconds "$out")")
   rm -rf "$work/copy"
   # tavbatch syncs what it filed before it deletes a batch; so does this copy.
   out=$("$measure" sh -c "cp -r '$work/load/spool/articles' '$work/copy' && sync '$work/copy'/*" 2>&1 >/dev/null)
-  durable_times+=("$(sed 's/.*seconds=\([0-9.]*\).*/\1/' <<<"$out")")
+  durable_times+=("$(seconds "$out")")
   out=$(cd "$work/run" && TAVIK="$work/run" "$measure" "$build/batch/tavbatch" 2>&1 >/dev/null | tail -1)
-  tavbatch_times+=("$(sed 's/.*seconds=\([0-9.]*\).*/\1/' <<<"$out")")
-  r=$(sed 's/.*maxrss_kb=\([0-9]*\).*/\1/' <<<"$out")
+  tavbatch_times+=("$(seconds "$out")")
+  r=$(maxrss_kb "$out")
   (( r > rss )) && rss=$r
   if ls "$work/run/spool/articles" | grep -q .; then echo "batches left behind: $out"; exit 1; fi
 done
-stats() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {printf "min %.3f median %.3f max %.3f", a[1], a[int((NR+1)/2)], a[NR]}'; }
-median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 echo "cp       : $(stats "${cp_times[@]}") s"
 echo "cp + sync: $(stats "${durable_times[@]}") s"
 echo "tavbatch : $(stats "${tavbatch_times[@]}") s"

@@ -5,12 +5,12 @@
 #   bench/expire/run_expire_bench.sh [build-dir] [rounds]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/bench/bench_lib.sh"
 build=$(cd "${1:-$root/build}" && pwd)
 rounds=${2:-3}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 measure="$build/bench/batch/measure_command"
-seconds() { sed 's/.*seconds=\([0-9.]*\).*/\1/' <<<"$1"; }
 
 # The unbatcher's load, filed once (SnewsCompat is on: the news base is also
 # in the SNEWS layout), then dated so that half of every group is 20 days old.
@@ -56,8 +56,6 @@ for round in $(seq "$rounds"); do
   done
 done
 tail -4 "$work/report"
-stats() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {printf "min %.3f median %.3f max %.3f", a[1], a[int((NR+1)/2)], a[NR]}'; }
-median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 echo "cp group files : $(stats "${cp_times[@]}") s"
 echo "cp + sync      : $(stats "${durable_times[@]}") s"
 echo "tavexpir 10    : $(stats "${expire_times[@]}") s"

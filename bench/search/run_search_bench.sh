@@ -6,6 +6,8 @@
 #   bench/search/run_search_bench.sh [build-dir] [rounds] [pattern]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+BENCH_DIGITS=4
+source "$root/bench/bench_lib.sh"
 build=$(cd "${1:-$root/build}" && pwd)
 rounds=${2:-7}
 pattern=${3:-quetzalcoatl}
@@ -23,14 +25,12 @@ grep -F -i -c -- "$pattern" "$file" >/dev/null || true  # into the page cache
 grep_times=()
 for round in $(seq "$rounds"); do
   out=$("$build/bench/batch/measure_command" grep -F -i -c -- "$pattern" "$file" 2>&1 >/dev/null)
-  grep_times+=("$(sed 's/.*seconds=\([0-9.]*\).*/\1/' <<<"$out")")
+  grep_times+=("$(seconds "$out")")
 done
 out=$(cd "$work" && TAVIK="$work" "$build/bench/search/search_bench" bench.group0 "$pattern" "$rounds")
 sed -n '1,2p' <<<"$out"
 search_times=($(sed -n 's/^round=//p' <<<"$out"))
 
-stats() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {printf "min %.4f median %.4f max %.4f", a[1], a[int((NR+1)/2)], a[NR]}'; }
-median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 echo "grep -F -i -c: $(stats "${grep_times[@]}") s"
 echo "group search : $(stats "${search_times[@]}") s"
 awk -v s="$(median "${search_times[@]}")" -v g="$(median "${grep_times[@]}")" \
