@@ -69,6 +69,11 @@ void fuzzIni(const uint8_t* data, std::size_t size);
 // articles), read list, kill file.
 void fuzzReaderFiles(const uint8_t* data, std::size_t size);
 
+// A group's native index and group file as the reader loads them: threads
+// built, every article opened and laid out. Byte 0: articles the active file
+// claims (0-40); parts: .cdx, group file.
+void fuzzReaderIndex(const uint8_t* data, std::size_t size);
+
 // Terminal input bytes to key codes, mouse states and Ctrl-Break, fed whole
 // and byte by byte.
 void fuzzTerminalInput(const uint8_t* data, std::size_t size);

@@ -153,6 +153,7 @@ const std::vector<Target>& targets() {
       {"ini", fuzzIni},
       {"terminal_input", fuzzTerminalInput},
       {"reader_files", fuzzReaderFiles},
+      {"reader_index", fuzzReaderIndex},
   };
   return all;
 }

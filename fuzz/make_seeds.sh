@@ -35,4 +35,6 @@ printf '\005\005\005\005\002\036\010<a@b> 1699990000 comp.a 00000001  comp.b 000
 mkdir -p "$seeds/reader_files"
 printf '\n--8<--\njunk \ncomp.a 1 2 3 4 5 6 7 8 9 10 \\ \n11 12 \ncomp.b 40 41 \nmisc.test \n--8<--\n2672773 0\n1 2\n' > "$seeds/reader_files/lists"
 printf 'junk junk 00000000 00000000 y\r\ncomp.a compa 00000003 00000020 y\r\n--8<--\ncomp.a 4 5 19 \n--8<--\n' > "$seeds/reader_files/active"
+mkdir -p "$seeds/reader_index"
+printf '\003\n--8<--\nSubject: x\n\nbody\n@@@@END\r\n' > "$seeds/reader_index/short-index"
 echo "seeds in $seeds"

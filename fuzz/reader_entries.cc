@@ -9,7 +9,11 @@
 #include "fuzz/scratch_base.h"
 #include "reader/group_list.h"
 #include "reader/kill_list.h"
+#include "reader/article_text.h"
 #include "reader/news_group.h"
+#include "reader/progress.h"
+#include "reader/thread.h"
+#include "reader/thread_list.h"
 #include "reader/reader_state.h"
 
 namespace tavik::fuzz {
@@ -67,6 +71,45 @@ void fuzzReaderFiles(const uint8_t* data, std::size_t size) {
     ReaderState state(scratch.settings(), kills);
     state.createGroupList();
     TAVIK_FUZZ_CHECK(readBits(*state.groupList()) == before, "read marks survive a save");
+  });
+}
+
+void fuzzReaderIndex(const uint8_t* data, std::size_t size) {
+  if (size < 1) return;
+  const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const std::vector<std::string_view> parts = splitParts(input, 2);
+  ScratchBase& scratch = scratchBase();
+  // comp.a claims up to 40 articles over a fuzzed index and group file.
+  const unsigned long high = data[0] % 41;
+  std::string active = ScratchBase::activeText(0, 0);
+  const std::string line = std::string("comp.a compa 00000000 00000000 y\r\n");
+  char numbers[64];
+  std::snprintf(numbers, sizeof numbers, "comp.a compa 00000000 %08lu y\r\n", high);
+  active.replace(active.find(line), line.size(), numbers);
+  scratch.reset(active);
+  writeWholeFile(scratch.newsbase("compa", ".cdx"), parts[0]);
+  writeWholeFile(scratch.newsbase("compa"), parts[1]);
+  removeFile(scratch.baseDir() + "fuzzer.nrc");
+
+  runUntilFatal([&] {
+    KillList kills;
+    ReaderState state(scratch.settings(), kills);
+    state.createGroupList();
+    NewsGroup* group = state.groupList()->find("comp.a");
+    TAVIK_FUZZ_CHECK(group != nullptr, "group listed");
+    if (!state.openGroup(*group, noProgress())) return;
+    ThreadList& threads = *state.threadList();
+    int articles = 0;
+    for (int t = 0; t < threads.count(); ++t) {
+      Thread& thread = *threads.at(t);
+      articles += thread.count();
+      for (int i = 0; i < thread.count(); ++i) {
+        std::unique_ptr<ArticleText> text = state.openArticle(thread, i, noProgress());
+        if (!text) continue;
+        for (int l = 0; l < text->lineCount(); ++l) text->displayText(l, 80);
+      }
+    }
+    TAVIK_FUZZ_CHECK(articles == group->count(), "every article in one thread");
   });
 }
 

@@ -19,7 +19,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source=$(cd "$here/.." && pwd)
 build=${TAVIK_FUZZ_BUILD:-$source/build-fuzz}
 
-all="batch article_scanner active_file index history_batch history_expire snews_expire snews_convert ini terminal_input reader_files"
+all="batch article_scanner active_file index history_batch history_expire snews_expire snews_convert ini terminal_input reader_files reader_index"
 targets=${*:-$all}
 
 CC=clang CXX=clang++ cmake -S "$source" -B "$build" -G Ninja -DTAVIK_FUZZ=ON -DTAVIK_SANITIZE=ON \

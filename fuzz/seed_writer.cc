@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
     if (records == 0) continue;
     seed("index", "gen" + tag, bytes({0, records > 1 ? records - 1 : 0, snewsCompat}) +
                                    join({index + index.substr(0, 30), snews + "0000", group}));
+    seed("reader_index", "gen" + tag, bytes({records}) + join({index, group}));
     seed("snews_expire", "gen" + tag,
          bytes({0, records, 2, (snewsCompat ? 1 : 0) | 2 | (s % 2 ? 16 : 0)}) + join({index, snews, group}));
     if (snewsCompat) {
