@@ -52,7 +52,6 @@ class Unbatcher {
   // reaches the disk before its article. With durable, both are synced.
   bool commitHistory(bool durable);
   void readHistory();
-  CachedGroup* junk() const { return junk_; }
 
   Settings& settings_;
   CmdLineOption noPosting_{'n', "No posting - test only"};
