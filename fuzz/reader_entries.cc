@@ -25,7 +25,9 @@ std::vector<std::vector<bool>> readBits(const GroupList& groups) {
   for (int i = 0; i < groups.count(); ++i) {
     const NewsGroup& group = *groups.at(i);
     std::vector<bool> row;
-    for (int32_t n = group.low() + 1; n <= group.high(); ++n) row.push_back(group.flags(n) & 1);
+    for (int64_t n = int64_t{group.low()} + 1; n <= group.high(); ++n) {
+      row.push_back(group.flags(static_cast<int32_t>(n)) & 1);
+    }
     bits.push_back(std::move(row));
   }
   return bits;

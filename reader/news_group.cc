@@ -57,6 +57,10 @@ void cutAtLineEnd(std::string* line) {
 
 NewsGroup::NewsGroup(ReaderState& state, std::string_view activeLine, int lineNumber)
     : state_(state) {
+  // The line ends at a NUL byte, as it does for the other programs: a name
+  // holding one would be written to the read list cut short and its marks
+  // lost at the next start.
+  activeLine = activeLine.substr(0, activeLine.find('\0'));
   std::vector<std::string_view> tokens = splitTokens(activeLine);
   char message[64];
   std::snprintf(message, sizeof message, "active file corrupt at line %d", lineNumber);
@@ -165,8 +169,9 @@ std::string NewsGroup::filePath(std::string_view extension) const {
 void NewsGroup::writeReadListEntry(File& out) {
   out.printf("%s ", name_.c_str());
   int written = 0;
-  for (int32_t number = low_ + 1; number <= high_; ++number) {
-    if (flags(number) == 0) continue;
+  // 64-bit, so a group that ends at the largest article number ends the loop.
+  for (int64_t number = int64_t{low_} + 1; number <= high_; ++number) {
+    if (flags(static_cast<int32_t>(number)) == 0) continue;
     out.printf("%ld ", static_cast<long>(number));
     if (++written % 10 == 0) out.write("\\ \n");
   }

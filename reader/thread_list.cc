@@ -35,22 +35,23 @@ ThreadList::ThreadList(ReaderState& state, NewsGroup& group, Progress& progress)
   std::unique_ptr<File> index = File::open(indexPath, "rb");
   if (index == nullptr) fatal("Can't open index file " + indexPath);
 
-  const int32_t first = group.low() + 1;
-  progress.start("Loading articles", group.high() - first);
+  // 64-bit numbers: a group may end at the largest article number.
+  const int64_t first = int64_t{group.low()} + 1;
+  progress.start("Loading articles", static_cast<int32_t>(group.high() - first));
   state.setCurrentGroup(&group);
   byFingerprint_.reserve(static_cast<std::size_t>(group.count()));
 
   std::vector<uint8_t> records(kRecordsPerRead * IndexEntry::kBytes);
-  int32_t number = first;
+  int64_t number = first;
   while (number <= group.high()) {
     const std::size_t want =
         std::min<std::size_t>(kRecordsPerRead, static_cast<std::size_t>(group.high() - number + 1));
     const std::size_t got = index->read(records.data(), want * IndexEntry::kBytes);
     if (got != want * IndexEntry::kBytes) fatal("Index file " + indexPath + " is corrupt");
     for (std::size_t i = 0; i < want; ++i, ++number) {
-      progress.advance(number - first);
+      progress.advance(static_cast<int32_t>(number - first));
       const uint8_t* record = records.data() + i * IndexEntry::kBytes;
-      addArticle(number, IndexEntry::decodeHead(record),
+      addArticle(static_cast<int32_t>(number), IndexEntry::decodeHead(record),
                  HashString::decode(record + IndexEntry::kHeadBytes));
     }
   }
