@@ -33,7 +33,7 @@ bool scanGroupLine(const std::string& line, std::string* name, std::string* file
 }
 
 bool readOffset(File& index, long* offset) {
-  std::string line;
+  static std::string line;  // kept: one line per article
   return index.readLine(line, kLineLimit) && parseSnewsOffset(line, offset);
 }
 

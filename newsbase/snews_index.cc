@@ -1,12 +1,32 @@
 #include "newsbase/snews_index.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace tavik {
 namespace {
 
-// The numbers sit at the start of a line; 255 characters cover them.
-std::string leading(std::string_view line) { return std::string(line.substr(0, 255)); }
+// The numbers sit at the start of a line; 255 characters cover them. A
+// copy on the stack, read with strtol as "%ld" reads (white space, sign,
+// digits): these run once per article.
+struct Leading {
+  char text[256];
+  explicit Leading(std::string_view line) {
+    std::size_t n = line.size() < sizeof text - 1 ? line.size() : sizeof text - 1;
+    std::memcpy(text, line.data(), n);
+    text[n] = '\0';
+  }
+};
+
+bool readLong(const char* from, const char** end, long* value) {
+  char* stop = nullptr;
+  long read = std::strtol(from, &stop, 10);
+  if (stop == from) return false;
+  *value = read;
+  *end = stop;
+  return true;
+}
 
 }  // namespace
 
@@ -22,11 +42,20 @@ std::string snewsIndexLine(int64_t offset, uint32_t number, int64_t time,
 }
 
 bool parseSnewsOffsetAndNumber(std::string_view line, long* offset, long* number) {
-  return std::sscanf(leading(line).c_str(), "%ld %ld", offset, number) == 2;
+  Leading copy(line);
+  const char* at = copy.text;
+  long first = 0;
+  long second = 0;
+  if (!readLong(at, &at, &first) || !readLong(at, &at, &second)) return false;
+  *offset = first;
+  *number = second;
+  return true;
 }
 
 bool parseSnewsOffset(std::string_view line, long* offset) {
-  return std::sscanf(leading(line).c_str(), "%ld", offset) == 1;
+  Leading copy(line);
+  const char* at = copy.text;
+  return readLong(at, &at, offset);
 }
 
 std::string rewriteSnewsLine(std::string_view line, long newOffset) {
