@@ -36,7 +36,7 @@ class ArticleScanner {
   // and writing "Status: <status>\r\n" (unless status is 0) before the line
   // that ends the header; in is left after that line. entry gets out's
   // offset and the header distances; its length is left 0. False on a write
-  // error.
+  // error seen so far: out is buffered, so the caller still checks its flush.
   bool copyHeaderWithStatus(char status, File& in, File& out);
 
   IndexEntry entry;

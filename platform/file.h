@@ -54,7 +54,9 @@ class File {
   bool flush();           // hands buffered bytes to the system
   bool sync();            // flush, then to stable storage
   bool truncate(int64_t length);  // flushes first; position is kept
-  bool close();           // flush and release; false if anything failed
+  // Flushes and releases the file; false if anything failed. Nothing but the
+  // destructor may follow.
+  bool close();
 
   bool error() const { return error_; }
   bool eof() const { return eof_; }
