@@ -8,12 +8,13 @@
 #include "tests/support/batch_generator.h"
 #include "tests/support/news_base.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_data.h"
 
 namespace tavik::testing {
 namespace {
 
 const char* const kTavbatch = "batch/tavbatch";
-const std::string kBatches = std::string(TAVIK_SOURCE_DIR) + "/../shared/testdata/batches/";
+const std::string kBatches = testDataPath("batches/");
 
 const std::vector<Group> kRealGroups = {
     {"alt.alien.visitors", "alien"}, {"comp.lang.c", "c"},         {"comp.lang.c++", "cplus"},
@@ -58,13 +59,7 @@ std::string crlf(const std::string& text) {
   return converted;
 }
 
-// The batches written by a real news server come with the shared test data,
-// beside the project.
-#define REQUIRE_REAL_BATCHES()                                                   \
-  if (!fileExists(kBatches + "plain-50k-01")) GTEST_SKIP() << "no " << kBatches
-
 TEST(Tavbatch, FilesRealBatchesByteForByteAndDeletesThem) {
-  REQUIRE_REAL_BATCHES();
   NewsBase base(kRealGroups);
   std::vector<std::string> texts;
   for (const char* name : {"plain-50k-01", "plain-50k-02", "plain-50k-04"}) {
@@ -83,7 +78,6 @@ TEST(Tavbatch, FilesRealBatchesByteForByteAndDeletesThem) {
 }
 
 TEST(Tavbatch, CrLfBatchWithLfCountsFilesExactArticles) {
-  REQUIRE_REAL_BATCHES();
   NewsBase base(kRealGroups);
   base.addBatch("b", readFile(kBatches + "crlf-plain-50k-02"));
   ProgramResult result = base.run(kTavbatch);

@@ -9,11 +9,12 @@
 #include "tests/support/news_base.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_data.h"
 
 namespace tavik::testing {
 namespace {
 
-const std::string kBatches = std::string(TAVIK_SOURCE_DIR) + "/../shared/testdata/batches/";
+const std::string kBatches = testDataPath("batches/");
 const char* const kBanner = "Tavsetup $Revision: 1.0 $ - set up a tavik installation\n";
 
 bool contains(const std::string& text, const std::string& part) {
