@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/program_info.h"
+
 namespace tavik {
 
 int CmdLineOption::parse(const char* text) {
@@ -24,7 +26,7 @@ CmdLineOption* CmdLine::find(char letter) const {
 }
 
 void CmdLine::parseArguments(int& argc, char**& argv) {
-  if (name_.empty() && argc > 0) name_ = argv[0];
+  if (name_.empty() && argc > 0) name_ = programName(argv[0]);
   while (argc > 1 && argv[1][0] == '-') {
     --argc;
     ++argv;

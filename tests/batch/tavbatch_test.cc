@@ -298,9 +298,8 @@ TEST(Tavbatch, UnknownSwitchPrintsUsage) {
   NewsBase base;
   ProgramResult result = base.run(kTavbatch, {"-vx"});
   EXPECT_EQ(result.exitCode, 1);
-  std::string program = builtProgram(kTavbatch);
-  EXPECT_NE(result.out.find("Unknown switch x\nUsage :-\n" + program +
-                            " <options> \nOptions are :-\n"
+  // The program's name, not the path it was started by.
+  EXPECT_NE(result.out.find("Unknown switch x\nUsage :-\ntavbatch <options> \nOptions are :-\n"
                             "-n No posting - test only\n"
                             "-s Do not check free disk space\n"
                             "-d Do not check for duplicate articles\n"

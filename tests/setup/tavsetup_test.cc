@@ -10,6 +10,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_data.h"
+#include "tests/support/tree_snapshot.h"
 
 namespace tavik::testing {
 namespace {
@@ -19,17 +20,6 @@ const char* const kBanner = "Tavsetup $Revision: 1.0 $ - set up a tavik installa
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
-}
-
-// Every path under a directory with its bytes ("<dir>" for directories), so
-// that a failed run can be shown to have changed nothing.
-std::map<std::string, std::string> snapshot(const std::string& root) {
-  std::map<std::string, std::string> tree;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    std::string path = entry.path().string();
-    tree[path] = entry.is_directory() ? "<dir>" : readFile(path);
-  }
-  return tree;
 }
 
 // A temporary directory holding the home (TAVIK) of an installation that
@@ -192,7 +182,7 @@ TEST(Tavsetup, EndOfInputCancelsAndCreatesNothing) {
   ProgramResult ask = h.run({}, "\n\n\n");
   EXPECT_EQ(ask.exitCode, 1);
   EXPECT_TRUE(contains(ask.err, "Setup cancelled")) << ask.err;
-  EXPECT_EQ(snapshot(h.top()), (std::map<std::string, std::string>{}));
+  EXPECT_EQ(snapshotTree(h.top()), TreeSnapshot{});
 }
 
 TEST(Tavsetup, FileNamesAvoidFilesAlreadyInTheNewsBase) {
@@ -280,13 +270,13 @@ TEST(Tavsetup, RefusedCommandsChangeNothing) {
       {{"--remove-group", "comp.lang.c", "no.such.group", "--yes"}, "No group no.such.group"},
       {{"--bogus"}, "Unknown option --bogus"},
   };
-  std::map<std::string, std::string> before = snapshot(h.top());
+  TreeSnapshot before = snapshotTree(h.top());
   for (const Case& c : cases) {
     ProgramResult result = h.run(c.args);
     std::string shown = c.args.back();
     EXPECT_EQ(result.exitCode, 1) << shown;
     EXPECT_TRUE(contains(result.err, c.message)) << shown << ": " << result.err;
-    EXPECT_EQ(snapshot(h.top()), before) << shown;
+    EXPECT_EQ(snapshotTree(h.top()), before) << shown;
   }
 }
 
@@ -295,11 +285,11 @@ TEST(Tavsetup, UnwritableTavikIniChangesNothing) {
   ASSERT_EQ(h.setUp().exitCode, 0);
   // A directory in the temporary file's place stops the rewrite even for root.
   makeDir(h.home() + "tavtemp.ini");
-  std::map<std::string, std::string> before = snapshot(h.top());
+  TreeSnapshot before = snapshotTree(h.top());
   ProgramResult result = h.run({"--set", "RootDir=" + h.top() + "elsewhere"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_TRUE(contains(result.err, "Cannot write " + h.home() + "tavik.ini")) << result.err;
-  EXPECT_EQ(snapshot(h.top()), before);
+  EXPECT_EQ(snapshotTree(h.top()), before);
 }
 
 TEST(Tavsetup, FailuresOnAFreshHomeLeaveNoHome) {
