@@ -37,8 +37,11 @@ bool Unbatcher::enoughSpace(uint64_t needed) {
 }
 
 void Unbatcher::readHistory() {
+  const std::string path = settings_.baseDir.path("history.snw");
+  // A test run only reads the history: "a+" would create a missing one.
+  if (noPosting_.given() && !FileSystem::current().exists(path)) return;
   CheckedFile history;
-  history.open(settings_.baseDir.path("history.snw"), "a+", "history file");
+  history.open(path, noPosting_.given() ? "r" : "a+", "history file");
   history_ = history.release();
   historySet_.read(*history_);
 }
@@ -58,7 +61,7 @@ int Unbatcher::run(int argc, char** argv) {
   now_ = currentTime();
   if (settings_.snewsCompat.value() != 0) extraHeaders_.push_back(&subjectLine_);
 
-  groups_ = std::make_unique<CachedGroupList>(settings_.baseDir);
+  groups_ = std::make_unique<CachedGroupList>(settings_.baseDir, noPosting_.given());
   junk_ = groups_->findGroup("junk");
   if (junk_ == nullptr) fatal("Junk group not found");
   const bool expiryInterrupted = expiryMarkPresent(settings_.baseDir.value());

@@ -289,7 +289,7 @@ TEST(Tavbatch, TestModeChangesNothingAndWritesHistoryTmp) {
   EXPECT_EQ(base.activeText(), activeBefore);
   EXPECT_TRUE(fileExists(base.newsDir() + "b"));
   EXPECT_EQ(readFile(base.groupFile("compa")), "");
-  EXPECT_EQ(base.historyText(), "");
+  EXPECT_FALSE(fileExists(base.baseDir() + "history.snw")) << "a test run creates no history";
   EXPECT_NE(readFile(cwd.file("history.tmp")).find("<n@h> "), std::string::npos);
   EXPECT_NE(readFile(cwd.file("history.tmp")).find(" comp.a 00000000  \r\n"), std::string::npos);
 }

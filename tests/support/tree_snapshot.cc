@@ -15,4 +15,20 @@ TreeSnapshot snapshotTree(const std::string& root) {
   return tree;
 }
 
+std::string treeDifference(const TreeSnapshot& before, const TreeSnapshot& after) {
+  std::string differences;
+  for (const auto& [path, bytes] : before) {
+    auto found = after.find(path);
+    if (found == after.end()) {
+      differences += "gone " + path + "\n";
+    } else if (found->second != bytes) {
+      differences += "changed " + path + "\n";
+    }
+  }
+  for (const auto& [path, bytes] : after) {
+    if (!before.count(path)) differences += "new " + path + "\n";
+  }
+  return differences;
+}
+
 }  // namespace tavik::testing

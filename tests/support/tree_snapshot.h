@@ -10,4 +10,8 @@ namespace tavik::testing {
 using TreeSnapshot = std::map<std::string, std::string>;
 TreeSnapshot snapshotTree(const std::string& root);
 
+// The paths that differ, one a line ("changed", "new" or "gone" and the
+// path); empty when the two are the same.
+std::string treeDifference(const TreeSnapshot& before, const TreeSnapshot& after);
+
 }  // namespace tavik::testing
