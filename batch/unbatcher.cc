@@ -7,6 +7,7 @@
 
 #include "common/checked_file.h"
 #include "common/fatal.h"
+#include "common/visible_text.h"
 #include "newsbase/group_repair.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
@@ -128,7 +129,7 @@ bool Unbatcher::commitHistory(bool durable) {
 Unbatcher::Verdict Unbatcher::processBatchFile(const std::string& path) {
   std::unique_ptr<File> batch = File::open(path, "rb");
   if (!batch) return Verdict::kKeep;
-  std::printf("Processing %s\n", path.c_str());
+  std::printf("Processing %s\n", visibleText(path).c_str());
 
   if (!noSpaceCheck_.given()) {
     int64_t size = batch->size();
@@ -148,7 +149,7 @@ Unbatcher::Verdict Unbatcher::processBatchFile(const std::string& path) {
     }
     while (!rnews_.compare(line)) {
       if (line.empty() || !isLineEnd(line[0])) {
-        std::printf("Skipping %s", line.c_str());
+        std::printf("Skipping %s", visibleLines(line).c_str());
         if (line.empty() || line.back() != '\n') std::printf("\n");
       }
       if (!batch->readLine(line, kBatchLineLimit)) return Verdict::kKeep;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "common/program_info.h"
+#include "common/visible_text.h"
 
 namespace tavik {
 
@@ -49,8 +50,8 @@ void CmdLine::parseArguments(int& argc, char**& argv) {
 }
 
 void CmdLine::usage(const char* message, const char* offending) const {
-  std::printf("%s %s\nUsage :-\n%s <options> %s\nOptions are :-\n", message, offending,
-              name_.c_str(), argumentText_.c_str());
+  std::printf("%s %s\nUsage :-\n%s <options> %s\nOptions are :-\n", message,
+              visibleText(offending).c_str(), visibleText(name_).c_str(), argumentText_.c_str());
   for (CmdLineOption* option : options_) {
     std::printf("-%c %s\n", option->letter(), option->help().c_str());
   }

@@ -6,6 +6,7 @@
 
 #include "common/checked_file.h"
 #include "common/fatal.h"
+#include "common/visible_text.h"
 #include "common/ini_item.h"
 #include "platform/file.h"
 
@@ -117,7 +118,7 @@ void assignDays(const std::vector<std::string>& arguments, ExpireRun& run) {
         run.anyGroup = true;
       }
     }
-    if (!matched) std::printf("Group %s not found\n", argument.c_str());
+    if (!matched) std::printf("Group %s not found\n", visibleText(argument).c_str());
   }
   if (looksLikeDays(arguments.back()) && haveDays) {
     for (int i = 0; i < run.groups->count(); ++i) {
