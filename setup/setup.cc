@@ -8,6 +8,7 @@
 #include <set>
 
 #include "common/ini_item.h"
+#include "common/visible_text.h"
 #include "newsbase/active_file.h"
 #include "platform/environment.h"
 #include "platform/file.h"
@@ -85,7 +86,7 @@ bool activeHoldsJunk(const std::string& path) {
 
 bool Setup::fail(const std::string& message) {
   std::fflush(stdout);
-  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fprintf(stderr, "%s\n", visibleLines(message).c_str());
   journal_.undo();
   return false;
 }
@@ -166,17 +167,20 @@ bool Setup::chooseValues(const SetupRequest& request,
         value = offered;
       } else {
         for (;;) {
-          std::printf("%s (%s) [%s]: ", describe(key), key.c_str(), offered.c_str());
+          std::printf("%s (%s) [%s]: ", describe(key), key.c_str(), visibleText(offered).c_str());
           std::string answer;
           if (!readAnswer(&answer)) {
             std::printf("\n");
             return fail("Setup cancelled: nothing was changed");
           }
           value = answer.empty() ? offered : answer;
+          // Checked now, so that a bad answer is asked again instead of
+          // failing the whole setup after the last question.
           std::string problem = checkSettingValue(*item, value);
+          if (problem.empty()) problem = prepareDirectory(*item, value);
           if (problem.empty()) break;
           std::fflush(stdout);
-          std::fprintf(stderr, "%s\n", problem.c_str());
+          std::fprintf(stderr, "%s\n", visibleText(problem).c_str());
         }
       }
     }
@@ -193,7 +197,19 @@ bool Setup::chooseValues(const SetupRequest& request,
   return true;
 }
 
+std::string Setup::prepareDirectory(const IniItem& item, const std::string& value) {
+  if (!dynamic_cast<const DirIniItem*>(&item)) return "";
+  std::string dir = directoryText(value);
+  std::string error;
+  bool created = false;
+  // Made now and taken back by the journal if the setup does not complete.
+  if (!makeDirectories(dir, journal_, &error, &created)) return error;
+  if (created) madeWhileAsking_.push_back(dir);
+  return "";
+}
+
 bool Setup::makeInstallation(const std::vector<std::pair<IniItem*, std::string>>& chosen) {
+  for (const std::string& dir : madeWhileAsking_) std::printf("Created directory %s\n", dir.c_str());
   std::string error;
   std::string baseDir;
   for (const auto& [item, value] : chosen) {
@@ -331,13 +347,13 @@ bool Setup::removeGroups(const std::vector<std::string>& names, bool yes) {
   std::vector<std::unique_ptr<BaseGroup>> removed;
   for (BaseGroup* group : found) {
     if (!yes) {
-      std::printf("Remove group %s and its %d articles? (y/n) ", group->name().c_str(),
+      std::printf("Remove group %s and its %d articles? (y/n) ", visibleText(group->name()).c_str(),
                   static_cast<int>(group->count()));
       std::string answer;
       bool confirmed = readAnswer(&answer) && (answer == "y" || answer == "Y" ||
                                                equalsNoCase(answer, "yes"));
       if (!confirmed) {
-        std::printf("Kept group %s\n", group->name().c_str());
+        std::printf("Kept group %s\n", visibleText(group->name()).c_str());
         continue;
       }
     }
@@ -364,11 +380,12 @@ bool Setup::removeGroups(const std::vector<std::string>& names, bool yes) {
       int code = 0;
       if (!fs.remove(path, &code)) {
         std::fflush(stdout);
-        std::fprintf(stderr, "Cannot remove %s: %s\n", path.c_str(), errorText(code).c_str());
+        std::fprintf(stderr, "Cannot remove %s: %s\n", visibleText(path).c_str(),
+                     errorText(code).c_str());
         ok = false;
       }
     }
-    std::printf("Removed group %s\n", group->name().c_str());
+    std::printf("Removed group %s\n", visibleText(group->name()).c_str());
   }
   return ok;
 }
@@ -382,7 +399,8 @@ bool Setup::show() {
     } else if (item->state() == IniItem::kNotSet) {
       status = isRequiredKey(item->key()) ? "missing" : "default";
     }
-    std::printf("%-8s %-14s = %s\n", status, item->key().c_str(), item->valueText().c_str());
+    std::printf("%-8s %-14s = %s\n", status, item->key().c_str(),
+                visibleText(item->valueText()).c_str());
   }
   if (!settingsComplete()) return false;
   std::printf("The settings are complete\n");
@@ -397,15 +415,14 @@ int Setup::run(const std::vector<std::string>& args) {
     std::fprintf(stderr, "%s\n%s", error.c_str(), kSetupUsage);
     return 1;
   }
-  // Group names are checked before anything is done, so that a bad one
-  // stops a combined command at the start.
-  for (const std::vector<std::string>* names : {&request.addGroups, &request.removeGroups}) {
-    for (const std::string& name : *names) {
-      std::string problem = checkGroupName(name);
-      if (!problem.empty()) {
-        fail(problem);
-        return 1;
-      }
+  // New group names are checked before anything is done, so that a bad one
+  // stops a combined command at the start. A group to remove needs only to
+  // be in the active file, whatever an older installation named it.
+  for (const std::string& name : request.addGroups) {
+    std::string problem = checkGroupName(name);
+    if (!problem.empty()) {
+      fail(problem);
+      return 1;
     }
   }
   bool configuring = request.ask || request.set;

@@ -177,6 +177,45 @@ TEST(Tavsetup, AsksWithTheOfferedValueInBrackets) {
   EXPECT_TRUE(fileExists(root + "/spool/news/active"));
 }
 
+// A bad answer is refused when it is given and the question is asked
+// again; the answers before it are kept.
+TEST(Tavsetup, BadAnswersAreAskedAgain) {
+  Home h;
+  std::string root = h.top() + "root";
+  writeFile(h.top() + "afile", "in the way");
+  std::string input = root + "\n" +           // RootDir
+                      h.top() + "afile\n" +    // BaseDir: a file
+                      h.top() + "afile/news\n" +  // cannot be created
+                      "\n" + std::string(7, '\n') +  // the offers up to HistDir
+                      "-bad\ngood\n" +         // UserID
+                      "\n\n\n" +               // Name, Organisation, Signature
+                      "bad..domain\nexample.net\n" + "my host\nnode\n\n";
+  ProgramResult ask = h.run({}, input);
+  ASSERT_EQ(ask.exitCode, 0) << ask.out << ask.err;
+  for (const std::string& message :
+       {"Cannot create directory " + h.top() + "afile: a file of that name exists\n",
+        std::string("Value for UserID is not a user name"),
+        std::string("Value for Domain is not a host or domain name"),
+        std::string("Value for NodeName is not a host or domain name")}) {
+    EXPECT_TRUE(contains(ask.err, message)) << message << "\n" << ask.err;
+  }
+  // Asked again: the BaseDir question three times, with the same offer.
+  std::string question = "News base directory (BaseDir) [" + root + "/spool/news/]: ";
+  std::size_t count = 0;
+  for (std::size_t at = ask.out.find(question); at != std::string::npos;
+       at = ask.out.find(question, at + 1)) {
+    ++count;
+  }
+  EXPECT_EQ(count, 3u) << ask.out;
+  std::string ini = readFile(h.home() + "tavik.ini");
+  for (const std::string& line : {"BaseDir = " + root + "/spool/news/\r\n", std::string("UserID = good\r\n"),
+                                  std::string("Domain = example.net\r\n"), std::string("NodeName = node\r\n")}) {
+    EXPECT_TRUE(contains(ini, line)) << line << ini;
+  }
+  EXPECT_EQ(readFile(h.top() + "afile"), "in the way");
+  EXPECT_TRUE(contains(ask.out, "Created directory " + root + "/\n")) << ask.out;
+}
+
 TEST(Tavsetup, EndOfInputCancelsAndCreatesNothing) {
   Home h;
   ProgramResult ask = h.run({}, "\n\n\n");
@@ -254,8 +293,14 @@ TEST(Tavsetup, RefusedCommandsChangeNothing) {
       {{"--add-group", "comp lang"}, "contains blanks"},
       {{"--add-group", "comp\x01lang"}, "contains control characters"},
       {{"--add-group", "comp/lang"}, "contains \"/\""},
-      {{"--add-group", "Comp.Lang.C"}, "Group Comp.Lang.C exists already"},
-      {{"--add-group", "new.one", "other", "NEW.ONE"}, "Group NEW.ONE is named twice"},
+      {{"--add-group", "comp.lang.c"}, "Group comp.lang.c exists already"},
+      {{"--add-group", "Comp.Lang.C"}, "has capital letters"},
+      {{"--add-group", "comp..lang"}, "has an empty part"},
+      {{"--add-group", "new.one", "other", "new.one"}, "Group new.one is named twice"},
+      {{"--set", "UserID=-x"}, "Value for UserID is not a user name"},
+      {{"--set", "Domain=example..org"}, "Value for Domain is not a host or domain name"},
+      {{"--set", "NodeName=my_host"}, "Value for NodeName is not a host or domain name"},
+      {{"--set", "Editor="}, "A value for Editor is needed"},
       {{"--add-group", "new.one", "bad name"}, "contains blanks"},
       {{"--set", "UserID=muchtoolong"}, "Value for UserID is longer than 8 characters"},
       {{"--set", "Signature=signature.txt1"}, "Value for Signature is longer than 12 characters"},
