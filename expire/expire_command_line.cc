@@ -9,6 +9,7 @@
 #include "common/visible_text.h"
 #include "common/ini_item.h"
 #include "platform/file.h"
+#include "platform/file_system.h"
 
 namespace tavik {
 namespace {
@@ -100,8 +101,15 @@ void assignDays(const std::vector<std::string>& arguments, ExpireRun& run) {
     if (!haveDays) {
       if (!run.archiveName.empty()) expireUsage();
       run.archiveName = argument;
+      // Opened once to learn early that it can be written; a test run that
+      // had to create it for that takes it away again.
+      FileSystem& fs = FileSystem::current();
+      const bool existed = fs.exists(run.archiveName);
       CheckedFile archive;
       archive.open(run.archiveName, "ab", "Archive file");
+      archive.close();
+      int ignored = 0;
+      if (!run.update && !existed) fs.remove(run.archiveName, &ignored);
       continue;
     }
     if (equalsNoCase(argument, "history")) {

@@ -41,6 +41,7 @@ TEST_F(ExpireDryRun, ChangesNothingAndLeavesNothing) {
       {"-n", "10"},
       {"-n", "-vv", "10", "g.one", "0", "*", "10", "history"},
       {"-n", "-v", "old.txt", "10"},
+      {"-n", "new.txt", "10"},
   };
   writeFile(base_.root() + "old.txt", "kept\n");
   TreeSnapshot before = snapshotTree(base_.root());
