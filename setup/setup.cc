@@ -132,7 +132,7 @@ bool Setup::makeHome() {
   std::string error;
   bool created = false;
   if (!makeDirectories(home, journal_, &error, &created)) return fail(error);
-  if (created) std::printf("Created directory %s\n", home.c_str());
+  if (created) std::printf("Created directory %s\n", visibleText(home).c_str());
   return true;
 }
 
@@ -209,7 +209,7 @@ std::string Setup::prepareDirectory(const IniItem& item, const std::string& valu
 }
 
 bool Setup::makeInstallation(const std::vector<std::pair<IniItem*, std::string>>& chosen) {
-  for (const std::string& dir : madeWhileAsking_) std::printf("Created directory %s\n", dir.c_str());
+  for (const std::string& dir : madeWhileAsking_) std::printf("Created directory %s\n", visibleText(dir).c_str());
   std::string error;
   std::string baseDir;
   for (const auto& [item, value] : chosen) {
@@ -218,11 +218,11 @@ bool Setup::makeInstallation(const std::vector<std::pair<IniItem*, std::string>>
     if (item == &settings_->baseDir) baseDir = dir;
     bool created = false;
     if (!makeDirectories(dir, journal_, &error, &created)) return fail(error);
-    if (created) std::printf("Created directory %s\n", dir.c_str());
+    if (created) std::printf("Created directory %s\n", visibleText(dir).c_str());
   }
   bool created = false;
   if (!makeDirectories(baseDir + "newsbase/", journal_, &error, &created)) return fail(error);
-  if (created) std::printf("Created directory %snewsbase/\n", baseDir.c_str());
+  if (created) std::printf("Created directory %snewsbase/\n", visibleText(baseDir).c_str());
 
   // Directories exist now, so every value can be taken.
   for (const auto& [item, value] : chosen) {
@@ -232,14 +232,14 @@ bool Setup::makeInstallation(const std::vector<std::pair<IniItem*, std::string>>
   bool snewsCompat = settings_->snewsCompat.value() != 0;
   if (!makeActiveFile(baseDir, snewsCompat, journal_, &error, &created)) return fail(error);
   if (created) {
-    std::printf("Created %sactive with the group junk\n", baseDir.c_str());
+    std::printf("Created %sactive with the group junk\n", visibleText(baseDir).c_str());
   } else if (!activeHoldsJunk(baseDir + "active")) {
     std::printf("Warning: %sactive has no group junk; add it with tavsetup --add-group junk\n",
-                baseDir.c_str());
+                visibleText(baseDir).c_str());
   }
   std::string history = baseDir + "history.snw";
   if (!makeEmptyFile(history, journal_, &error, &created)) return fail(error);
-  if (created) std::printf("Created %s\n", history.c_str());
+  if (created) std::printf("Created %s\n", visibleText(history).c_str());
   return true;
 }
 
@@ -252,7 +252,7 @@ bool Setup::saveSettings() {
     if (!temporaryExisted) fs.remove(temporary, &ignored);
     return fail("Cannot write " + settings_->iniPath() + ": nothing was changed");
   }
-  std::printf("Wrote %s\n", settings_->iniPath().c_str());
+  std::printf("Wrote %s\n", visibleText(settings_->iniPath()).c_str());
   return true;
 }
 
@@ -317,8 +317,8 @@ bool Setup::addGroups(const std::vector<std::string>& names) {
   list.writeActive();
   journal_.commit();
   for (const auto& [name, file] : added) {
-    std::printf("Added group %s with group file %s%s\n", name.c_str(), newsbaseDir.c_str(),
-                file.c_str());
+    std::printf("Added group %s with group file %s%s\n", name.c_str(),
+                visibleText(newsbaseDir).c_str(), file.c_str());
   }
   return true;
 }
@@ -391,7 +391,7 @@ bool Setup::removeGroups(const std::vector<std::string>& names, bool yes) {
 }
 
 bool Setup::show() {
-  std::printf("Settings in %s\n", settings_->iniPath().c_str());
+  std::printf("Settings in %s\n", visibleText(settings_->iniPath()).c_str());
   for (IniItem* item : itemRegistry()) {
     const char* status = "ok";
     if (item->state() == IniItem::kRejected) {
@@ -412,7 +412,7 @@ int Setup::run(const std::vector<std::string>& args) {
   std::string error;
   if (!parseSetupArguments(args, &request, &error)) {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s\n%s", error.c_str(), kSetupUsage);
+    std::fprintf(stderr, "%s\n%s", visibleText(error).c_str(), kSetupUsage);
     return 1;
   }
   // New group names are checked before anything is done, so that a bad one

@@ -216,6 +216,22 @@ TEST(Tavsetup, BadAnswersAreAskedAgain) {
   EXPECT_TRUE(contains(ask.out, "Created directory " + root + "/\n")) << ask.out;
 }
 
+// A name taken from outside (here the home TAVIK names) is shown with its
+// control characters escaped, never sent to the terminal raw.
+TEST(Tavsetup, ShowsControlCharactersOfItsInputEscaped) {
+  TempDir top;
+  ProgramOptions options;
+  options.environment = {{"TAVIK", top.path() + "home\x1b[2J/"}, {"HOME", top.path()}};
+  options.unsetEnvironment = {"SNEWS"};
+  options.workingDirectory = top.path();
+  ProgramResult result = runProgram(builtProgram("setup/tavsetup"), {"--set", "UserID=me"}, options);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_TRUE(contains(result.out, "Created directory " + top.path() + "home\\x1b[2J/\n"))
+      << result.out;
+  EXPECT_TRUE(contains(result.err, "Value for RootDir contains control characters")) << result.err;
+  EXPECT_FALSE(contains(result.out + result.err, "\x1b"));
+}
+
 TEST(Tavsetup, EndOfInputCancelsAndCreatesNothing) {
   Home h;
   ProgramResult ask = h.run({}, "\n\n\n");
