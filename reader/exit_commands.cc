@@ -12,6 +12,7 @@
 #include "reader/reader_commands.h"
 #include "ui/application.h"
 #include "ui/colour_set.h"
+#include "ui/help_file.h"
 #include "ui/standard_dialogs.h"
 
 namespace tavik {
@@ -80,11 +81,7 @@ int helpAbout(const std::string&) {
 }
 
 int helpTopic(const std::string& label) {
-  if (application == nullptr || application->helpFile == nullptr) {
-    alert("No help file");
-    return 1;
-  }
-  if (!application->helpFile->showTopic(label)) application->helpFile->showIndex();
+  if (HelpFile* help = currentHelpFile()) help->topicOrIndex(label);
   return 1;
 }
 
