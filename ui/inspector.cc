@@ -34,7 +34,9 @@ VObject* contentFor(VObject* object) {
                           cancel},
                          "HCluster", alignment)
           : new HCluster({cancel}, "HCluster", alignment);
-  return new VCluster({new MultiLineText(object->describe()), buttons}, "Inspector",
+  std::string text = object->describe();
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return new VCluster({new MultiLineText(text), buttons}, "Inspector",
                       kAlignHExpand | kAlignTop, kFrameDouble | kFrameTitle);
 }
 

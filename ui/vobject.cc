@@ -286,6 +286,7 @@ int VObject::help() {
 }
 
 std::string VObject::describe(const char* label) {
+  if (label == nullptr) label = "VObject ";
   char buffer[160];
   std::string s;
   std::snprintf(buffer, sizeof buffer, "%s'%s'@%p\n", label, name().c_str(),
