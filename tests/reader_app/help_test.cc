@@ -10,8 +10,10 @@
 #include "platform/terminal_keys.h"
 #include "reader/option_ini_item.h"
 #include "reader/reader_commands.h"
+#include "reader/reader_help.h"
 #include "reader/reader_options.h"
 #include "tests/reader_app/app_fixture.h"
+#include "tests/support/temp_dir.h"
 #include "ui/application.h"
 #include "ui/help_file.h"
 #include "ui/help_window.h"
@@ -195,6 +197,28 @@ TEST_F(ReaderHelpTest, WithoutHelpFileNoHelpRequestShowsAnything) {
   helpTopic("Keys help");
   EXPECT_EQ(application->windows.count(), windows.front());
   for (int n : windows) EXPECT_EQ(n, windows.front()) << screen();
+}
+
+// After the current directory, the program's directory and PATH, the
+// reader looks in share/tavik beside the program's bin directory, also for
+// a program started by its bare name through PATH.
+TEST_F(ReaderHelpTest, InstalledHelpIsFoundBesideTheBinDirectory) {
+  start(false);
+  TempDir install;
+  makeDir(install.file("bin"));
+  makeDir(install.file("share"));
+  makeDir(install.file("share/tavik"));
+  writeFile(install.file("bin/tavik"), "");
+  writeFile(install.file("share/tavik/tavik.HLP"), readFile(kHelpPath));
+  ScopedEnv path("PATH", install.file("bin"));
+  for (const std::string& program : {install.file("bin/tavik"), std::string("tavik")}) {
+    delete application->helpFile;
+    application->helpFile = nullptr;
+    EXPECT_TRUE(openReaderHelp(program)) << program;
+    ASSERT_NE(currentHelpFile(), nullptr);
+    EXPECT_GE(help().findTopic("Keys help"), 0);
+  }
+  EXPECT_FALSE(openReaderHelp(install.file("elsewhere/tavik")));
 }
 
 }  // namespace
