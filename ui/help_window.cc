@@ -107,7 +107,14 @@ HelpWindow* HelpWindow::forIndex(HelpFile& file) {
   return new HelpWindow(file, new HelpIndexList(file), -1);
 }
 
+int HelpWindow::cancel() {
+  if (closing_) return 1;
+  closing_ = true;
+  return FramedWindow::cancel();
+}
+
 void HelpWindow::replaceBy(int n) {
+  if (closing_) return;
   cancel();
   if (n < 0) {
     file.showIndex();
@@ -117,6 +124,7 @@ void HelpWindow::replaceBy(int n) {
 }
 
 int HelpWindow::keypress(KeyboardEvent& event) {
+  if (closing_) return 1;
   switch (event.key) {
     case kKeyEsc:
       cancel();

@@ -175,5 +175,20 @@ TEST_F(HelpWindowTest, MouseClosesOrOpensTheIndex) {
   EXPECT_EQ(afterRightClick, 0);
 }
 
+// Keys that arrive together reach the window before its close is carried
+// out; it must close once (a second close deleted it twice).
+TEST_F(HelpWindowTest, KeysBeforeTheCloseIsCarriedOutCloseOnce) {
+  openHelp();
+  showFirst("Alpha");
+  term.type("\x1b\x1b");
+  int left = -1;
+  term.then([&] { left = helpWindows(); });
+  showFirst("Alpha");
+  term.type("\x1b\r");  // Esc, then Enter on the focused link
+  term.then([&] { left += helpWindows(); });
+  run();
+  EXPECT_EQ(left, 0);
+}
+
 }  // namespace
 }  // namespace tavik

@@ -132,5 +132,19 @@ TEST_F(InspectorTest, PopupWindowStaysOpenWhileInspected) {
   if (!app->holds(popup)) delete popup;
 }
 
+TEST_F(InspectorTest, TwoQuickEscapesCloseOneInspector) {
+  altClick(button);
+  term.key(kKeyEnter);  // a second inspector, on the row
+  term.type("\x1b\x1b");
+  VObject* left = nullptr;
+  term.then([&] { left = top() != nullptr ? top()->object : nullptr; });
+  term.key(kKeyEsc);
+  run();
+  // The second Esc came while the second inspector was closing: the
+  // first is still up.
+  EXPECT_EQ(left, button);
+  EXPECT_FALSE(button->hasState(kStateHighlighted));
+}
+
 }  // namespace
 }  // namespace tavik
