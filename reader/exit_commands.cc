@@ -61,7 +61,11 @@ int continueProgram(const std::string&) { return 1; }
 int memoryDump(const std::string&) {
   TAVIK_TRACE("memoryDump", "tavik");
   CheckedFile file;
-  if (!file.open("dump.mem", "a", "Memory dump file")) return 1;
+  // Binary: the dump is read on this system, whose lines end in LF.
+  if (!file.open("dump.mem", "ab")) {
+    alert(openFailureText("Memory dump file", "dump.mem", "a"));
+    return 1;
+  }
   FileDiagnosticStream stream(file.release());
   stream.write("Dump ...\n");
   dumpAll(stream);

@@ -202,5 +202,34 @@ TEST_F(ProgramTest, ShellEscapeRunsTheCommandAndTakesTheScreenBack) {
   EXPECT_NE(rowWith("News Groups"), -1) << screen();
 }
 
+TEST_F(ProgramTest, MemoryDumpAppendsTheLiveObjectsToDumpMem) {
+  start("true");
+  for (int i = 0; i < 2; ++i) {
+    term().key(kAltE);
+    term().key('m');  // "~Memory dump"
+  }
+  run();
+  std::string dump = readFile(work.file("dump.mem"));
+  std::size_t first = dump.find("Dump ...\n");
+  ASSERT_NE(first, std::string::npos) << dump;
+  EXPECT_NE(dump.find("Dump ...\n", first + 1), std::string::npos) << "appended";
+  EXPECT_NE(dump.find("\nStack :-\n"), std::string::npos);
+  EXPECT_NE(dump.find("Function memoryDump@"), std::string::npos) << dump.substr(0, 400);
+  EXPECT_NE(dump.find("\nHeap :-\n"), std::string::npos);
+}
+
+TEST_F(ProgramTest, UnopenableDumpFileIsReported) {
+  makeDir(work.file("dump.mem"));
+  start("true");
+  term().key(kAltE);
+  term().key('m');
+  std::string alert;
+  term().then([&] { alert = screen(); });
+  term().key(kKeyEsc);
+  run();
+  EXPECT_NE(alert.find("Error opening Memory dump file"), std::string::npos) << alert;
+  EXPECT_NE(alert.find("using mode a"), std::string::npos) << alert;
+}
+
 }  // namespace
 }  // namespace tavik::testing
