@@ -6,19 +6,14 @@
 #include "common/trace_frame.h"
 #include "platform/child_program.h"
 #include "platform/console_pause.h"
-#include "platform/terminal_keys.h"
 #include "reader/article_text.h"
 #include "reader/article_window.h"
 #include "reader/dos_screen.h"
+#include "reader/field_dialog.h"
 #include "reader/reader_app.h"
 #include "reader/reader_commands.h"
 #include "ui/application.h"
-#include "ui/button.h"
-#include "ui/cluster.h"
-#include "ui/edit_cluster.h"
 #include "ui/edit_field.h"
-#include "ui/frame_objects.h"
-#include "ui/framed_window.h"
 #include "ui/numeric_field.h"
 
 namespace tavik {
@@ -28,19 +23,6 @@ constexpr int kShellCommandLength = 64;
 
 // The last command is offered again.
 char g_shellCommand[kShellCommandLength + 1] = "";
-
-// A modal dialog of one field with "O.K." and "Esc=Cancel"; true for O.K.
-bool runFieldDialog(FieldLink* field, const char* title) {
-  EditCluster* fields = new EditCluster({field});
-  ButtonVCluster* buttons = new ButtonVCluster(
-      {new FramedButton("O.K.", nullptr, 0, FramedButton::kValidatingAccept, true, &fields->links),
-       new FramedButton("Esc=Cancel", nullptr, kKeyEsc, FramedButton::kCancel)},
-      "ButtonVCluster", kAlignHExpand | kAlignTop | kClusterTabStop);
-  Dialog* dialog = new Dialog(
-      new HCluster({fields, new Space(1, 1), buttons}, "HCluster", kAlignHExpand | kAlignVExpand),
-      title);
-  return dialog->execute() == 0;
-}
 
 }  // namespace
 
