@@ -241,7 +241,7 @@ bool HelpFile::readTopic(int number, HelpTopic* topic) {
 int HelpFile::showTopic(int number) {
   if (number < 0 || number >= topicCount()) return 0;
   HelpTopic topic;
-  if (!readTopic(number, &topic)) return 1;
+  if (!readTopic(number, &topic) || application == nullptr) return 1;
   HelpWindow* window = HelpWindow::forTopic(*this, number, topic);
   application->makeModal(window);
   return 1;
