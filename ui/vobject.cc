@@ -5,8 +5,8 @@
 
 #include "common/fatal.h"
 #include "ui/application.h"
-#include "ui/inspector.h"
 #include "ui/group.h"
+#include "ui/inspector.h"
 #include "ui/key_names.h"
 #include "ui/mouse_source.h"
 #include "ui/window.h"
