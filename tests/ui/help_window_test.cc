@@ -13,6 +13,8 @@
 #include "tests/ui/ui_fixture.h"
 #include "ui/help_file.h"
 #include "ui/help_source.h"
+#include "ui/button.h"
+#include "ui/cluster.h"
 #include "ui/text.h"
 
 namespace tavik {
@@ -188,6 +190,36 @@ TEST_F(HelpWindowTest, KeysBeforeTheCloseIsCarriedOutCloseOnce) {
   term.then([&] { left += helpWindows(); });
   run();
   EXPECT_EQ(left, 0);
+}
+
+// F1 on an object asks for its own name's topic, then each container's,
+// and the application shows the index when none is a title.
+TEST_F(HelpWindowTest, F1GoesUpTheContainersToTheIndex) {
+  openHelp();
+  struct Case {
+    const char* button;
+    const char* window;
+    int topic;
+  } cases[] = {
+      {"Beta", "Nothing", 1},     // the focused object's own topic
+      {"Nothing", "Alpha", 0},    // its window's
+      {"Nothing", "Neither", -1}, // the index
+  };
+  std::vector<int> seen;
+  for (const Case& c : cases) {
+    term.then([&, c] {
+      FramedWindow* w = new FramedWindow(
+          new HCluster({new CommandButton(c.button, nullptr)}, "NoTopicHere"), c.window);
+      app->add(w);
+    });
+    term.key(kKeyF1);
+    term.then([&] { seen.push_back(shown()); });
+    term.key(kKeyEsc);
+  }
+  run();
+  std::vector<int> expected;
+  for (const Case& c : cases) expected.push_back(c.topic);
+  EXPECT_EQ(seen, expected);
 }
 
 }  // namespace
