@@ -17,6 +17,7 @@
 #include "reader/log_stream.h"
 #include "reader/memory_reserve.h"
 #include "reader/reader_app.h"
+#include "reader/reader_help.h"
 #include "reader/reader_options.h"
 #include "ui/application.h"
 #include "ui/colour_set.h"
@@ -67,6 +68,7 @@ int tavikMain(int argc, char** argv) {
   }
   static ReaderApp reader(options, settings, killList);
   reader.start();
+  openReaderHelp(argc > 0 ? argv[0] : "");
   reader.run();
   return 0;
 }

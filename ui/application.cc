@@ -34,8 +34,10 @@ Application::Application() {
 
 Application::~Application() {
   if (application == nullptr) assertFailure("application", "APPLIC", __LINE__);
-  helpFile = nullptr;
+  // The help windows use the help file: they go first.
   while (windows.count() > 0) delete windows.at(0);
+  delete helpFile;
+  helpFile = nullptr;
   eventSources().queue.clear();
   application = nullptr;
   eventSources().uninstallAll();

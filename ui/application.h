@@ -67,7 +67,7 @@ class Application {
   LCollectionOf<Window> windows;  // topmost first
   Window* modal = nullptr;
   VObject* focus = nullptr;
-  HelpViewer* helpFile = nullptr;  // not owned
+  HelpViewer* helpFile = nullptr;  // owned; deleted with the application
 
  private:
   // The windows that were modal before the current one, innermost last: a

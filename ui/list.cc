@@ -276,7 +276,7 @@ int List::mouseLeave(MouseEvent&) {
 }
 
 std::string List::describe(const char* label) {
-  std::string s = VObject::describe(label);
+  std::string s = VObject::describe(label != nullptr ? label : "List ");
   char buffer[80];
   std::snprintf(buffer, sizeof buffer, "%d items, top %d, selected = %d\n", count(), top, selected);
   return s + buffer;

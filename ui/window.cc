@@ -272,7 +272,7 @@ int Window::keypress(KeyboardEvent& event) {
   return VObject::keypress(event);
 }
 
-std::string Window::describe(const char* label) { return Group::describe(label); }
+std::string Window::describe(const char* label) { return Group::describe(label != nullptr ? label : "Window "); }
 
 int Window::accept() {
   post(new CloseWindowCommand(this));

@@ -72,7 +72,7 @@ class Window : public Group {
   void draw(const Rectangle& r) override;
   VObject* objectAt(Point p) override;
   int keypress(KeyboardEvent& event) override;
-  std::string describe(const char* label = "Window ") override;
+  std::string describe(const char* label = nullptr) override;
 
   // After the Group slots: a plain window posts a close command for itself.
   virtual int accept();

@@ -82,6 +82,15 @@ class TavikInTmux : public ::testing::Test {
     return false;
   }
 
+  bool waitForGone(const std::string& text, int ms = 15000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      if (screenText().find(text) == std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
   // Waits until the screen differs from before (a key was handled), then
   // a little longer for the rest of the repaint.
   void waitForChange(const std::string& before, int ms = 3000) {
@@ -195,6 +204,49 @@ TEST(TavikProgram, IncompleteSettingsAskForTavsetupWithoutOpeningTheScreen) {
   ProgramResult result = base.run("reader/tavik");
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.out, "Cannot find Editor in tavik.ini\nPlease run tavsetup\n");
+}
+
+TEST_F(TavikInTmux, ShellEscapeRunsACommandOnTheNormalTerminalAndComesBack) {
+  startTavik();
+  ASSERT_TRUE(waitFor("F10 for menu")) << screenText();
+  keys("M-e Down Down Enter");  // Exit, "~Shell to DOS ..."
+  ASSERT_TRUE(waitFor("DOS command")) << screenText();
+  keys("-l 'echo SHELL-RAN-$((6*7))'");
+  keys("Enter");
+  ASSERT_TRUE(waitFor("Press any key")) << screenText();
+  std::string shell = screenText();
+  EXPECT_NE(shell.find("SHELL-RAN-42"), std::string::npos) << shell;
+  EXPECT_EQ(shell.find("News Groups"), std::string::npos) << shell;
+  keys("x");
+  ASSERT_TRUE(waitFor("News Groups")) << screenText();
+  EXPECT_TRUE(waitFor("F10 for menu")) << screenText();
+  // The last command is offered again; an empty one is an interactive shell.
+  keys("M-e s");  // the entry's hot letter (the menu opens at its last entry)
+  ASSERT_TRUE(waitFor("DOS command")) << screenText();
+  EXPECT_TRUE(waitFor("SHELL-RAN")) << screenText();
+  // A key typed into the fresh field replaces its text; then it is empty.
+  keys("Space BSpace");
+  keys("Enter");
+  ASSERT_TRUE(waitForGone("DOS command")) << screenText();
+  keys("-l 'echo INTERACTIVE-$((2+3))'");
+  keys("Enter");
+  ASSERT_TRUE(waitFor("INTERACTIVE-5")) << screenText();
+  keys("-l 'exit'");
+  keys("Enter");
+  EXPECT_TRUE(waitFor("News Groups")) << screenText();
+}
+
+TEST_F(TavikInTmux, F1ShowsHelpFromTheFileBesideTheProgram) {
+  startTavik();
+  ASSERT_TRUE(waitFor("F10 for menu")) << screenText();
+  keys("F1");
+  ASSERT_TRUE(waitFor("The News Groups window")) << screenText();
+  keys("F9");
+  ASSERT_TRUE(waitFor("Keys of tavik")) << screenText();
+  keys("PgDn");
+  EXPECT_TRUE(waitFor("Commands without a key")) << screenText();
+  keys("Escape");
+  EXPECT_TRUE(waitForGone("Commands without a key")) << screenText();
 }
 
 }  // namespace
