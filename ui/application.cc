@@ -126,6 +126,8 @@ int Application::run(Window* window) {
   InputBackend* input = inputBackend();
   int result = 0;
   while (windows.count() > 0) {
+    followTerminal();
+    if (windows.count() == 0) break;
     Window* top = topWindow();
     if (focus == nullptr && !(top->control & kControlFocus)) top->setfocus(1);
     Event* event = sources.poll();
@@ -228,7 +230,50 @@ void Application::suspend() {
 void Application::resume() {
   screen->resume();
   eventSources().installAll();
+  screenResized();
+}
+
+void Application::followTerminal() {
+  InputBackend* input = inputBackend();
+  if (input->takeStopRequest()) {
+    stopProgram();
+    return;
+  }
+  if (input->takeContinued()) {
+    // Stopped from outside: the terminal may be in any mode now.
+    suspend();
+    resume();
+    return;
+  }
+  followTerminalSize();
+}
+
+bool Application::followTerminalSize() {
+  if (!screen->followSize()) return false;
+  screenResized();
+  return true;
+}
+
+void Application::screenResized() {
+  const Rectangle s = screen->bounds;
+  // Lower windows first: a popup follows the object it hangs below.
+  for (int i = windows.count() - 1; i >= 0; --i) windows.at(i)->relayout(s);
+  redraw(s);
   screen->flush();
+}
+
+void Application::stopProgram() {
+  suspend();
+  InputBackend* input = inputBackend();
+  input->stopProcess();
+  input->takeContinued();
+  resume();
+}
+
+int Application::unusedKey(KeyboardEvent& event) {
+  if (event.key != kKeyCtrlZ) return 0;
+  stopProgram();
+  return 1;
 }
 
 }  // namespace tavik

@@ -25,6 +25,21 @@ class SingleChildWindow : public Window {
   void popupAt(int x, int y);
   // Pops up just below an object: at its left, one row under its bottom.
   void popupBelow(VObject* object);
+
+  // A popped-up window keeps its place (below its object, or at its point)
+  // and takes its natural size again, kept on the screen.
+  void relayout(const Rectangle& screenBounds) override;
+
+ private:
+  // popupAt without coming to the front.
+  void place(int x, int y);
+  Point belowOf(VObject* object) const;
+
+  bool placed_ = false;
+  Point placedAt_;
+  // The object popupBelow was given; it outlives the window's stay on the
+  // screen (a menu title, an edit field).
+  VObject* anchor_ = nullptr;
 };
 
 // A single-child window that leaves the application when it loses the focus

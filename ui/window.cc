@@ -63,6 +63,7 @@ Window::Window(VObject* content, uint16_t alignment, const ColorSet& set, std::s
   add(content);
   arrange();
   cursor = origin();
+  placeByAlignment(alignment, content, 0);
 }
 
 Window::Window(int left, int top, int right, int bottom, VObject* content, const ColorSet& set,
@@ -273,6 +274,31 @@ int Window::keypress(KeyboardEvent& event) {
 }
 
 std::string Window::describe(const char* label) { return Group::describe(label); }
+
+int Window::naturalWidth() {
+  if (VObject* c = content()) return std::max(c->maxWidth(), 1) + 2 * inset_;
+  return bounds.width();
+}
+
+int Window::naturalHeight() {
+  if (VObject* c = content()) return std::max(c->maxHeight(), 1) + 2 * inset_;
+  return bounds.height();
+}
+
+void Window::relayout(const Rectangle& s) {
+  if (aligned_) {
+    setWidth(std::clamp(naturalWidth(), 1, static_cast<int>(s.width())));
+    setHeight(std::clamp(naturalHeight(), 1, static_cast<int>(s.height())));
+    align(alignment_, s);
+    if (VObject* c = content()) {
+      c->setWidth(std::max(bounds.width() - 2 * inset_, 1));
+      c->setHeight(std::max(bounds.height() - 2 * inset_, 1));
+    }
+  }
+  fitInto(s);
+  arrange();
+  setcFlag(kControlDirty);
+}
 
 int Window::accept() {
   post(new CloseWindowCommand(this));
