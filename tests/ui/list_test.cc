@@ -195,6 +195,50 @@ TEST_F(ListTest, MouseDownSelectsAndHoldingOnTheBottomFrameScrollsToTheEnd) {
   app->run(nullptr);
 }
 
+TEST_F(ListTest, HoldingTheButtonDownOnTheBottomFrameRowScrollsToTheEnd) {
+  build(10);
+  term.mouse(0, 5, 6);
+  term.mouse(1, 5, 6);
+  term.delay(200);
+  term.then([&] {
+    EXPECT_EQ(list->selected, 9);
+    EXPECT_EQ(list->top, 6);
+  });
+  term.mouse(0, 5, 6);
+  app->run(nullptr);
+  EXPECT_EQ(capturedObject(), nullptr);
+}
+
+TEST_F(ListTest, HoldingTheButtonDownOnTheTopFrameRowScrollsToTheStart) {
+  build(10);
+  list->select(9);
+  paintAll();
+  term.mouse(0, 5, 1);
+  term.mouse(1, 5, 1);
+  term.delay(200);
+  term.then([&] {
+    EXPECT_EQ(list->selected, 0);
+    EXPECT_EQ(list->top, 0);
+  });
+  term.mouse(0, 5, 1);
+  app->run(nullptr);
+}
+
+// Two clicks on one row through the mouse source, `gapMs` apart.
+class ListClickTest : public ListTest, public testing::WithParamInterface<int> {};
+
+TEST_P(ListClickTest, TwoClicksWithinHalfASecondChooseTheRow) {
+  build(10);
+  term.click(5, 4);
+  term.delay(GetParam());
+  term.click(5, 4);
+  app->run(nullptr);
+  EXPECT_EQ(list->selected, 2);
+  EXPECT_EQ(list->activated, GetParam() <= 500 ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, ListClickTest, testing::Values(0, 400, 600));
+
 TEST_F(ListTest, PointerLeavingWhileHeldUnselects) {
   build(10);
   mouse(0, 5, 3);
