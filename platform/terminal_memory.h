@@ -51,6 +51,12 @@ class MemoryTerminal : public ScreenBackend, public InputBackend {
     columns_ = columns;
     rows_ = rows;
   }
+  // A resize now, outside the script (while the program is busy and reads
+  // no input).
+  void resizeNow(int columns, int rows) {
+    setSizeForNextOpen(columns, rows);
+    resized_ = true;
+  }
 
   bool exhausted() const { return steps_.empty(); }
 
