@@ -28,6 +28,14 @@ TerminalBackend::TerminalBackend() = default;
 
 TerminalBackend::~TerminalBackend() { close(); }
 
+bool TerminalBackend::available() {
+  if (isOpen_ || (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))) return true;
+  int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
 bool TerminalBackend::open() {
   if (isOpen_) return true;
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {

@@ -23,6 +23,8 @@ class TerminalBackend : public ScreenBackend, public InputBackend {
   TerminalBackend();
   ~TerminalBackend() override;
 
+  // Standard input and output are a terminal, or /dev/tty opens.
+  bool available() override;
   bool open() override;
   void close() override;
   void flush() override;

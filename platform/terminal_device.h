@@ -17,6 +17,9 @@ class ScreenBackend {
  public:
   virtual ~ScreenBackend() = default;
 
+  // Whether `open` can find a display (asked before the UI is built, so
+  // that a program without a terminal can say so and end).
+  virtual bool available() { return true; }
   // Takes the display and sizes `cells` to it. False when there is no
   // display to take.
   virtual bool open() = 0;
