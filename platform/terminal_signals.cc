@@ -35,6 +35,13 @@ void wake() {
   errno = saved;
 }
 
+// Answers whether a handler set the flag, and clears it.
+bool takeFlag(volatile sig_atomic_t& flag) {
+  if (!flag) return false;
+  flag = 0;
+  return true;
+}
+
 void onInterrupt(int) {
   g_break = 1;
   wake();
@@ -116,29 +123,13 @@ void drainTerminalWake() {
   }
 }
 
-bool takeSignalBreak() {
-  if (!g_break) return false;
-  g_break = 0;
-  return true;
-}
+bool takeSignalBreak() { return takeFlag(g_break); }
 
-bool takeResizeSignal() {
-  if (!g_resize) return false;
-  g_resize = 0;
-  return true;
-}
+bool takeResizeSignal() { return takeFlag(g_resize); }
 
-bool takeStopSignal() {
-  if (!g_stop) return false;
-  g_stop = 0;
-  return true;
-}
+bool takeStopSignal() { return takeFlag(g_stop); }
 
-bool takeContinueSignal() {
-  if (!g_continue) return false;
-  g_continue = 0;
-  return true;
-}
+bool takeContinueSignal() { return takeFlag(g_continue); }
 
 void stopThisProcess() {
   raise(SIGSTOP);

@@ -327,8 +327,14 @@ TEST_F(TavikInTmux, StopsOnSigtstpAndCtrlZAndComesBackOnSigcont) {
     EXPECT_TRUE(waitForFirstLine(menuBar(80))) << screenText();
     EXPECT_EQ(tmux("display -p '#{alternate_on}#{mouse_any_flag}'"), "11\n") << stop;
   }
-  // Raw mode is back: an arrow key and Enter open the group, and the mouse
-  // reaches the thread list.
+  // Stopped where it cannot answer (SIGSTOP), then continued: it takes the
+  // terminal again all the same.
+  tavik::testing::commandOutput("kill -STOP " + pid);
+  ASSERT_TRUE(waitForStopped(pid, true));
+  tavik::testing::commandOutput("kill -CONT " + pid);
+  ASSERT_TRUE(waitForStopped(pid, false));
+  EXPECT_TRUE(waitForFirstLine(menuBar(80))) << screenText();
+  // Raw mode is back: an arrow key and Enter open the group.
   keys("Down Down Enter");
   ASSERT_TRUE(waitFor("Thread List")) << screenText();
   keys("M-F4");

@@ -49,6 +49,16 @@ class ListTest : public UiTest {
     return r;
   }
 
+  // Through the mouse source: the pointer goes to a frame row, the button
+  // goes down there and stays 200 ms, then comes up.
+  void holdOnFrameRow(int y) {
+    term.mouse(0, 5, y);
+    term.mouse(1, 5, y);
+    term.delay(200);
+    term.mouse(0, 5, y);
+    app->run(nullptr);
+  }
+
   // The text of list row i (0 = first item row), without the frame.
   std::string shown(int i) const { return row(2 + i, 3, 10); }
 
@@ -197,15 +207,9 @@ TEST_F(ListTest, MouseDownSelectsAndHoldingOnTheBottomFrameScrollsToTheEnd) {
 
 TEST_F(ListTest, HoldingTheButtonDownOnTheBottomFrameRowScrollsToTheEnd) {
   build(10);
-  term.mouse(0, 5, 6);
-  term.mouse(1, 5, 6);
-  term.delay(200);
-  term.then([&] {
-    EXPECT_EQ(list->selected, 9);
-    EXPECT_EQ(list->top, 6);
-  });
-  term.mouse(0, 5, 6);
-  app->run(nullptr);
+  holdOnFrameRow(6);
+  EXPECT_EQ(list->selected, 9);
+  EXPECT_EQ(list->top, 6);
   EXPECT_EQ(capturedObject(), nullptr);
 }
 
@@ -213,15 +217,9 @@ TEST_F(ListTest, HoldingTheButtonDownOnTheTopFrameRowScrollsToTheStart) {
   build(10);
   list->select(9);
   paintAll();
-  term.mouse(0, 5, 1);
-  term.mouse(1, 5, 1);
-  term.delay(200);
-  term.then([&] {
-    EXPECT_EQ(list->selected, 0);
-    EXPECT_EQ(list->top, 0);
-  });
-  term.mouse(0, 5, 1);
-  app->run(nullptr);
+  holdOnFrameRow(1);
+  EXPECT_EQ(list->selected, 0);
+  EXPECT_EQ(list->top, 0);
 }
 
 // Two clicks on one row through the mouse source, `gapMs` apart.
