@@ -54,6 +54,10 @@ void SingleChildWindow::popupAt(int x, int y) {
   placed_ = true;
   placedAt_ = Point(x, y);
   anchor_ = nullptr;
+  // A window cut by an earlier, smaller screen takes its size again.
+  setWidth(std::max<int>(bounds.width(), naturalWidth()));
+  setHeight(std::max<int>(bounds.height(), naturalHeight()));
+  wanted_ = Point(bounds.width(), bounds.height());
   place(x, y);
   if (application != nullptr) application->toFront(this);
 }
@@ -79,8 +83,9 @@ void SingleChildWindow::relayout(const Rectangle& s) {
     Window::relayout(s);
     return;
   }
-  setWidth(std::clamp(naturalWidth(), 1, static_cast<int>(s.width())));
-  setHeight(std::clamp(naturalHeight(), 1, static_cast<int>(s.height())));
+  // The size asked for when it popped up, or more when its content grew.
+  setWidth(std::clamp<int>(std::max<int>(naturalWidth(), wanted_.x), 1, s.width()));
+  setHeight(std::clamp<int>(std::max<int>(naturalHeight(), wanted_.y), 1, s.height()));
   Point p = anchor_ != nullptr ? belowOf(anchor_) : placedAt_;
   place(p.x, p.y);
   fitInto(s);

@@ -21,7 +21,9 @@ class SingleChildWindow : public Window {
   void setHeight(int h) override;
 
   // Moves the window to (x, y), kept on the screen (shrunk towards its
-  // minimum size where needed), and brings it to the front.
+  // minimum size where needed), and brings it to the front. It is never
+  // made smaller than its natural size first (a smaller screen may have cut
+  // it before).
   void popupAt(int x, int y);
   // Pops up just below an object: at its left, one row under its bottom.
   void popupBelow(VObject* object);
@@ -37,6 +39,7 @@ class SingleChildWindow : public Window {
 
   bool placed_ = false;
   Point placedAt_;
+  Point wanted_;  // width and height asked for at popupAt
   // The object popupBelow was given; it outlives the window's stay on the
   // screen (a menu title, an edit field).
   VObject* anchor_ = nullptr;

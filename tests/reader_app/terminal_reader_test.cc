@@ -59,9 +59,10 @@ TEST_F(WideReaderTest, ShrinkingAndGrowingWithAnArticleOpenKeepsEveryWindowOnThe
       // fits; on a narrower screen the window is cut.
       Window* article = reader().articleWindow();
       EXPECT_LE(article->bounds.right, s.columns - 1);
-      if (s.columns >= 80)
+      if (s.columns >= 80) {
         EXPECT_EQ(term().character(article->bounds.right, article->bounds.top + 2), 0xBF)
             << screen();
+      }
       EXPECT_NE(screen().find("Group: misc.test"), std::string::npos) << screen();
     });
   }

@@ -151,6 +151,27 @@ TEST_F(TerminalFollowTest, AnOpenMenuStaysBelowItsTitleAcrossAResize) {
   app->run(nullptr);
 }
 
+TEST_F(TerminalFollowTest, AMenuCutByASmallScreenIsWholeWhenThereIsRoomAgain) {
+  buildMain();
+  term.resize(30, 3);  // room for a list of one entry
+  term.key(0x2100);    // Alt+F
+  term.then([&] { EXPECT_EQ(file->list->popup->bounds.height(), 3); });
+  term.resize(30, 10);  // open across the resize
+  term.then([&] { EXPECT_NE(row(3).find("Quit"), std::string::npos) << term.screenText(); });
+  term.key(kKeyEsc);
+  term.key(kKeyEsc);
+  term.resize(30, 3);
+  term.key(0x2100);
+  term.key(kKeyEsc);
+  term.key(kKeyEsc);
+  term.resize(30, 10);
+  term.key(0x2100);  // opened again at the larger size
+  term.then([&] { EXPECT_NE(row(3).find("Quit"), std::string::npos) << term.screenText(); });
+  term.key(kKeyEsc);
+  term.key(kKeyEsc);
+  app->run(nullptr);
+}
+
 TEST_F(TerminalFollowTest, NarrowBarShowsItsTitlesAndNoKeyTextOverThem) {
   buildMain();
   // The titles take 10 columns; "F10 for menu" needs 12 more and a gap.
