@@ -46,7 +46,7 @@ Application::~Application() {
 Window* Application::topWindow() const { return windows.at(0); }
 
 void Application::add(Window* window) {
-  if (!screen->bounds.encloses(window->bounds)) window->fitInto(screen->bounds);
+  if (!screen->bounds.encloses(window->bounds)) window->fitOnScreen(screen->bounds);
   windows.remove(window);  // a window is in the stack once
   windows.prepend(window);
   window->setWindow(window);

@@ -69,6 +69,8 @@ Window::Window(VObject* content, uint16_t alignment, const ColorSet& set, std::s
 Window::Window(int left, int top, int right, int bottom, VObject* content, const ColorSet& set,
                std::string name)
     : Group(left, top, right, bottom, std::move(name)), attribute(set[0]), colours(set) {
+  wanted_ = bounds;
+  hasWanted_ = true;
   cursor = origin();
   if (content != nullptr) {
     add(content);
@@ -239,6 +241,32 @@ void Window::moveBy(int dx, int dy) {
     }
   }
   setcFlag(kControlPosition | kControlDirty);
+  // Moved by the program after it was aligned: that place is its own now.
+  if (!fitting_) aligned_ = false;
+  keepWanted();
+}
+
+void Window::setWidth(int w) {
+  Group::setWidth(w);
+  keepWanted();
+}
+
+void Window::setHeight(int h) {
+  Group::setHeight(h);
+  keepWanted();
+}
+
+void Window::keepWanted() {
+  if (fitting_) return;
+  wanted_ = bounds;
+  hasWanted_ = true;
+}
+
+void Window::fitOnScreen(const Rectangle& s) {
+  bool was = fitting_;
+  fitting_ = true;
+  fitInto(s);
+  fitting_ = was;
 }
 
 void Window::draw(const Rectangle& r) {
@@ -286,7 +314,13 @@ int Window::naturalHeight() {
 }
 
 void Window::relayout(const Rectangle& s) {
-  if (aligned_) {
+  fitting_ = true;
+  if (!aligned_ && hasWanted_) {
+    // Back to the program's own place and size, then fitted.
+    setWidth(wanted_.width());
+    setHeight(wanted_.height());
+    moveBy(wanted_.left - bounds.left, wanted_.top - bounds.top);
+  } else if (aligned_) {
     setWidth(std::clamp(naturalWidth(), 1, static_cast<int>(s.width())));
     setHeight(std::clamp(naturalHeight(), 1, static_cast<int>(s.height())));
     align(alignment_, s);
@@ -296,6 +330,7 @@ void Window::relayout(const Rectangle& s) {
     }
   }
   fitInto(s);
+  fitting_ = false;
   arrange();
   setcFlag(kControlDirty);
 }

@@ -85,6 +85,12 @@ class Window : public Group {
   // The size the window takes on a screen large enough for it.
   virtual int naturalWidth();
   virtual int naturalHeight();
+  // Moved and cut to fit the screen, keeping the place and size the program
+  // gave the window, to go back to when the screen has room again.
+  void fitOnScreen(const Rectangle& screenBounds);
+
+  void setWidth(int w) override;
+  void setHeight(int h) override;
 
   uint8_t attribute;
   Point cursor;
@@ -108,10 +114,18 @@ class Window : public Group {
   }
 
  private:
+  // A move or resize by the program (not a fitting) is where it wants the
+  // window.
+  void keepWanted();
+
   bool aligned_ = false;
   uint16_t alignment_ = 0;
   VObject* content_ = nullptr;
   int inset_ = 0;
+  // Where the program put the window, before any fitting to the screen.
+  Rectangle wanted_;
+  bool hasWanted_ = false;
+  bool fitting_ = false;
 };
 
 }  // namespace tavik

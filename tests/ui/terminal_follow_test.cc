@@ -110,7 +110,30 @@ TEST_F(TerminalFollowTest, WindowsAreCentredAgainOrMovedAndCutToFit) {
     EXPECT_TRUE(everyCellPainted());
   });
   term.resize(100, 30);
-  term.then([&] { EXPECT_EQ(box->bounds, Rectangle(46, 13, 52, 15)); });
+  term.then([&] {
+    EXPECT_EQ(box->bounds, Rectangle(46, 13, 52, 15));
+    EXPECT_EQ(fixed->bounds, Rectangle(60, 20, 79, 24));  // back where it was put
+  });
+  app->run(nullptr);
+}
+
+TEST_F(TerminalFollowTest, AOneCellScreenAndBackLeavesEverythingAsItWas) {
+  buildMain();
+  Window* fixed = new Window(50, 10, 69, 14, new Text("fixed"), ColorDefault, "Fixed");
+  app->add(fixed);
+  Dialog* box = new Dialog(new Text("hello"), "Box");
+  app->add(box);
+  paintAll();
+  std::string before = term.screenText();
+  for (int columns : {1, 3, 120}) {
+    term.resize(columns, 1);
+    term.resize(1, columns);
+  }
+  term.resize(80, 25);
+  term.then([&] {
+    EXPECT_EQ(term.screenText(), before);
+    EXPECT_EQ(fixed->bounds, Rectangle(50, 10, 69, 14));
+  });
   app->run(nullptr);
 }
 
