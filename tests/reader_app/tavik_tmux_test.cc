@@ -308,6 +308,17 @@ TEST_F(TavikInTmux, GrowsAndShrinksWithTheTerminalWithItsWindowsOpen) {
   EXPECT_FALSE(std::ifstream(base_->root() + "tavik.log").good());
 }
 
+TEST_F(TavikInTmux, StartedNarrowItShowsTheTitlesAndReadableMenus) {
+  startTavik("", 50, 20);
+  ASSERT_TRUE(waitForFirstLine("Article Thread Group Search Write article Options")) << screenText();
+  keys("F10 Left Enter");  // round to the last title, Help, and open it
+  ASSERT_TRUE(waitFor("Help for help")) << screenText();
+  for (const char* item : {"Keys help", "Help index", "About tavik"})
+    EXPECT_NE(screenText().find(item), std::string::npos) << item << "\n" << screenText();
+  keys("Escape Escape M-F4");
+  ASSERT_TRUE(waitFor("EXIT=0")) << screenText();
+}
+
 TEST_F(TavikInTmux, StopsOnSigtstpAndCtrlZAndComesBackOnSigcont) {
   startTavik();
   ASSERT_TRUE(waitFor("News Groups")) << screenText();
