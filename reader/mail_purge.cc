@@ -53,6 +53,22 @@ bool copyBytes(File& in, File& out, int64_t length) {
   return !out.error();
 }
 
+// The old bytes just after the new length, as hex: whether the mailbox
+// still holds them tells whether it was cut already.
+constexpr std::size_t kProbeBytes = 32;
+std::string probeText(File& mail, int64_t newSize, int64_t oldSize) {
+  std::string hex = "-";
+  if (newSize >= oldSize || !mail.seek(newSize)) return hex;
+  char bytes[kProbeBytes];
+  const std::size_t got = mail.read(bytes, static_cast<std::size_t>(std::min<int64_t>(kProbeBytes, oldSize - newSize)));
+  for (std::size_t i = 0; i < got; ++i) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned char>(bytes[i]));
+    hex += pair;
+  }
+  return hex;
+}
+
 bool syncAndClose(File& file) {
   bool ok = file.sync() && !file.error();
   return file.close() && ok;
@@ -72,7 +88,9 @@ void UsersMail::saveState(bool purgeMail) {
     }
   }
   if (purgeMail && needsRewrite()) {
-    purge();
+    // A purge that failed keeps the old files: the marks go into the old
+    // index, so that the deletions are not forgotten but done next time.
+    if (!purge()) updateIndexInPlace();
     needsRewrite_ = 0;
   } else if (modified()) {
     updateIndexInPlace();
@@ -151,13 +169,20 @@ bool UsersMail::purge() {
   index.close();
   // The mail file first: a stop between the renames leaves the new mail
   // with the old index, which the next load finds corrupt and rebuilds.
-  ok = ok && renameFile(temporary, mailPath) && renameFile(temporaryIndex, filePath(".cdx"));
-  if (!ok) {
+  if (!ok || !renameFile(temporary, mailPath)) {
     removeFile(temporary);
     removeFile(temporaryIndex);
     alert(kPurgeFailed);
+    return false;
   }
-  return ok;
+  if (!renameFile(temporaryIndex, filePath(".cdx"))) {
+    // The old index describes the old file: without it the next load
+    // indexes the new one.
+    removeFile(filePath(".cdx"));
+    removeFile(temporaryIndex);
+    alert(kPurgeFailed);
+  }
+  return true;
 }
 
 bool MyMail::purge() {
@@ -193,8 +218,9 @@ bool MyMail::purgeInPlace() {
   const int64_t newSize = ok ? out->size() : 0;
   if (ok) {
     CheckedFile marker;
-    ok = marker.open(mark, "wb", "mail file") &&
-         marker->printf("%" PRId64 " %" PRId64 "\n", oldSize, newSize) && syncAndClose(*marker);
+    ok = marker.open(mark, "wb", "mail file") && marker->printf("%" PRId64 " %" PRId64 " %s\n", oldSize, newSize,
+                                                                 probeText(*mail, newSize, oldSize).c_str()) &&
+         syncAndClose(*marker);
   }
   if (!ok) {
     out.close();
@@ -205,17 +231,23 @@ bool MyMail::purgeInPlace() {
     alert(kPurgeFailed);
     return false;
   }
-  // From here on the mark stands until the mailbox holds the new text.
+  // From here on the mark stands until the mailbox holds the new text. The
+  // file never ends before both sizes until the last step, so what a
+  // delivery adds after a stop lies past them.
   ok = (newSize <= oldSize || (mail->truncate(newSize) && mail->sync())) && out->seek(0) && mail->seek(0) &&
-       copyBytes(*out, *mail, newSize) && mail->truncate(newSize) && syncAndClose(*mail);
+       copyBytes(*out, *mail, newSize) && mail->flush() && mail->truncate(newSize);
   if (!ok) {
     alert(kPurgeFailed);
     return false;
   }
-  out.close();
+  // Cut to its new length, the mailbox is done as far as any reader of it
+  // can see; the mark would now mislead the next start.
+  ok = syncAndClose(*mail);
   removeFile(mark);
-  renameFile(temporaryIndex, filePath(".cdx"));
+  out.close();
+  if (!renameFile(temporaryIndex, filePath(".cdx"))) removeFile(filePath(".cdx"));
   removeFile(temporary);
+  if (!ok) alert(kPurgeFailed);
   return true;
 }
 
@@ -227,11 +259,12 @@ bool MyMail::finishInterruptedPurge() {
   std::string line;
   long long oldSize = -1;
   long long newSize = -1;
-  marker->readLine(line, 64);
+  char probe[2 * kProbeBytes + 2] = "";
+  marker->readLine(line, 256);
   marker.reset();
   const std::string temporary = filePath(".tmp");
   std::unique_ptr<File> text = File::open(temporary, "rb");
-  if (std::sscanf(line.c_str(), "%lld %lld", &oldSize, &newSize) != 2 || text == nullptr ||
+  if (std::sscanf(line.c_str(), "%lld %lld %64s", &oldSize, &newSize, probe) < 2 || text == nullptr ||
       text->size() != newSize) {
     // The mark was not complete: the copy-back had not begun.
     removeFile(mark);
@@ -241,10 +274,13 @@ bool MyMail::finishInterruptedPurge() {
   if (!lock.acquire(filePath(""))) return false;
   std::unique_ptr<File> mail = File::open(filePath(""), "rb+");
   if (mail == nullptr) return false;
-  // What was delivered after the stop lies past both sizes.
-  const int64_t delivered = std::max<int64_t>(oldSize, newSize);
-  std::string tail;
+  // What was delivered after the stop lies past both sizes, unless the
+  // mailbox was already cut to its new length: then the old bytes that
+  // followed the new text are gone.
+  int64_t delivered = std::max<int64_t>(oldSize, newSize);
   const int64_t size = mail->size();
+  if (newSize < oldSize && (size < oldSize || probeText(*mail, newSize, oldSize) != probe)) delivered = newSize;
+  std::string tail;
   if (size > delivered) {
     tail.resize(static_cast<std::size_t>(size - delivered));
     if (!mail->seek(delivered) || mail->read(tail.data(), tail.size()) != tail.size()) return false;
