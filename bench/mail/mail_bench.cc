@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_text.h"
 #include "common/settings.h"
 #include "platform/file.h"
 #include "reader/group_list.h"
@@ -37,23 +38,8 @@ std::string root;
 std::string mailbox;
 std::string pristine;
 
-void writeText(const std::string& path, const std::string& text) {
-  std::unique_ptr<File> file = File::open(path, "wb");
-  if (!file || !file->write(text) || !file->close()) {
-    std::fprintf(stderr, "cannot write %s\n", path.c_str());
-    std::exit(1);
-  }
-}
-
-// Digits as consonants: a subject fingerprint only sees consonants.
-std::string consonantNumber(int n) {
-  std::string text;
-  do {
-    text += "bcdfghjklm"[n % 10];
-    n /= 10;
-  } while (n > 0);
-  return text;
-}
+using bench::consonantNumber;
+using bench::writeText;
 
 void makeMailbox() {
   char pattern[] = "/tmp/tavik_mail_bench_XXXXXX";
