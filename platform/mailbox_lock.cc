@@ -14,9 +14,9 @@ namespace {
 
 constexpr int kPollMilliseconds = 20;
 
-bool lockDescriptor(int descriptor) {
+bool lockDescriptor(int descriptor, bool write) {
   struct flock lock = {};
-  lock.l_type = F_WRLCK;
+  lock.l_type = write ? F_WRLCK : F_RDLCK;
   lock.l_whence = SEEK_SET;
 #ifdef F_OFD_SETLK
   if (fcntl(descriptor, F_OFD_SETLK, &lock) == 0) return true;
@@ -47,13 +47,20 @@ bool MailboxLock::acquire(const std::string& mailboxPath, int waitMilliseconds, 
       return false;
     }
   }
+  // A mailbox the user may only read is locked for reading: enough to
+  // keep a delivery from writing while it is indexed.
+  bool write = true;
   descriptor_ = ::open(mailboxPath.c_str(), O_RDWR | O_CLOEXEC);
+  if (descriptor_ < 0 && (errno == EACCES || errno == EROFS)) {
+    write = false;
+    descriptor_ = ::open(mailboxPath.c_str(), O_RDONLY | O_CLOEXEC);
+  }
   if (descriptor_ < 0 && errno != ENOENT) {
     if (error != nullptr) *error = errno;
     lockfile_remove(lockPath_.c_str());
     return false;
   }
-  while (descriptor_ >= 0 && !lockDescriptor(descriptor_)) {
+  while (descriptor_ >= 0 && !lockDescriptor(descriptor_, write)) {
     int failure = errno;
     if ((failure != EAGAIN && failure != EACCES) || !waitMore()) {
       if (error != nullptr) *error = failure;

@@ -10,7 +10,8 @@ namespace tavik {
 // (through liblockfile, whose setgid helper can make it in a spool directory
 // the user may not write), then an fcntl write lock on the mailbox itself
 // (an open-file-description lock where the system has them, so that closing
-// another descriptor of the same file does not drop it).
+// another descriptor of the same file does not drop it; a read lock on a
+// mailbox the user may only read).
 //
 // The lock is released by release() or the destructor.
 class MailboxLock {
