@@ -217,5 +217,20 @@ TEST_F(MailTest, ArticleAppendedTwiceGivesTwoCopiesAndIsMarkedRead) {
   EXPECT_NE(rowWith("R:Alpha"), -1) << screen();
 }
 
+TEST_F(MailTest, IndexOfAnotherMailboxIsReportedOnceAndRebuilt) {
+  start();
+  run();
+  stopApp();
+  writeFile(mailPath("tester"), fixture("formail.mbox"));
+  std::string shown;
+  term().then([&] { shown = screen(); });
+  term().key(kKeyEnter);
+  startApp();
+  run();
+  EXPECT_NE(shown.find("Mail index file corrupt"), std::string::npos) << shown;
+  EXPECT_EQ(rowWith("Mail index file corrupt"), -1) << screen();
+  EXPECT_NE(row(rowWith("Mail-tester")).find("   3    3 Mail-tester"), std::string::npos) << screen();
+}
+
 }  // namespace
 }  // namespace tavik::testing
