@@ -24,9 +24,11 @@ namespace {
 
 constexpr std::string_view kCtrlA4 = "\x01\x01\x01\x01";
 
+// Never destroyed: the groups in it may outlive any static that would hold
+// it (the reader is a function static built before the first folder).
 std::vector<UsersMail*>& folderList() {
-  static std::vector<UsersMail*> folders;
-  return folders;
+  static auto* folders = new std::vector<UsersMail*>;
+  return *folders;
 }
 
 std::string activeLine(const std::string& name, const std::string& file) {
