@@ -30,6 +30,9 @@ constexpr const char* kPurgeFailed = "Out of disk space writing mail";
 constexpr std::size_t kCopyChunk = 65536;
 // The mark of an in-place rewrite under way: "<old size> <new size>".
 constexpr std::string_view kCopyBackMark = ".put";
+// How long the start-up waits for a delivery's lock before it leaves the
+// mailbox out of this run.
+constexpr int kStartLockWait = 2000;
 
 void removeFile(const std::string& path) {
   int error = 0;
@@ -259,19 +262,21 @@ bool MyMail::finishInterruptedPurge() {
   std::string line;
   long long oldSize = -1;
   long long newSize = -1;
+  // "-" and two hex digits a byte (the "%65s" below), and the NUL.
   char probe[2 * kProbeBytes + 2] = "";
+  static_assert(2 * kProbeBytes + 1 == 65);
   marker->readLine(line, 256);
   marker.reset();
   const std::string temporary = filePath(".tmp");
   std::unique_ptr<File> text = File::open(temporary, "rb");
-  if (std::sscanf(line.c_str(), "%lld %lld %64s", &oldSize, &newSize, probe) < 2 || text == nullptr ||
+  if (std::sscanf(line.c_str(), "%lld %lld %65s", &oldSize, &newSize, probe) < 2 || text == nullptr ||
       text->size() != newSize) {
     // The mark was not complete: the copy-back had not begun.
     removeFile(mark);
     return true;
   }
   MailboxLock lock;
-  if (!lock.acquire(filePath(""))) return false;
+  if (!lock.acquire(filePath(""), kStartLockWait)) return false;
   std::unique_ptr<File> mail = File::open(filePath(""), "rb+");
   if (mail == nullptr) return false;
   // What was delivered after the stop lies past both sizes, unless the

@@ -154,8 +154,11 @@ void addMailGroups(GroupList& groups, ReaderState& state) {
   };
   if (settings.userId.value().size() <= UsersMail::kMaxFolderName) {
     auto* mailbox = new MyMail(state);
-    mailbox->finishInterruptedPurge();
-    int64_t size = fileSize(settings.mailboxPath());
+    // A rewrite cut off half way must be finished before anything reads
+    // the mailbox or writes new temporaries over what finishes it.
+    const bool whole = mailbox->finishInterruptedPurge();
+    if (!whole) alert("Mailbox locked\nTry again later");
+    int64_t size = whole ? fileSize(settings.mailboxPath()) : -1;
     if (size >= 0) {
       add(mailbox, size);
     } else {

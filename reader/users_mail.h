@@ -122,7 +122,7 @@ class MyMail : public UsersMail {
 
   // A purge that was cut off while it copied the new text back into the
   // mailbox is finished (start-up, before load). False when one was found
-  // and could not be finished.
+  // and could not be finished: then the mailbox is not listed this time.
   bool finishInterruptedPurge();
 
   // Tests: take the in-place path even where the directory is writable.

@@ -27,16 +27,19 @@ std::string fixture(const std::string& name) {
 }
 
 // The messages of a mail file as a reader of mbox sees them: split before
-// every "From " line, separator lines left out.
+// every "From " line and after every separator line, which are left out
+// (so text after a separator that starts no message shows as one).
 std::vector<std::string> messagesOf(const std::string& text) {
   std::vector<std::string> messages;
   std::size_t at = 0;
   while (at < text.size()) {
+    const bool separator = text.compare(at, 4, "\x01\x01\x01\x01") == 0;
     std::size_t next = at;
     do {
       next = text.find('\n', next);
       next = next == std::string::npos ? text.size() : next + 1;
-    } while (next < text.size() && text.compare(next, 5, "From ") != 0 && text.compare(next, 4, "\x01\x01\x01\x01") != 0);
+    } while (!separator && next < text.size() && text.compare(next, 5, "From ") != 0 &&
+             text.compare(next, 4, "\x01\x01\x01\x01") != 0);
     std::string message = text.substr(at, next - at);
     if (message.compare(0, 4, "\x01\x01\x01\x01") != 0) messages.push_back(message);
     at = next;
@@ -321,8 +324,11 @@ TEST_F(UsersMailTest, FailureAtAnyStepOfThePurgeLosesNothing) {
         FileSystem::setCurrent(&faults);
         deleteAndPurge("Quoting test");
         FileSystem::setCurrent(nullptr);
+        // The old or the new mailbox, unless a copy-back was cut off: then
+        // its mark stands for the next start to finish it.
         std::vector<std::string> now = messagesOf(mailboxText());
-        EXPECT_TRUE(now.size() == 3 || now == messages) << mailboxText();
+        EXPECT_TRUE(now.size() == 3 || now == messages || fileExists(base().baseDir() + "tester.put"))
+            << mailboxText();
         writeFile(mailboxPath(), mailboxText() + late);
         EXPECT_EQ(deleteAndPurge("Quoting test"), "");
         EXPECT_EQ(messagesOf(mailboxText()), expected);
@@ -392,6 +398,35 @@ TEST_F(UsersMailTest, AppendedArticleGetsItsStatusLineAndCannotBeSplit) {
   ASSERT_EQ(threads.count(), 1);
   std::unique_ptr<ArticleText> text = state().openArticle(*threads.at(0), 1, noProgress());
   EXPECT_EQ(text->lineText(text->lineCount() - 1), "Body.");
+}
+
+TEST_F(UsersMailTest, CopyBackCutOffIsFinishedOnlyUnderTheLock) {
+  MyMail::forceInPlaceRewrite(true);
+  writeFile(mailboxPath(), fixture("python.mbox"));
+  loadGroups();
+  stopReader();
+  // The last step, cutting the mailbox to its new length, fails.
+  FaultInjectingFileSystem faults(posixFileSystem(), FaultPlan{FaultKind::kTruncate, 1, EIO, ""});
+  FileSystem::setCurrent(&faults);
+  deleteAndPurge("Quoting test");
+  FileSystem::setCurrent(nullptr);
+  const std::string mark = base().baseDir() + "tester.put";
+  ASSERT_TRUE(fileExists(mark));
+  auto dotlock = [&](const char* action) {
+    return runProgram("/bin/sh", {"-c", std::string("dotlockfile -r 0 ") + action + " '" + mailboxPath() + ".lock'"})
+        .exitCode;
+  };
+  // A delivery holds the lock: the mailbox is left out of this run.
+  ASSERT_EQ(dotlock("-l"), 0);
+  loadGroups();
+  EXPECT_EQ(group("Mail-tester"), nullptr);
+  stopReader();
+  EXPECT_TRUE(fileExists(mark));
+  ASSERT_EQ(dotlock("-u"), 0);
+  loadGroups();
+  EXPECT_EQ(mailbox().count(), 3) << mailboxText();
+  EXPECT_FALSE(fileExists(mark));
+  EXPECT_EQ(mailboxText().find("Quoting test"), std::string::npos);
 }
 
 }  // namespace
