@@ -165,8 +165,9 @@ namespace Mail {
 // counts it in the folder. 1 on success; 0 with the reason shown ("Error
 // opening ..." for the folder, "Disk error updating folder index", "Out of
 // disk space writing mail") otherwise. A failed index write leaves the
-// message in the mail file, where the next load finds it. source is read
-// from its current position's file; it is not closed.
+// message in the mail file, where the next load finds it. source stays
+// open (its position is moved); appending to the mailbox itself takes the
+// mbox lock ("Mailbox locked\nTry again later" and 0 when it cannot).
 int appendArticle(UsersMail* folder, bool markRead, long length, long offset, File* source);
 
 }  // namespace Mail
