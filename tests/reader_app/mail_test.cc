@@ -232,5 +232,15 @@ TEST_F(MailTest, IndexOfAnotherMailboxIsReportedOnceAndRebuilt) {
   EXPECT_NE(row(rowWith("Mail-tester")).find("   3    3 Mail-tester"), std::string::npos) << screen();
 }
 
+TEST_F(MailTest, NextUnreadStartsWithTheMailboxsFirstUnreadMessage) {
+  start();
+  term().key(keyOf("Tab"));
+  term().key(keyOf("Tab"));
+  run();
+  // "Lunch on Friday" came read ("Status: RO").
+  EXPECT_EQ(openGroupName(), "Mail-tester");
+  EXPECT_EQ(shownSubject(), "Quoting test");
+}
+
 }  // namespace
 }  // namespace tavik::testing
