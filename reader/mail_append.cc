@@ -5,7 +5,6 @@
 
 #include "common/checked_file.h"
 #include "common/parse_line.h"
-#include "common/settings.h"
 #include "common/trace_frame.h"
 #include "newsbase/article_scanner.h"
 #include "platform/file.h"

@@ -1,11 +1,10 @@
 #include "reader/users_mail.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 #include "common/checked_file.h"
-#include "common/parse_line.h"
+#include "common/ini_item.h"
 #include "common/settings.h"
 #include "common/trace_frame.h"
 #include "platform/file.h"
@@ -14,7 +13,6 @@
 #include "reader/command_levels.h"
 #include "reader/group_list.h"
 #include "reader/model_observer.h"
-#include "reader/news_file.h"
 #include "reader/reader_app.h"
 #include "reader/reader_state.h"
 #include "reader/thread_list.h"
