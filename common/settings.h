@@ -76,6 +76,11 @@ class Settings {
   StringIniItem newsBCC;
   StringIniItem newsLog;
   StringIniItem mailLog;
+  // The user's mailbox file; empty means MailDir + UserID + MailExt.
+  StringIniItem mailbox;
+
+  // The mailbox file in force (the Mailbox setting or its default).
+  std::string mailboxPath() const;
 
  private:
   void locateHome();
