@@ -49,7 +49,14 @@ Settings::Settings()
       mailBCC("MailBCC", 64, ""),
       newsBCC("NewsBCC", 64, ""),
       newsLog("NewsLog", 8, "newslog"),
-      mailLog("MailLog", 8, "maillog") {
+      mailLog("MailLog", 8, "maillog"),
+      nntpServer("NntpServer", 255, ""),
+      nntpPort("NntpPort", 5, ""),
+      nntpTls("NntpTls", 8, "starttls"),
+      nntpCaFile("NntpCaFile", 255, ""),
+      nntpAuthFile("NntpAuthFile", 255, ""),
+      fetchFirst("FetchFirst", 500),
+      sendmail("Sendmail", 255, "/usr/sbin/sendmail -oi") {
   locateHome();
   load(iniPath());
 }

@@ -76,6 +76,14 @@ class Settings {
   StringIniItem newsBCC;
   StringIniItem newsLog;
   StringIniItem mailLog;
+  // tavlink's: the NNTP server and the sendmail interface.
+  StringIniItem nntpServer;
+  StringIniItem nntpPort;
+  StringIniItem nntpTls;
+  StringIniItem nntpCaFile;
+  StringIniItem nntpAuthFile;
+  intIniItem fetchFirst;
+  StringIniItem sendmail;
 
  private:
   void locateHome();

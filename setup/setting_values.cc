@@ -76,7 +76,8 @@ const std::vector<std::string>& askedKeys() {
   static const std::vector<std::string> keys = {
       "RootDir", "BaseDir",      "TempDir",   "NewsDir", "MailDir",  "Folders",
       "Home",    "MailQueue",    "HistDir",   "UserID",  "Name",     "Organisation",
-      "Signature", "Domain",     "NodeName",  "Editor"};
+      "Signature", "Domain",     "NodeName",  "Editor",  "NntpServer", "NntpPort",
+      "NntpTls",   "NntpCaFile", "NntpAuthFile", "FetchFirst", "Sendmail"};
   return keys;
 }
 
