@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <unordered_set>
 
 #include "link/batch_writer.h"
 #include "link/marks_file.h"
@@ -65,6 +66,7 @@ bool Fetcher::run() {
   BatchWriter writer(settings_.newsDir.value());
   long total = 0;
   bool ok = true;
+  std::unordered_set<std::string> seen;
   for (const std::string& group : groups) {
     GroupInfo info;
     bool exists = false;
@@ -128,7 +130,14 @@ bool Fetcher::run() {
           ok = false;
           break;
         }
-        if (tooBig) {
+        // "220 n <id>": a cross-post met again in a later group of this run
+        // is not fetched twice, since tavbatch would file it twice.
+        std::size_t idStart = reply.line.find('<');
+        std::string id = idStart == std::string::npos ? "" : reply.line.substr(idStart);
+        id = id.substr(0, id.find(' '));
+        if (!id.empty() && !seen.insert(id).second) {
+          // Already in a batch of this run.
+        } else if (tooBig) {
           log_.line(group + " " + std::to_string(done + 1) + ": article too big, left out");
         } else if (!writer.add(article, &error)) {
           // The batch went with the failed write; its articles are fetched again.
