@@ -205,7 +205,10 @@ InnServer::InnServer(const InnOptions& options) {
     conf += std::string("path") + key + ": " + dir_ + "spool/" + key + "\n";
   }
   if (!options.certFile.empty()) {
-    conf += "tlscertfile: " + options.certFile + "\ntlskeyfile: " + options.keyFile + "\n";
+    // Copies INN, as news, can read; the key only it.
+    writeOwned(dir_ + "etc/cert.pem", readFile(options.certFile));
+    writeOwned(dir_ + "etc/key.pem", readFile(options.keyFile), 0600);
+    conf += "tlscertfile: " + dir_ + "etc/cert.pem\ntlskeyfile: " + dir_ + "etc/key.pem\n";
   }
   writeOwned(dir_ + "etc/inn.conf", conf);
   writeOwned(dir_ + "etc/storage.conf", "method tradspool {\n newsgroups: *\n class: 0\n}\n");
