@@ -166,7 +166,6 @@ bool Fetcher::run() {
     }
     if (!ok) {
       // What was complete before the break stays: its batch and its mark.
-      if (!client.error().empty()) log_.line(client.error());
       commit();
       break;
     }
@@ -177,6 +176,7 @@ bool Fetcher::run() {
     total += fetched;
     if (verbose_) std::printf("%s: %ld articles\n", group.c_str(), fetched);
   }
+  if (!ok && !client.error().empty()) log_.line(client.error());
   client.close();
   if (verbose_) std::printf("fetched %ld articles\n", total);
   return ok;
