@@ -39,16 +39,6 @@ void writeOwned(const std::string& path, const std::string& text, mode_t mode = 
   chmod(path.c_str(), mode);
 }
 
-bool sendAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // One CR LF line from fd, byte by byte (the replies are short).
 bool readLine(int fd, std::string* line) {
   line->clear();
@@ -80,6 +70,16 @@ std::string transferForm(const std::string& article) {
 }
 
 }  // namespace
+
+bool sendAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
 
 int freePort() {
   int fd = socket(AF_INET, SOCK_STREAM, 0);

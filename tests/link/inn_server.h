@@ -54,6 +54,8 @@ class InnServer {
   std::string error_;
 };
 
+// Writes all of bytes to a socket; false when the peer is gone.
+bool sendAll(int fd, const std::string& bytes);
 // A port nothing listens on at the moment.
 int freePort();
 // Waits until something accepts connections on 127.0.0.1:port.

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "tests/link/inn_server.h"
+
 namespace tavik::testing {
 
 ScriptedServer::ScriptedServer(std::string greeting, Script script)
@@ -33,17 +35,8 @@ void ScriptedServer::serve() {
   if (poll(&wait, 1, 30000) <= 0 || !(wait.revents & POLLIN)) return;
   int fd = accept(listener_, nullptr, nullptr);
   if (fd < 0) return;
-  auto sendAll = [fd](const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-      if (n <= 0) return false;
-      done += static_cast<std::size_t>(n);
-    }
-    return true;
-  };
   std::string pending;
-  bool open = sendAll(greeting_);
+  bool open = sendAll(fd, greeting_);
   char buffer[4096];
   while (open) {
     std::size_t end = pending.find("\r\n");
@@ -56,7 +49,7 @@ void ScriptedServer::serve() {
     std::string command = pending.substr(0, end);
     pending.erase(0, end + 2);
     Answer answer = script_(command);
-    open = sendAll(answer.bytes) && !answer.close;
+    open = sendAll(fd, answer.bytes) && !answer.close;
   }
   close(fd);
 }
