@@ -1,6 +1,9 @@
 #include "link/batch_writer.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <ctime>
 
 #include "platform/environment.h"
@@ -18,6 +21,17 @@ void BatchWriter::discard() {
   FileSystem::current().remove(temporary_, &error);
   articles_ = 0;
   bytes_ = 0;
+}
+
+void BatchWriter::removeStale() {
+  std::vector<DirectoryEntry> entries;
+  FileSystem::current().listDirectory(newsDir_, ".tavlink-*.tmp", &entries);
+  for (const DirectoryEntry& entry : entries) {
+    int pid = std::atoi(entry.name.c_str() + std::strlen(".tavlink-"));
+    if (!entry.isRegular || processExists(pid)) continue;
+    int error = 0;
+    FileSystem::current().remove(newsDir_ + entry.name, &error);
+  }
 }
 
 bool BatchWriter::add(const std::string& article, std::string* error) {

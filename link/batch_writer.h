@@ -23,6 +23,9 @@ class BatchWriter {
   // empty.
   bool commit(std::string* error);
   void discard();
+  // Removes the hidden batches of fetches that were killed before they
+  // could clean up (their process is gone).
+  void removeStale();
 
  private:
   std::string newsDir_;

@@ -64,6 +64,7 @@ bool Fetcher::run() {
   }
   const std::string& server = nntp.host;
   BatchWriter writer(settings_.newsDir.value());
+  writer.removeStale();
   long total = 0;
   bool ok = true;
   std::unordered_set<std::string> seen;

@@ -30,6 +30,8 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 
 int processId() { return static_cast<int>(::getpid()); }
 
+bool processExists(int pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
+
 ProcessResult runProcess(const std::vector<std::string>& argv, std::string_view input) {
   ProcessResult result;
   if (argv.empty() || argv[0].empty()) {

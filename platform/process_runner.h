@@ -7,6 +7,8 @@
 namespace tavik {
 
 int processId();
+// Whether a process of that id exists (it may belong to another user).
+bool processExists(int pid);
 
 struct ProcessResult {
   bool started = false;  // false: the program could not be run (see error)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/link/inn_server.h"
 #include "tests/link/link_site.h"
@@ -82,6 +83,37 @@ INSTANTIATE_TEST_SUITE_P(
         BreakCase{"GarbageReply", {"hello\r\n", false},
                   "the server sent a malformed reply: hello"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TavlinkErrors, KilledFetchLeavesNoHiddenBatchForLong) {
+  ScriptedServer server("200 scripted\r\n", serverWith({"423 gone\r\n"}));
+  NewsBase base = siteFor(server.port());
+  // One left by a process that is gone, one by a live one (this test).
+  writeFile(base.newsDir() + ".tavlink-999999999.tmp", "#! rnews 10\n");
+  std::string live = ".tavlink-" + std::to_string(getpid()) + ".tmp";
+  writeFile(base.newsDir() + live, "#! rnews 10\n");
+  ProgramResult fetch = base.run("link/tavlink", {"fetch"});
+  EXPECT_EQ(fetch.exitCode, 0) << fetch.err;
+  EXPECT_FALSE(fileExists(base.newsDir() + ".tavlink-999999999.tmp"));
+  EXPECT_TRUE(fileExists(base.newsDir() + live));
+}
+
+TEST(TavlinkErrors, CommandLine) {
+  NewsBase base = siteFor(freePort());
+  ProgramResult version = base.run("link/tavlink", {"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "Tavlink $Revision: 1.0 $ - fetch news and send the queue\n");
+  ProgramResult help = base.run("link/tavlink", {"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("Usage: tavlink [-v] [fetch | send]"), std::string::npos);
+  ProgramResult wrong = base.run("link/tavlink", {"fetsh"});
+  EXPECT_EQ(wrong.exitCode, 1);
+  EXPECT_NE(wrong.err.find("tavlink: unknown argument fetsh"), std::string::npos);
+  NewsBase bad({}, true, "NntpTls = maybe\r\n");
+  ProgramResult tls = bad.run("link/tavlink", {"fetch"});
+  EXPECT_EQ(tls.exitCode, 1);
+  EXPECT_NE(tls.out.find("Invalid value for NntpTls in tavik.ini"), std::string::npos);
+  EXPECT_NE(tls.out.find("Please run tavsetup"), std::string::npos);
+}
 
 TEST(TavlinkErrors, UnreachableServerIsOneLineAndExitCodeOne) {
   int port = freePort();
