@@ -150,11 +150,11 @@ bool Fetcher::run() {
           ++fetched;
         }
       } else if (reply.code == 480) {
-        log_.line("the server wants a login: " + reply.line.substr(0, 200));
+        log_.line("the server wants a login: " + printable(reply.line));
         ok = false;
         break;
       } else if (reply.code / 100 != 4) {
-        log_.line("unexpected reply to ARTICLE: " + reply.line.substr(0, 200));
+        log_.line("unexpected reply to ARTICLE: " + printable(reply.line));
         ok = false;
         break;
       }

@@ -5,9 +5,6 @@
 #include "link/tls_stream.h"
 
 namespace tavik {
-namespace {
-
-// The status line without anything a terminal would act on.
 std::string printable(const std::string& line) {
   std::string shown;
   for (char c : line.substr(0, 200)) {
@@ -16,8 +13,6 @@ std::string printable(const std::string& line) {
   }
   return shown;
 }
-
-}  // namespace
 
 NntpClient::~NntpClient() {
   reader_.reset();

@@ -89,6 +89,10 @@ class NntpClient {
   std::string error_;
 };
 
+// A server's line as it may be shown or logged: cut to 200 characters, with
+// control characters replaced by "?".
+std::string printable(const std::string& line);
+
 // The message text in transfer form: CR LF line ends, a "." doubled at the
 // start of a line, the closing "." line.
 std::string dotStuffed(const std::string& message);

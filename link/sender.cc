@@ -95,11 +95,11 @@ bool Sender::run() {
           }
         } else if (reply.code == 441) {
           log_.line("queue entry " + number + " refused for good, moved to failed: " +
-                    reply.line.substr(0, 200));
+                    printable(reply.line));
           if (!entry.moveAside(&why)) log_.line(why);
           continue;
         } else {
-          log_.line("queue entry " + number + " not posted, kept: " + reply.line.substr(0, 200));
+          log_.line("queue entry " + number + " not posted, kept: " + printable(reply.line));
           complete = false;
         }
       }
