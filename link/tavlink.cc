@@ -12,9 +12,12 @@
 
 namespace {
 
-// Built before main and destroyed by exit processing, so tavik.ini is
-// always written back.
-tavik::Settings settings;
+// Built once the arguments are known, so --help and --version leave
+// tavik.ini alone; destroyed by exit processing, which writes it back.
+tavik::Settings& loadSettings() {
+  static tavik::Settings settings;
+  return settings;
+}
 
 const char* const kBanner = "Tavlink $Revision: 1.0 $ - fetch news and send the queue\n";
 
@@ -60,6 +63,7 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("%s", kBanner);
+  tavik::Settings& settings = loadSettings();
   if (settings.validate()) {
     std::printf("Please run tavsetup\n");
     return 1;

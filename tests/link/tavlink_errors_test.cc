@@ -99,12 +99,14 @@ TEST(TavlinkErrors, KilledFetchLeavesNoHiddenBatchForLong) {
 
 TEST(TavlinkErrors, CommandLine) {
   NewsBase base = siteFor(freePort());
+  std::string ini = readFile(base.root() + "tavik.ini");
   ProgramResult version = base.run("link/tavlink", {"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out, "Tavlink $Revision: 1.0 $ - fetch news and send the queue\n");
   ProgramResult help = base.run("link/tavlink", {"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("Usage: tavlink [-v] [fetch | send]"), std::string::npos);
+  EXPECT_EQ(readFile(base.root() + "tavik.ini"), ini) << "--help and --version read no settings";
   ProgramResult wrong = base.run("link/tavlink", {"fetsh"});
   EXPECT_EQ(wrong.exitCode, 1);
   EXPECT_NE(wrong.err.find("tavlink: unknown argument fetsh"), std::string::npos);

@@ -29,7 +29,7 @@ TestCertificates::TestCertificates() {
       "-out server.csr && "
       "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 "
       "-extfile ext.cnf -out server.pem";
-  made_ = std::system(("(" + commands + ") >openssl.log 2>&1").c_str()) == 0;
+  made_ = std::system(("(" + commands + ") >" + d + "openssl.log 2>&1").c_str()) == 0;
 }
 
 std::string Stunnel::unavailableReason() {
