@@ -117,6 +117,36 @@ TEST(TavlinkErrors, CommandLine) {
   EXPECT_NE(tls.out.find("Please run tavsetup"), std::string::npos);
 }
 
+TEST(TavlinkErrors, PlainTextOnlyWhenTheSettingSaysSo) {
+  // The default is STARTTLS; a server without it is not used in plain text.
+  auto script = serverWith({"423 gone\r\n"});
+  ScriptedServer server("200 scripted\r\n", [script](const std::string& command) {
+    if (command == "STARTTLS") return ScriptedServer::Answer{"502 no TLS here\r\n"};
+    return script(command);
+  });
+  LinkSettings settings;
+  settings.port = server.port();
+  settings.tls = "starttls";
+  NewsBase base(kGroups, true, linkIni(settings));
+  ProgramResult fetch = base.run("link/tavlink", {"-v", "fetch"});
+  EXPECT_EQ(fetch.exitCode, 1);
+  EXPECT_NE(fetch.err.find("tavlink: the server does not offer STARTTLS: 502 no TLS here\n"),
+            std::string::npos)
+      << fetch.err;
+  EXPECT_TRUE(batchArticles(base.newsDir()).empty());
+}
+
+TEST(TavlinkErrors, VerboseFetchCountsPerGroupAndMissingArticlesAreSkipped) {
+  ScriptedServer server("200 scripted\r\n", serverWith({"423 no such article\r\n"}));
+  NewsBase base = siteFor(server.port());
+  ProgramResult fetch = base.run("link/tavlink", {"-v", "fetch"});
+  EXPECT_EQ(fetch.exitCode, 0) << fetch.err;
+  EXPECT_NE(fetch.out.find("misc.test: 2 articles\nfetched 2 articles\n"), std::string::npos)
+      << fetch.out;
+  EXPECT_EQ(batchArticles(base.newsDir()).size(), 2u);
+  EXPECT_EQ(readFile(base.baseDir() + "tavlink.marks"), "127.0.0.1 misc.test 3\r\n");
+}
+
 TEST(TavlinkErrors, UnreachableServerIsOneLineAndExitCodeOne) {
   int port = freePort();
   NewsBase base = siteFor(port);
