@@ -50,7 +50,14 @@ Settings::Settings()
       newsBCC("NewsBCC", 64, ""),
       newsLog("NewsLog", 8, "newslog"),
       mailLog("MailLog", 8, "maillog"),
-      mailbox("Mailbox", DirIniItem::kMaxPath, "") {
+      mailbox("Mailbox", DirIniItem::kMaxPath, ""),
+      nntpServer("NntpServer", 255, ""),
+      nntpPort("NntpPort", 5, ""),
+      nntpTls("NntpTls", 8, "starttls"),
+      nntpCaFile("NntpCaFile", 255, ""),
+      nntpAuthFile("NntpAuthFile", 255, ""),
+      fetchFirst("FetchFirst", 500),
+      sendmail("Sendmail", 255, "/usr/sbin/sendmail -oi") {
   locateHome();
   load(iniPath());
 }

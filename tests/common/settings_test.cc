@@ -333,7 +333,9 @@ TEST_F(SettingsTest, SaveKeepsCommentsAndUnknownLinesAndAddsMissingKeys) {
                       "ServerName",  "WordWrap",  "MaxArticleSize", "TabWidth",      "SwapOut",
                       "SnewsCompat", "QuoteMark", "MailExt",        "StartOfHeader", "MailCC",
                       "NewsCC",      "MailBCC",   "NewsBCC",        "NewsLog",       "MailLog",
-                      "Mailbox"}));
+                      "Mailbox",
+                      "NntpServer",  "NntpPort",  "NntpTls",        "NntpCaFile",    "NntpAuthFile",
+                      "FetchFirst",  "Sendmail"}));
   for (const char* line :
        {"\r\nTempDir = ./\r\n", "\r\nBaseDir = ", "\r\nOrganisation = (none)\r\n",
         "\r\nQuoteMark = > \r\n", "\r\nStartOfHeader = From \r\n", "\r\nMaxArticleSize = 32\r\n",
