@@ -240,6 +240,7 @@ struct BatchFileCase {
   std::string bytes;
   bool kept;
   const char* output;
+  bool fresh = false;  // changed just now: its transport may still be writing
 };
 
 void PrintTo(const BatchFileCase& c, std::ostream* os) { *os << c.name; }
@@ -250,6 +251,7 @@ TEST_P(BatchFileFate, KeptOrDeleted) {
   const BatchFileCase& c = GetParam();
   NewsBase base;
   base.addBatch("b", c.bytes);
+  if (!c.fresh) base.ageBatch("b");
   ProgramResult result = base.run(kTavbatch);
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(fileExists(base.newsDir() + "b"), c.kept);
@@ -262,7 +264,13 @@ INSTANTIATE_TEST_SUITE_P(
                       BatchFileCase{"stray_text", "just text\nmore\n", true, "Skipping more\n"},
                       BatchFileCase{"length_then_end", "#! rnews 500\n", false, "Processing "},
                       BatchFileCase{"header_cut_short", "#! rnews 500\nSubject: x\n", false,
-                                    "Processing "}),
+                                    "Processing "},
+                      BatchFileCase{"length_then_end_fresh", "#! rnews 500\n", true,
+                                    "still in transfer", true},
+                      BatchFileCase{"header_cut_short_fresh", "#! rnews 500\nSubject: x\n", true,
+                                    "still in transfer", true},
+                      BatchFileCase{"no_length_cut_short_fresh", "#! rnews\nSubject: x\n", false,
+                                    "Processing ", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Tavbatch, EmptySpoolStillRewritesActiveInNameOrder) {
