@@ -1,6 +1,7 @@
-// tavexpir under failing calls and sudden stops: "active" is never half
-// written, and the next run completes, leaves every group consistent and
-// keeps every article young enough to stay.
+// tavexpir under failing calls and sudden stops, once or again and again
+// (the settling of the stop included): "active" is never half written, and
+// the next run leaves the news base exactly as one expiry without trouble
+// does.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <set>
 
 #include "tests/expire/expire_fixture.h"
+#include "tests/support/news_base_snapshot.h"
 
 namespace tavik::testing {
 namespace {
@@ -72,9 +74,17 @@ struct DatedBase {
 };
 
 
+NewsBaseSnapshot cleanExpiry() {
+  DatedBase dated;
+  ProgramResult clean = dated.expire();
+  EXPECT_EQ(clean.exitCode, 0) << clean.err;
+  return snapshotNewsBase(dated.base);
+}
+
 class TavexpirFaults : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(TavexpirFaults, EveryFailingCallLeavesABaseTheNextRunCompletes) {
+TEST_P(TavexpirFaults, EveryFailingCallThenOneRunEqualsACleanRun) {
+  const NewsBaseSnapshot reference = cleanExpiry();
   int injected = 0;
   for (int n = 1; n < 400; ++n) {
     SCOPED_TRACE(std::string(GetParam()) + " call " + std::to_string(n));
@@ -92,6 +102,9 @@ TEST_P(TavexpirFaults, EveryFailingCallLeavesABaseTheNextRunCompletes) {
     ++injected;
     EXPECT_TRUE(first.exitCode == 0 || first.exitCode == 1) << first.exitCode << first.err;
     expectActiveOldOrComplete(dated.base, activeBefore, kGroups);
+    // Every third time the same call fails again, now while the first stop
+    // is being settled.
+    if (n % 3 == 0) dated.expire(faulty);
 
     // Every other time the unbatcher comes first, as it would when news
     // arrives before the next expiry; it must settle the group too.
@@ -103,6 +116,7 @@ TEST_P(TavexpirFaults, EveryFailingCallLeavesABaseTheNextRunCompletes) {
     ProgramResult second = dated.expire();
     ASSERT_EQ(second.exitCode, 0) << "after: " << first.err << "\nthen: " << second.err;
     dated.expectSoundAfterExpiry();
+    expectSameNewsBase(snapshotNewsBase(dated.base), reference);
     if (::testing::Test::HasFailure()) break;
   }
   EXPECT_GT(injected, 0) << "no call of this kind was made";
@@ -112,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(Tavexpir, TavexpirFaults,
                          ::testing::Values("open", "write", "sync", "rename"),
                          [](const auto& info) { return std::string(info.param); });
 
-TEST(TavexpirKilled, StoppedAtRandomPointsTheNextRunCompletes) {
+TEST(TavexpirKilled, StoppedAtRandomPointsThenOneRunEqualsACleanRun) {
+  const NewsBaseSnapshot reference = cleanExpiry();
   std::mt19937 random(11);
   long wholeRun = 0;
   {
@@ -127,13 +142,17 @@ TEST(TavexpirKilled, StoppedAtRandomPointsTheNextRunCompletes) {
     SCOPED_TRACE("round " + std::to_string(round));
     DatedBase dated;
     const std::string activeBefore = dated.base.activeText();
-    ProgramOptions killed;
-    killed.killAfterMicroseconds = 1 + static_cast<long>(random() % static_cast<unsigned>(wholeRun));
-    dated.expire(killed);
-    expectActiveOldOrComplete(dated.base, activeBefore, kGroups);
+    for (int stop = 0; stop < 1 + round % 3; ++stop) {
+      ProgramOptions killed;
+      killed.killAfterMicroseconds =
+          1 + static_cast<long>(random() % static_cast<unsigned>(wholeRun));
+      dated.expire(killed);
+      expectActiveOldOrComplete(dated.base, activeBefore, kGroups);
+    }
     ProgramResult last = dated.expire();
     ASSERT_EQ(last.exitCode, 0) << last.err;
     dated.expectSoundAfterExpiry();
+    expectSameNewsBase(snapshotNewsBase(dated.base), reference);
     if (::testing::Test::HasFailure()) break;
   }
 }
