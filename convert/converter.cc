@@ -8,6 +8,7 @@
 #include "newsbase/active_file.h"
 #include "newsbase/snews_index.h"
 #include "platform/file.h"
+#include "platform/file_system.h"
 
 namespace tavik {
 namespace {
@@ -16,6 +17,7 @@ constexpr std::size_t kLineLimit = 255;
 constexpr char kCtrlZ = 0x1A;
 // "@@@@END" and its CR LF: between one article's end and the next offset.
 constexpr long kSeparatorBytes = 7 + 2;
+constexpr const char* kBuildingExtension = ".cnv";
 
 // One active-file line as the converter reads it ("%s %s %ld %ld"); false
 // when it is not a usable group line.
@@ -75,13 +77,21 @@ void Converter::reindexGroup(const std::string& file, int16_t count) {
   group.open(path, "rb", "group file");
   CheckedFile oldIndex;
   oldIndex.open(path + ".idx", "rb", "old index file");
+  // The new index is built beside the old one and replaces it only when
+  // complete: a stop on the way never leaves a group without an index. The
+  // name is its own, so the settling of an interrupted expiry never takes
+  // it for one of its temporaries.
+  const std::string building = path + kBuildingExtension;
   CheckedFile newIndex;
-  newIndex.open(path + ".cdx", "wb", "new index file");
+  newIndex.open(building, "wb", "new index file");
   if (verbose_) {
     std::printf("%10s %10s %5s %5s %5s %5s Hash\n", "Offset", "Length", "Subj", "Id", "From",
                 "Refs");
   }
-  if (count == 0) return;
+  if (count == 0) {
+    finishIndex(*newIndex, building, path + ".cdx");
+    return;
+  }
 
   long offset = 0;
   if (!readOffset(*oldIndex, &offset) || offset != 0) fatal("Index corrupt");
@@ -113,8 +123,19 @@ void Converter::reindexGroup(const std::string& file, int16_t count) {
     }
     offset = next;
   }
-  if (written < count || !newIndex->flush() || newIndex->error() || !newIndex->close()) {
-    fatal("Disk error reindexing group");
+  if (written < count) fatal("Disk error reindexing group");
+  finishIndex(*newIndex, building, path + ".cdx");
+}
+
+void Converter::finishIndex(File& index, const std::string& building, const std::string& path) {
+  if (!index.sync() || index.error()) {
+    fatal("Disk error reindexing group\n" + building + ": " + errorText(index.lastError()));
+  }
+  if (!index.close()) fatal("Disk error reindexing group\n" + building);
+  int error = 0;
+  if (!FileSystem::current().rename(building, path, &error)) {
+    fatal("Disk error reindexing group\ncannot rename " + building + " to " + path + ": " +
+          errorText(error));
   }
 }
 
