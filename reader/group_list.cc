@@ -5,6 +5,7 @@
 #include "common/fatal.h"
 #include "common/settings.h"
 #include "common/trace_frame.h"
+#include "newsbase/group_repair.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "reader/reader_state.h"
@@ -43,6 +44,9 @@ void GroupList::load(const MailGroupSource& mailGroups) {
   // The user's mailbox and the mail folders are listed before the news.
   if (mailGroups) mailGroups(*this);
 
+  // An expiry stopped half way is settled first, as the next writer would,
+  // so no group is shown half expired.
+  settleInterruptedExpiry(state_.settings().baseDir, state_.settings().snewsCompat.value() != 0);
   const std::string path = state_.settings().baseDir.path("active");
   std::unique_ptr<File> active = File::open(path, "rb");
   if (active == nullptr) fatal("cannot open " + path);
