@@ -93,7 +93,8 @@ Unbatcher::Extent Unbatcher::measureArticle(File& batch, int64_t articleStart, i
     for (;;) {
       const int64_t pieceStart = batch.tell();
       if (!batch.readLinePiece(piece, kPieceLimit, &complete)) {
-        extent.shortOfCount = true;
+        // A count that took the carriage returns in is not short.
+        extent.shortOfCount = batch.tell() - articleStart < count;
         break;
       }
       if (lineStart && !firstLine && inside.size() < kChainChecksPerArticle &&
@@ -118,7 +119,9 @@ Unbatcher::Extent Unbatcher::measureArticle(File& batch, int64_t articleStart, i
     // A count that ends where the next article begins is right, whatever
     // its body quotes. One that does not, and swallowed batch lines that
     // lead on to the end of the batch, took in the articles after it.
-    if (!inside.empty() && !endsAtBatchLine(batch, countEnd)) {
+    const bool countRight =
+        remaining == 0 ? endsAtBatchLine(batch, countEnd) : !extent.shortOfCount;
+    if (!inside.empty() && !countRight) {
       for (int64_t at : inside) {
         if (!chainsToEnd(batch, at)) continue;
         reportCountWrong(kCharacter);
