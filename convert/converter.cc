@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_set>
 
 #include "common/checked_file.h"
 #include "common/fatal.h"
@@ -30,6 +31,12 @@ bool scanGroupLine(const std::string& line, std::string* name, std::string* file
   }
   *name = nameText;
   *file = fileText;
+  char lowText[16] = {};
+  char highText[16] = {};
+  if (std::sscanf(line.c_str(), "%*255s %*255s %15s %15s", lowText, highText) != 2 ||
+      !activeNumberValid(lowText) || !activeNumberValid(highText) || !activeFileNameValid(*file)) {
+    return false;
+  }
   return file->size() <= BaseGroup::kMaxFile && *low <= *high && *low >= 0 &&
          *high - *low <= INT16_MAX;
 }
@@ -50,6 +57,7 @@ int Converter::run(int argc, char** /*argv*/) {
   CheckedFile active;
   active.open(settings_.baseDir.path("active"), "rb", "newsgroups index");
   std::string line;
+  std::unordered_set<std::string> files;
   while (active->readLine(line, kLineLimit)) {
     if (!line.empty() && line[0] == kCtrlZ) break;
     std::string name;
@@ -57,6 +65,8 @@ int Converter::run(int argc, char** /*argv*/) {
     long low = 0;
     long high = 0;
     if (!scanGroupLine(line, &name, &file, &low, &high)) fatal("Active file corrupt");
+    // Two groups sharing a group file would each get an index of both.
+    if (!files.insert(file).second) fatal("Active file corrupt");
     std::printf("Processing newsgroup %s, file %s\n", name.c_str(), file.c_str());
     std::fflush(stdout);
     reindexGroup(file, static_cast<int16_t>(high - low));

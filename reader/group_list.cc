@@ -1,6 +1,7 @@
 #include "reader/group_list.h"
 
 #include <memory>
+#include <unordered_set>
 
 #include "common/fatal.h"
 #include "common/settings.h"
@@ -52,11 +53,16 @@ void GroupList::load(const MailGroupSource& mailGroups) {
   if (active == nullptr) fatal("cannot open " + path);
   std::string line;
   int lineNumber = 0;
+  std::unordered_set<std::string> files;
   while (active->readLine(line, kActiveLineLimit)) {
     if (!line.empty() && line[0] == kCtrlZ) break;
     const int number = lineNumber++;
     if (!line.empty() && line[0] == '\0') continue;
-    if (!append(new NewsGroup(state_, line, number))) fatal("Out of memory");
+    NewsGroup* group = new NewsGroup(state_, line, number);
+    if (!files.insert(group->file()).second) {
+      fatal("active file corrupt at line " + std::to_string(number));
+    }
+    if (!append(group)) fatal("Out of memory");
   }
   readReadList();
 }

@@ -419,3 +419,32 @@ TEST(Tavbatch, SettingsAreWrittenBackKeepingComments) {
 
 }  // namespace
 }  // namespace tavik::testing
+
+namespace tavik::testing {
+namespace {
+
+// A group file name that leaves newsbase/, or one shared by two groups, is
+// a corrupt active line: tavbatch stops before it writes anything.
+TEST(Tavbatch, ActiveFileNameOutsideTheNewsBaseOrSharedStopsBeforeAnyWrite) {
+  const char* const lines[] = {"alt.evil ../../ab 00000000 00000000 y\r\n",
+                               "alt.twin compa 00000000 00000000 y\r\n"};
+  for (const char* line : lines) {
+    SCOPED_TRACE(line);
+    NewsBase base(std::vector<Group>{{"comp.a", "compa"}});
+    writeFile(base.baseDir() + "active", base.activeText() + line);
+    const std::string active = base.activeText();
+    base.addBatch("b", makeBatch({{"", "", "", makeArticle({"Newsgroups: alt.evil,alt.twin",
+                                                            "Message-ID: <e@h>"},
+                                                           "x\n")}}));
+    ProgramResult result = base.run(kTavbatch);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, std::string("active file corrupt\n") + line + "\n");
+    EXPECT_EQ(base.activeText(), active);
+    EXPECT_EQ(readFile(base.groupFile("compa")), "");
+    EXPECT_FALSE(fileExists(base.root() + "ab"));
+    EXPECT_TRUE(fileExists(base.newsDir() + "b"));
+  }
+}
+
+}  // namespace
+}  // namespace tavik::testing

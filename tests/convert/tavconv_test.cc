@@ -176,6 +176,18 @@ INSTANTIATE_TEST_SUITE_P(
                               replaceFirst(b.activeText(), " misc ", " miscmisc1 "));
                   },
                   "Active file corrupt\n"},
+        ConvFatal{"FileNameLeavingTheNewsBase",
+                  [](const NewsBase& b) {
+                    writeFile(b.baseDir() + "active",
+                              replaceFirst(b.activeText(), " misc ", " ../../ab "));
+                  },
+                  "Active file corrupt\n"},
+        ConvFatal{"FileNameSharedByTwoGroups",
+                  [](const NewsBase& b) {
+                    writeFile(b.baseDir() + "active",
+                              replaceFirst(b.activeText(), " misc ", " clc "));
+                  },
+                  "Active file corrupt\n"},
         ConvFatal{"LowAboveHigh",
                   [](const NewsBase& b) {
                     writeFile(b.baseDir() + "active",

@@ -49,6 +49,12 @@ TEST_F(GroupListTest, CtrlZEndsAndNulLinesAreSkipped) {
   EXPECT_EQ(group("b.two").unread(), 2);
 }
 
+TEST_F(GroupListTest, FileNameSharedByTwoGroupsStopsWithItsLineNumber) {
+  withActive("a.one a 0 3\r\nb.two b 0 2\r\nc.three a 0 1\r\n");
+  startReader();
+  EXPECT_EXIT(state().createGroupList(), ::testing::ExitedWithCode(1), "active file corrupt at line 2");
+}
+
 TEST_F(GroupListTest, BlankOrBackwardsLineStopsWithItsLineNumber) {
   withActive("a.one a 0 3\r\nb.two b 0 2\r\n\r\nc c 0 1\r\n");
   startReader();
