@@ -448,3 +448,26 @@ TEST(Tavbatch, ActiveFileNameOutsideTheNewsBaseOrSharedStopsBeforeAnyWrite) {
 
 }  // namespace
 }  // namespace tavik::testing
+
+namespace tavik::testing {
+namespace {
+
+// A directory setting naming no directory stops every program with the
+// reason, and the user's value stays in tavik.ini for them to mend.
+TEST(Programs, DirectorySettingThatDoesNotExistStopsAndIsKept) {
+  for (const char* program : {"batch/tavbatch", "expire/tavexpir", "convert/tavconv"}) {
+    SCOPED_TRACE(program);
+    NewsBase base(std::vector<Group>{}, true, "NewsDir = /nonexistent/spool\n");
+    ProgramResult result = base.run(program, {"10"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.out.find("Invalid value for NewsDir in tavik.ini\n/nonexistent/spool: No such "
+                              "file or directory\nPlease run tavsetup\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(readFile(base.root() + "tavik.ini").find("NewsDir = /nonexistent/spool\r\n"),
+              std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace tavik::testing
