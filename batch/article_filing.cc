@@ -31,7 +31,7 @@ void copyRange(File& from, File& to, int64_t length) {
   }
 }
 
-[[noreturn]] void diskError(const File& file) {
+[[noreturn]] void writeFailed(const File& file) {
   fatal("Disk error writing news\n" + file.path() + ": " + errorText(file.lastError()));
 }
 
@@ -99,7 +99,10 @@ bool Unbatcher::fileArticle(File& batch, int64_t articleStart, int32_t count) {
     pendingHistory_.resize(historyMark);
     if (!noPosting_.given()) {
       for (auto it = written.rbegin(); it != written.rend(); ++it) {
-        if (!it->group->closeFiles()) fatal("Disk error writing news\n" + it->group->filePath(""));
+        WriteFailure failure;
+        if (!it->group->closeFiles(false, &failure)) {
+          fatal("Disk error writing news\n" + failure.path + ": " + errorText(failure.error));
+        }
         it->group->setHigh(it->group->high() - 1);
         cutGroupBack(*it->group, it->groupFileSize, snewsCompat());
       }
@@ -175,8 +178,8 @@ int32_t Unbatcher::writeArticleToGroup(CachedGroup* group, File& batch, int64_t 
                 group->name().c_str());
   }
   if (!noPosting_.given()) {
-    if (out->error()) diskError(*out);
-    if (group->indexFile->error()) diskError(*group->indexFile);
+    if (out->error()) writeFailed(*out);
+    if (group->indexFile->error()) writeFailed(*group->indexFile);
   }
   return count;
 }

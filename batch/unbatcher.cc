@@ -96,16 +96,16 @@ int Unbatcher::run(int argc, char** argv) {
     if (processBatchFile(path, entry.modified) == Verdict::kDelete) {
       finished.push_back({path, batchSize_});
     }
-    if (!commitHistory(false)) fatal("Disk error writing news");
+    if (!commitHistory(false)) diskError();
     std::fflush(stdout);
   }
 
   // A batch goes only when everything filed from it is on the disk; syncing
   // once for the whole run costs far less than once per batch.
   if (!noPosting_.given()) {
-    if (!groups_->closeAll(true)) fatal("Disk error writing news");
+    if (!groups_->closeAll(true, &failure_)) diskError();
   }
-  if (!commitHistory(true)) fatal("Disk error writing news");
+  if (!commitHistory(true)) diskError();
   if (!noPosting_.given()) {
     for (const Finished& batch : finished) {
       // Grown since it was filed: the rest is filed next time.
@@ -125,15 +125,20 @@ int Unbatcher::run(int argc, char** argv) {
 }
 
 bool Unbatcher::commitHistory(bool durable) {
-  bool ok = noPosting_.given() || groups_->flushAll(false);
   // A history line commits its copies: it must never go out before them.
-  if (!ok) return false;
+  if (!noPosting_.given() && !groups_->flushAll(false, &failure_)) return false;
+  bool ok = true;
   if (!pendingHistory_.empty()) {
-    ok = history_->write(pendingHistory_) && ok;
+    ok = history_->write(pendingHistory_);
     pendingHistory_.clear();
   }
-  ok = (durable ? history_->sync() : history_->flush()) && ok;
-  return ok && !history_->error();
+  ok = (durable ? history_->sync() : history_->flush()) && ok && !history_->error();
+  if (!ok) failure_ = {history_->path(), history_->lastError()};
+  return ok;
+}
+
+void Unbatcher::diskError() const {
+  fatal("Disk error writing news\n" + failure_.path + ": " + errorText(failure_.error));
 }
 
 bool Unbatcher::batchGrew(File& batch) const { return batch.size() != batchSize_; }

@@ -81,6 +81,8 @@ class Unbatcher {
   // file, after the group files they describe, so a history line never
   // reaches the disk before its article. With durable, both are synced.
   bool commitHistory(bool durable);
+  // "Disk error writing news" with the file failure_ names.
+  [[noreturn]] void diskError() const;
   void readHistory();
 
   Settings& settings_;
@@ -108,6 +110,7 @@ class Unbatcher {
   StringParseLine messageId_{"Message-ID:", 512};
   StringParseLine subjectLine_{"Subject:", 512, ParseLine::kWholeLine};
   ParseLineList extraHeaders_;
+  WriteFailure failure_;
   std::string batchPath_;
   int64_t batchSize_ = 0;
   // The batch's last change (seconds since 1970), 0 when unknown.

@@ -96,7 +96,9 @@ class DirIniItem : public StringIniItem {
   static constexpr std::size_t kMaxPath = 255;
 
   DirIniItem(std::string key, std::string_view value, IniItemList* list = nullptr)
-      : StringIniItem(std::move(key), kMaxPath + 1, value, list) {}
+      : StringIniItem(std::move(key), kMaxPath + 1, value, list), defaultText_(value) {}
+  // The default as built, before any derivation.
+  const std::string& defaultText() const { return defaultText_; }
   bool assign(std::string_view text) override;
   bool validate(std::string_view text) override;
   // The user's own text while it is rejected, so that saving keeps it.
@@ -118,6 +120,7 @@ class DirIniItem : public StringIniItem {
   std::string path(std::string_view first = {}, std::string_view second = {}) const;
 
  private:
+  std::string defaultText_;
   std::string rejectedText_;
   std::string rejectedReason_;
   bool notDerived_ = false;

@@ -88,7 +88,9 @@ int loadIniFile(const std::string& path, IniItemList& list) {
       if (value.empty() && (dir != nullptr || item->required())) continue;
       if (item->set(value)) {
         ++count;
-      } else if (dir != nullptr) {
+      } else if (dir != nullptr && value != dir->defaultText()) {
+        // The raw default is what earlier runs saved for a directory they
+        // could not derive: not the user's, so derived again.
         dir->keepRejected(value);
       }
     }

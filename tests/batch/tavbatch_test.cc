@@ -362,7 +362,8 @@ TEST(Tavbatch, NoFileHandleForEvenOneGroupIsFatal) {
   limited.openFileLimit = 6;  // stdio, null sink, history, batch: nothing left for a group
   ProgramResult result = base.run(kTavbatch, {}, limited);
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "Newsgroup file open error\n");
+  EXPECT_EQ(result.err, "Newsgroup file open error\n" + base.groupFile("junk", ".cdx") +
+                            ": Too many open files\n");
   EXPECT_TRUE(fileExists(base.newsDir() + "b"));
 }
 

@@ -259,6 +259,18 @@ TEST_F(SettingsTest, BaseDirThatDoesNotExistIsReportedAndKeptInTheFile) {
   EXPECT_EQ(after.find("RootDir = /\r\n"), std::string::npos) << "nothing derived from it";
 }
 
+TEST_F(SettingsTest, RawDefaultSavedForAnUnderivableDirectoryIsNotReported) {
+  // What earlier runs wrote back for a derived directory that did not exist.
+  writeIni(std::string(kComplete) + "MailQueue = spool/mqueue\nNewsDir = spool/articles/\n");
+  Settings& s = load();
+  bool failed = true;
+  EXPECT_EQ(validateOutput(s, &failed), "");
+  EXPECT_FALSE(failed);
+  finish();
+  const std::string after = readFile(home.path() + "tavik.ini");
+  EXPECT_NE(after.find("MailQueue = \r\n"), std::string::npos) << after;
+}
+
 TEST_F(SettingsTest, DirectoryValueThatIsAFileGivesItsReason) {
   writeFile(home.path() + "plain", "x");
   writeIni(std::string(kComplete) + "NewsDir = " + home.path() + "plain\n");
