@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <cstdio>
 #include <set>
 
 #include "tests/expire/expire_fixture.h"
@@ -156,6 +157,59 @@ TEST(TavexpirKilled, StoppedAtRandomPointsThenOneRunEqualsACleanRun) {
     if (::testing::Test::HasFailure()) break;
   }
 }
+
+}  // namespace
+}  // namespace tavik::testing
+
+namespace tavik::testing {
+namespace {
+
+// The settling of a stopped expiry, itself stopped after each of its steps:
+// the state is made by hand from a stop at a chosen rename, then two runs
+// must give what one clean expiry gives.
+const char* const kRemove = "(removed)";
+
+struct SettleCase {
+  const char* name;
+  int failingRename;  // 1 replaces the history, 2 compa's index, 3 its group file
+  // from, to: an extension of compa's files, or kRemove.
+  std::vector<std::pair<std::string, std::string>> movedByHand;
+};
+
+void PrintTo(const SettleCase& c, std::ostream* os) { *os << c.name; }
+
+class SettlingStopped : public ::testing::TestWithParam<SettleCase> {};
+
+TEST_P(SettlingStopped, TwoMoreRunsEqualACleanRun) {
+  const NewsBaseSnapshot reference = cleanExpiry();
+  DatedBase dated;
+  ProgramOptions faulty;
+  faulty.environment = {
+      {"TAVIK_FAULTS", "rename:" + std::to_string(GetParam().failingRename) + ":EIO"}};
+  ASSERT_EQ(dated.expire(faulty).exitCode, 1);
+  for (const auto& [from, to] : GetParam().movedByHand) {
+    const std::string source = dated.base.groupFile("compa", from);
+    ASSERT_TRUE(fileExists(source)) << from;
+    if (to == kRemove) {
+      std::remove(source.c_str());
+    } else {
+      std::rename(source.c_str(), dated.base.groupFile("compa", to).c_str());
+    }
+  }
+  ASSERT_EQ(dated.expire().exitCode, 0);
+  ASSERT_EQ(dated.expire().exitCode, 0);
+  expectSameNewsBase(snapshotNewsBase(dated.base), reference);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tavexpir, SettlingStopped,
+    ::testing::Values(SettleCase{"BeforeTheReplacements", 2, {}},
+                      SettleCase{"ThrowingAwayAfterTheGroupFile", 2, {{".tmp", kRemove}}},
+                      SettleCase{"ThrowingAwayAfterTheSnewsIndex", 2,
+                                 {{".tmp", kRemove}, {".itx", kRemove}}},
+                      SettleCase{"BetweenTheReplacements", 3, {}},
+                      SettleCase{"FinishingAfterTheGroupFile", 3, {{".tmp", ""}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tavik::testing
