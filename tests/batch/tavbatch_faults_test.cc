@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(Tavbatch, TavbatchFaults,
 TEST(TavbatchKilled, StoppedAtRandomPointsThenOneRunEqualsACleanRun) {
   const Feed feed = makeFeed(4, 60, 40000);
   const NewsBaseSnapshot reference = cleanRun(feed);
-  std::mt19937 random(7);
+  std::mt19937 random(static_cast<uint32_t>(environmentNumber("TAVIK_CRASH_SEED", 7)));
   NewsBase probe(kGroups);
   addFeed(probe, feed);
   // How long a whole run takes here, so the stops fall inside it.
@@ -175,7 +175,8 @@ TEST(TavbatchKilled, StoppedAtRandomPointsThenOneRunEqualsACleanRun) {
   long wholeRun = std::chrono::duration_cast<std::chrono::microseconds>(
                       std::chrono::steady_clock::now() - start)
                       .count();
-  for (int round = 0; round < 12; ++round) {
+  const int rounds = environmentNumber("TAVIK_CRASH_ROUNDS", 12);
+  for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     NewsBase base(kGroups);
     addFeed(base, feed);

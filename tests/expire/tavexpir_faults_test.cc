@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Tavexpir, TavexpirFaults,
 
 TEST(TavexpirKilled, StoppedAtRandomPointsThenOneRunEqualsACleanRun) {
   const NewsBaseSnapshot reference = cleanExpiry();
-  std::mt19937 random(11);
+  std::mt19937 random(static_cast<uint32_t>(environmentNumber("TAVIK_CRASH_SEED", 11)));
   long wholeRun = 0;
   {
     DatedBase probe;
@@ -139,7 +139,8 @@ TEST(TavexpirKilled, StoppedAtRandomPointsThenOneRunEqualsACleanRun) {
                    std::chrono::steady_clock::now() - start)
                    .count();
   }
-  for (int round = 0; round < 15; ++round) {
+  const int rounds = environmentNumber("TAVIK_CRASH_ROUNDS", 15);
+  for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     DatedBase dated;
     const std::string activeBefore = dated.base.activeText();

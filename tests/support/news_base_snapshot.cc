@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace tavik::testing {
@@ -70,6 +71,11 @@ void expectSameNewsBase(const NewsBaseSnapshot& actual, const NewsBaseSnapshot& 
   for (const auto& [name, bytes] : actual) {
     if (!expected.count(name)) ADD_FAILURE() << name << " left behind";
   }
+}
+
+int environmentNumber(const char* name, int fallback) {
+  const char* text = std::getenv(name);
+  return text != nullptr && *text != '\0' ? std::atoi(text) : fallback;
 }
 
 }  // namespace tavik::testing

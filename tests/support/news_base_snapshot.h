@@ -18,4 +18,8 @@ NewsBaseSnapshot snapshotNewsBase(const NewsBase& base);
 // differing byte).
 void expectSameNewsBase(const NewsBaseSnapshot& actual, const NewsBaseSnapshot& expected);
 
+// The number in environment variable name, or fallback: fuzz/crash_loop.sh
+// makes the kill loops run longer and with other seeds through it.
+int environmentNumber(const char* name, int fallback);
+
 }  // namespace tavik::testing
