@@ -162,6 +162,12 @@ Unbatcher::Extent Unbatcher::measureArticle(File& batch, int64_t articleStart, i
       }
     }
   }
+  if (count <= 0 && mark == headerEnd_ && mark > articleStart) {
+    // Nothing was read past the header the scanner found (a count of 0
+    // reads to the next batch line): look at its last byte.
+    char last = '\n';
+    if (batch.seek(mark - 1) && batch.read(&last, 1) == 1) lastByte = last;
+  }
   batch.seek(mark);
   extent.end = mark;
   extent.endsWithLineFeed = lastByte == '\n' || mark == articleStart;
