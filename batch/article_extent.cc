@@ -2,6 +2,7 @@
 // returns), the lines it runs on with past a wrong count, or the first
 // "#! rnews" line of the articles a count too large swallowed.
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -55,6 +56,20 @@ void Unbatcher::reportCountWrong(CopyMode mode) const {
                newsgroups_.found() ? newsgroups_.value().c_str() : "");
 }
 
+bool Unbatcher::isRnewsAt(File& batch, const char* buffer, std::size_t size, std::size_t i,
+                          int64_t bufferStart) {
+  if (i + kRnewsLength <= size) {
+    return rnews_.compare(std::string_view(buffer + i, kRnewsLength));
+  }
+  // Across the end of what was read: look in the file, then come back.
+  std::string head(kRnewsLength, '\0');
+  const int64_t back = batch.tell();
+  bool found = batch.seek(bufferStart + static_cast<int64_t>(i)) &&
+               batch.read(head.data(), kRnewsLength) == kRnewsLength && rnews_.compare(head);
+  batch.seek(back);
+  return found;
+}
+
 bool Unbatcher::endsAtBatchLine(File& batch, int64_t at) {
   if (!batch.seek(at)) return false;
   std::string line;
@@ -86,33 +101,39 @@ Unbatcher::Extent Unbatcher::measureArticle(File& batch, int64_t articleStart, i
     mode = kCharacter;
     batch.seek(articleStart);
     int64_t remaining = count;
-    bool lineStart = true;
-    bool firstLine = true;
-    // Batch lines inside the counted extent, in case the count is wrong.
+    // Line starts inside the counted extent that may be batch lines, in
+    // case the count is wrong; the first line of the article is none.
     std::vector<int64_t> inside;
-    for (;;) {
-      const int64_t pieceStart = batch.tell();
-      if (!batch.readLinePiece(piece, kPieceLimit, &complete)) {
+    bool lineStartNext = false;
+    int64_t at = articleStart;
+    static char buffer[kPieceLimit];
+    while (remaining > 0) {
+      // Every byte counts at most once, so reading remaining bytes never
+      // reads past the counted extent.
+      const std::size_t want =
+          static_cast<std::size_t>(std::min<int64_t>(remaining, sizeof buffer));
+      const std::size_t got = batch.read(buffer, want);
+      if (got == 0) {
         // A count that took the carriage returns in is not short.
-        extent.shortOfCount = batch.tell() - articleStart < count;
+        extent.shortOfCount = at - articleStart < count;
         break;
       }
-      if (lineStart && !firstLine && inside.size() < kChainChecksPerArticle &&
-          rnews_.compare(piece)) {
-        inside.push_back(pieceStart);
+      std::size_t used = got;
+      std::size_t counted = 0;
+      for (std::size_t i = 0; i < got; ++i) {
+        if (buffer[i] != '\r' && ++counted == static_cast<std::size_t>(remaining)) {
+          used = i + 1;
+          break;
+        }
       }
-      lineStart = complete;
-      firstLine = false;
-      std::size_t i = 0;
-      for (; i < piece.size(); ++i) {
-        if (piece[i] != '\r' && --remaining == 0) break;
+      for (std::size_t i = 0; i < used && inside.size() < kChainChecksPerArticle; ++i) {
+        if (lineStartNext && isRnewsAt(batch, buffer, got, i, at)) inside.push_back(at + i);
+        lineStartNext = buffer[i] == '\n';
       }
-      if (remaining == 0) {
-        lastByte = piece[i];
-        batch.seek(pieceStart + static_cast<int64_t>(i) + 1);
-        break;
-      }
-      if (!piece.empty()) lastByte = piece.back();
+      remaining -= static_cast<int64_t>(counted);
+      lastByte = buffer[used - 1];
+      at += static_cast<int64_t>(used);
+      if (used < got) batch.seek(at);
     }
     extent.counted = count - remaining;
     const int64_t countEnd = batch.tell();
@@ -122,11 +143,11 @@ Unbatcher::Extent Unbatcher::measureArticle(File& batch, int64_t articleStart, i
     const bool countRight =
         remaining == 0 ? endsAtBatchLine(batch, countEnd) : !extent.shortOfCount;
     if (!inside.empty() && !countRight) {
-      for (int64_t at : inside) {
-        if (!chainsToEnd(batch, at)) continue;
+      for (int64_t start : inside) {
+        if (!chainsToEnd(batch, start)) continue;
         reportCountWrong(kCharacter);
-        batch.seek(at);
-        extent.end = at;
+        batch.seek(start);
+        extent.end = start;
         extent.shortOfCount = false;
         extent.endsWithLineFeed = true;  // a batch line starts a line
         return extent;

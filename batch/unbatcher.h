@@ -65,6 +65,10 @@ class Unbatcher {
   // True when only blank lines lie between `at` and the next "#! rnews"
   // line or the end of the batch.
   bool endsAtBatchLine(File& batch, int64_t at);
+  // True when the bytes at buffer[i] (file position bufferStart + i) begin
+  // with "#! rnews".
+  bool isRnewsAt(File& batch, const char* buffer, std::size_t size, std::size_t i,
+                 int64_t bufferStart);
   void reportCountWrong(CopyMode mode) const;
   // The batch grew while it was filed, or it was changed within the last
   // minute: its transport may still be writing it.
