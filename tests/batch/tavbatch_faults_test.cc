@@ -156,6 +156,10 @@ TEST_P(TavbatchFaults, EveryFailingCallThenOneRunEqualsACleanRun) {
     expectActiveOldOrComplete(base, activeBefore, kGroups);
     if (first.exitCode == 0) expectNothingLost(base, feed, true);
 
+    // Every third time the same call fails again, now in the run that
+    // repairs the first one's stop.
+    if (n % 3 == 0) base.run(kTavbatch, {}, faulty);
+
     ProgramResult second = base.run(kTavbatch);
     ASSERT_EQ(second.exitCode, 0) << second.out << second.err;
     EXPECT_FALSE(fileExists(base.newsDir() + "batch0"));
