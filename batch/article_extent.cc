@@ -81,14 +81,26 @@ bool Unbatcher::endsAtBatchLine(File& batch, int64_t at) {
 
 bool Unbatcher::chainsToEnd(File& batch, int64_t from) {
   if (!batch.seek(from)) return false;
+  // Every batch line a chain passes through leads on as the chain does:
+  // remembered, so a hostile batch of many wrong counts is read a bounded
+  // number of times, not once per article.
+  std::vector<int64_t> passed;
+  auto settle = [&](bool result) {
+    for (int64_t at : passed) chainResults_[at] = result;
+    return result;
+  };
   std::string line;
-  while (batch.readLine(line, kBatchLineLimit)) {
+  for (;;) {
+    const int64_t at = batch.tell();
+    if (!batch.readLine(line, kBatchLineLimit)) return settle(!batch.error());
     if (startsWithLineEnd(line)) continue;
-    if (!rnews_.compare(line)) return false;
+    if (!rnews_.compare(line)) return settle(false);
+    auto known = chainResults_.find(at);
+    if (known != chainResults_.end()) return settle(known->second);
+    passed.push_back(at);
     long count = rnewsCount(line);
-    if (count <= 0 || !skipCounted(batch, count)) return false;
+    if (count <= 0 || !skipCounted(batch, count)) return settle(false);
   }
-  return !batch.error();
 }
 
 Unbatcher::Extent Unbatcher::measureArticle(File& batch, int64_t articleStart, int32_t count) {
