@@ -138,16 +138,21 @@ bool uncompressBatch(const std::string& path, const std::string& plainPath, std:
   return ok;
 }
 
-Unbatcher::Verdict fileBatch(Unbatcher& unbatcher, const std::string& path,
-                             const std::string& tempDir) {
+Unbatcher::Verdict fileBatch(Unbatcher& unbatcher, const std::string& path, int64_t modified,
+                             const std::string& tempDir, int64_t* filedSize) {
   bool compressed = false;
   {
     // Closed before filing starts: filing may need every descriptor there is.
     std::unique_ptr<File> batch = File::open(path, "rb");
     std::string line;
+    if (batch) *filedSize = batch->size();
     compressed = batch && batch->readLine(line, kFirstLineLimit) && isCompressedBatchLine(line);
   }
-  if (!compressed) return unbatcher.processBatchFile(path);
+  if (!compressed) {
+    Unbatcher::Verdict verdict = unbatcher.processBatchFile(path, modified);
+    *filedSize = unbatcher.batchSize();
+    return verdict;
+  }
   static int serial = 0;
   std::string plainPath = tempDir + "tavbatch-" + std::to_string(processId()) + "-" +
                           std::to_string(++serial) + ".tmp";

@@ -23,8 +23,10 @@ bool uncompressBatch(const std::string& path, const std::string& plainPath, std:
 
 // Files one batch file of NewsDir: a plain one directly, a compressed one
 // through a temporary plain file in tempDir. A compressed batch that cannot
-// be decoded is reported and kept.
-Unbatcher::Verdict fileBatch(Unbatcher& unbatcher, const std::string& path,
-                             const std::string& tempDir);
+// be decoded is reported and kept. modified is the batch file's time of
+// last change; *filedSize is set to the size of the batch file (as found in
+// NewsDir) that the verdict covers, so a batch that grew since is kept.
+Unbatcher::Verdict fileBatch(Unbatcher& unbatcher, const std::string& path, int64_t modified,
+                             const std::string& tempDir, int64_t* filedSize);
 
 }  // namespace tavik
