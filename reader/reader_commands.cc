@@ -120,13 +120,7 @@ int saveArticle(const std::string&) { return notAvailable(); }
 int folderArticle(const std::string&) { return notAvailable(); }
 int saveThread(const std::string&) { return notAvailable(); }
 int folderThread(const std::string&) { return notAvailable(); }
-int mailReplyToArticle(const std::string&) { return notAvailable(); }
-int commentToArticle(const std::string&) { return notAvailable(); }
-int sendArticle(const std::string&) { return notAvailable(); }
-int editMailQueue(const std::string&) { return notAvailable(); }
-int forwardArticle(const std::string&) { return notAvailable(); }
 int configureWordwrap(const std::string&) { return notAvailable(); }
-int rereadAliases(const std::string&) { return notAvailable(); }
 int shellToDos(const std::string&) { return notAvailable(); }
 int runUserProgram(const std::string&) { return notAvailable(); }
 

@@ -13,6 +13,7 @@
 #include "common/settings.h"
 #include "common/trace_frame.h"
 #include "platform/file.h"
+#include "reader/alias_list.h"
 #include "reader/kill_list.h"
 #include "reader/log_stream.h"
 #include "reader/memory_reserve.h"
@@ -65,6 +66,8 @@ int tavikMain(int argc, char** argv) {
     ColorAlert = kMonochromeAlert;
     ColorHelp = kMonochromeAlert;
   }
+  // After the screen, so that "Invalid alias file" can be shown.
+  loadAliases(settings);
   static ReaderApp reader(options, settings, killList);
   reader.start();
   reader.run();

@@ -323,7 +323,7 @@ TEST_F(ReaderAppTest, AboutBoxNamesTheUserAndOrganisation) {
 TEST_F(ReaderAppTest, CommandsOfLaterReleasesSayNotAvailable) {
   makeNews();
   startApp();
-  term().key(0x3000);  // AltB, "Write article/Begin"
+  term().key(0x01);  // ^A, "Article/Append to file"
   term().then([&] { EXPECT_NE(rowWith("Not available yet"), -1) << screen(); });
   term().key(kKeyEnter);
   run();

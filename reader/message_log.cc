@@ -1,0 +1,7 @@
+#include "reader/message_log.h"
+
+namespace tavik {
+
+void logPosting(const Settings&, int, const std::string&) {}
+
+}  // namespace tavik

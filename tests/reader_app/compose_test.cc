@@ -1,0 +1,290 @@
+// Writing through the reader: each command runs a scripted editor on
+// post.tmp and leaves queue entries whose text and envelope are checked line
+// by line, and read back by Python's email package.
+
+#include <ctime>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "reader/alias_list.h"
+#include "tests/reader_app/compose_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace tavik::testing {
+namespace {
+
+const std::regex kMessageId("Message-ID: <[0-9]+(\\.[0-9]+)?snx@testnode\\.example\\.org>");
+const std::regex kDate("Date: (Mon|Tue|Wed|Thu|Fri|Sat|Sun), [0-9]{2} "
+                       "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [0-9]{4} "
+                       "[0-9]{2}:[0-9]{2}:[0-9]{2}  [+-][0-9]{4}");
+
+// Expected lines: "~ID" and "~DATE" stand for the Message-ID and Date lines.
+void expectLines(const std::vector<std::string>& lines, const std::vector<std::string>& expected) {
+  ASSERT_EQ(lines.size(), expected.size()) << ::testing::PrintToString(lines);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (expected[i] == "~ID") {
+      EXPECT_TRUE(std::regex_match(lines[i], kMessageId)) << lines[i];
+    } else if (expected[i] == "~DATE") {
+      EXPECT_TRUE(std::regex_match(lines[i], kDate)) << lines[i];
+    } else {
+      EXPECT_EQ(lines[i], expected[i]) << "line " << i;
+    }
+  }
+}
+
+// The value of "Key: " in a parsed listing.
+std::string field(const std::string& parsed, const std::string& key) {
+  std::size_t at = parsed.find("\n" + key + ": ");
+  if (at == std::string::npos && parsed.compare(0, key.size() + 2, key + ": ") == 0) at = -1;
+  if (at == std::string::npos) return "<absent>";
+  std::size_t start = at + 1 + key.size() + 2;
+  return parsed.substr(start, parsed.find('\n', start) - start);
+}
+
+TEST_F(ComposeTest, FollowUpQueuesOneEntryForTheGateway) {
+  makeNews();
+  editorScript("printf 'My answer.\\n' >> \"$1\"\n");
+  startApp();
+  const long before = static_cast<long>(std::time(nullptr));
+  openFirstArticle();
+  term().key(keyOf("AltC"));
+  confirmQuoteAndHeader();
+  run();
+  const long after = static_cast<long>(std::time(nullptr));
+  EXPECT_EQ(queueFiles(), (std::vector<std::string>{"2.txt", "2.wrk", "sequence.seq"}));
+  EXPECT_EQ(queued("sequence.seq"), "2\r\n");
+  expectLines(crlfLines(queued("2.wrk")),
+              {"news.example.org", "tester@testnode.example.org", "mail2news@news.example.org"});
+  expectLines(crlfLines(queued("2.txt")),
+              {"Path: testnode.example.org!tester",
+               "From: tester@testnode.example.org (Test User)",
+               "Subject: Re: Question",
+               "Reply-To: tester@testnode.example.org",
+               "References: <r0@example.org> <q1@example.org>",
+               "Newsgroups: misc.test",
+               "Distribution: local",
+               "~ID",
+               "X-Mailer: tavik $Revision: 1.36 $",
+               "~DATE",
+               "Organization: Testing",
+               "Lines: 4",
+               "",
+               "In article <q1@example.org> Some One <someone@example.org> writes:",
+               "> Is this it?",
+               "> Or that?",
+               "My answer."});
+  std::string parsed = parsedByPython(queueDir() + "2.txt");
+  EXPECT_EQ(field(parsed, "Subject"), "Re: Question") << parsed;
+  EXPECT_EQ(field(parsed, "Newsgroups"), "misc.test");
+  EXPECT_EQ(field(parsed, "From"), "tester@testnode.example.org (Test User)");
+  EXPECT_EQ(field(parsed, "Defects"), "0");
+  long instant = std::stol(field(parsed, "Date-UTC"));
+  EXPECT_GE(instant, before);
+  EXPECT_LE(instant, after);
+  EXPECT_NE(parsed.find("Body:\nIn article <q1@example.org>"), std::string::npos) << parsed;
+  EXPECT_NE(parsed.find("> Or that?\nMy answer.\n"), std::string::npos) << parsed;
+  // The article answered is marked read.
+  EXPECT_EQ(reader().articleWindow()->article().statusLetter(), 'R');
+}
+
+TEST_F(ComposeTest, MailReplyGoesToTheReplyAddressWithTheMailCopies) {
+  makeNews("MailCC = copy@example.net\r\nMailBCC = hidden@example.org\r\n");
+  editorScript("printf 'Thanks.\\n' >> \"$1\"\n");
+  startApp();
+  openFirstArticle();
+  term().key(keyOf("AltM"));
+  confirmQuoteAndHeader();
+  run();
+  EXPECT_EQ(queueFiles(), (std::vector<std::string>{"2.txt", "2.wrk", "3.txt", "3.wrk",
+                                                    "sequence.seq"}));
+  // Hosts in ascending order; the Bcc address only in an envelope.
+  expectLines(crlfLines(queued("2.wrk")), {"example.net", "tester@testnode.example.org",
+                                           "copy@example.net"});
+  expectLines(crlfLines(queued("3.wrk")), {"example.org", "tester@testnode.example.org",
+                                           "hidden@example.org", "someone@example.org"});
+  EXPECT_EQ(queued("2.txt"), queued("3.txt"));
+  expectLines(crlfLines(queued("2.txt")),
+              {"Path: testnode.example.org!tester",
+               "From: tester@testnode.example.org (Test User)",
+               "Subject: Re: Question",
+               "Reply-To: tester@testnode.example.org",
+               "References: <r0@example.org> <q1@example.org>",
+               "To: someone@example.org",
+               "Cc: copy@example.net",
+               "~ID",
+               "X-Mailer: tavik $Revision: 1.36 $",
+               "~DATE",
+               "Organization: Testing",
+               "Lines: 4",
+               "",
+               "In article <q1@example.org> you write:",
+               "> Is this it?",
+               "> Or that?",
+               "Thanks."});
+  std::string parsed = parsedByPython(queueDir() + "2.txt");
+  EXPECT_EQ(field(parsed, "To"), "someone@example.org") << parsed;
+  EXPECT_EQ(field(parsed, "Cc"), "copy@example.net");
+  EXPECT_EQ(field(parsed, "Bcc"), "<absent>");
+}
+
+TEST_F(ComposeTest, ForwardSendsTheWholeArticleToTheAddressTyped) {
+  makeNews();
+  // Written back unchanged, as an editor's "save and quit" does: that is
+  // sent.
+  editorScript("cp \"$1\" copy.tmp && cat copy.tmp > \"$1\"\n");
+  startApp();
+  openFirstArticle();
+  term().key(keyOf("AltW"));
+  term().key('f');  // "~Forward article"
+  std::string dialog;
+  term().then([&] { dialog = screen(); });
+  term().type("friend@example.net");
+  term().key(kKeyEnter);
+  run();
+  EXPECT_NE(dialog.find("Forwarded Article Header"), std::string::npos) << dialog;
+  expectLines(crlfLines(queued("2.wrk")),
+              {"example.net", "tester@testnode.example.org", "friend@example.net"});
+  std::vector<std::string> lines = crlfLines(queued("2.txt"));
+  ASSERT_GE(lines.size(), 12u);
+  EXPECT_EQ(lines[2], "Subject: Fwd: Question");
+  EXPECT_EQ(lines[4], "References: <r0@example.org> <q1@example.org>");
+  EXPECT_EQ(lines[5], "To: friend@example.net");
+  std::string text = queued("2.txt");
+  std::size_t body = text.find("\r\n\r\n");
+  ASSERT_NE(body, std::string::npos);
+  EXPECT_EQ(text.substr(body + 4, 38), "From: Some One <someone@example.org>\r\n");
+  EXPECT_NE(text.find("Subject: Question\r\n", body), std::string::npos);
+  EXPECT_NE(text.find("\r\n\r\nIs this it?\r\nOr that?\r\n", body), std::string::npos) << text;
+  EXPECT_EQ(field(parsedByPython(queueDir() + "2.txt"), "To"), "friend@example.net");
+}
+
+TEST_F(ComposeTest, NewArticleInTheSelectedGroupWithSubjectAndSignature) {
+  makeNews();  // Home unset: the signature is read from the current directory
+  writeFile(base().root() + ".signature", "-- \nTester\n");
+  editorScript("printf 'Hello all.\\n' >> \"$1\"\n");
+  startApp();
+  term().key(kKeyDown);  // past comp.x and junk to misc.test
+  term().key(kKeyDown);
+  term().key(keyOf("AltB"));
+  term().key(kKeyEnter);  // quote dialog: the signature is added
+  term().key(kKeyTab);    // from Groups to Subject
+  term().type("Hello");
+  term().key(kKeyEnter);
+  run();
+  expectLines(crlfLines(queued("2.txt")),
+              {"Path: testnode.example.org!tester",
+               "From: tester@testnode.example.org (Test User)",
+               "Subject: Hello",
+               "Reply-To: tester@testnode.example.org",
+               "Newsgroups: misc.test",
+               "Distribution: world",
+               "~ID",
+               "X-Mailer: tavik $Revision: 1.36 $",
+               "~DATE",
+               "Organization: Testing",
+               "Lines: 3",
+               "",
+               "-- ",
+               "Tester",
+               "Hello all."});
+  std::string parsed = parsedByPython(queueDir() + "2.txt");
+  EXPECT_EQ(field(parsed, "Subject"), "Hello");
+  EXPECT_NE(parsed.find("Body:\n-- \nTester\nHello all.\n"), std::string::npos) << parsed;
+}
+
+TEST_F(ComposeTest, CrossPostProposesFollowupToTheFirstGroup) {
+  makeNews();
+  editorScript("printf 'x\\n' >> \"$1\"\n");
+  startApp();
+  openFirstArticle(0);  // comp.x: the cross-posted article
+  term().key(keyOf("AltC"));
+  confirmQuoteAndHeader();
+  run();
+  std::vector<std::string> lines = crlfLines(queued("2.txt"));
+  ASSERT_GE(lines.size(), 8u);
+  EXPECT_EQ(lines[5], "Newsgroups: comp.x,misc.test");
+  EXPECT_EQ(lines[6], "Distribution: world");
+  EXPECT_EQ(lines[7], "Followup-To: comp.x");
+}
+
+struct EditorCase {
+  const char* name;
+  const char* script;
+};
+
+class NothingToSendTest : public ComposeTest,
+                          public ::testing::WithParamInterface<EditorCase> {};
+
+TEST_P(NothingToSendTest, SaysNothingInPostTmpAndQueuesNothing) {
+  makeNews();
+  editorScript(GetParam().script);
+  startApp();
+  openFirstArticle();
+  std::string shot;
+  term().key(keyOf("AltC"));
+  term().key(kKeyEnter);  // quote dialog
+  term().then([&] { shot = screen(); });
+  term().key(kKeyEnter);
+  run();
+  EXPECT_NE(shot.find("Nothing in post.tmp"), std::string::npos) << shot;
+  EXPECT_EQ(shot.find("Article Header"), std::string::npos) << shot;
+  EXPECT_EQ(queueFiles(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editors, NothingToSendTest,
+    ::testing::Values(EditorCase{"FailingEditor", "printf 'text\\n' >> \"$1\"; exit 3\n"},
+                      EditorCase{"EmptiedFile", ": > \"$1\"\n"},
+                      EditorCase{"RemovedFile", "rm -f \"$1\"\n"},
+                      EditorCase{"QuitWithoutWriting", "exit 0\n"},
+                      EditorCase{"MissingEditor", "exec /nonexistent/editor\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ComposeTest, AliasesExpandNestedAndALoopEndsAsALiteralName) {
+  makeNews();
+  editorScript("printf 'Hi.\\n' >> \"$1\"\n");
+  startApp();
+  // Written after start-up: "Re-read alias file" takes it in.
+  writeFile(base().baseDir() + "tavik.ali",
+            "friends : a@x.org team\n"
+            "   b@y.org\n"
+            "TEAM :c@y.org FRIENDS\n");
+  term().key(keyOf("AltO"));
+  term().key('r');  // "~Re-read alias file"
+  term().key(keyOf("AltM"));  // no article: a new mail
+  term().key(kKeyEnter);
+  term().type("Friends");
+  term().key(kKeyEnter);
+  run();
+  ASSERT_EQ(readerAliases().entries().size(), 2u);
+  // friends: a@x.org, team (c@y.org, friends again: literal), b@y.org.
+  EXPECT_EQ(queueFiles(), (std::vector<std::string>{"2.txt", "2.wrk", "3.txt", "3.wrk", "4.txt",
+                                                    "4.wrk", "sequence.seq"}));
+  expectLines(crlfLines(queued("2.wrk")),
+              {"testnode.example.org", "tester@testnode.example.org", "FRIENDS"});
+  expectLines(crlfLines(queued("3.wrk")), {"x.org", "tester@testnode.example.org", "a@x.org"});
+  expectLines(crlfLines(queued("4.wrk")),
+              {"y.org", "tester@testnode.example.org", "b@y.org", "c@y.org"});
+  EXPECT_EQ(queued("2.txt"), queued("4.txt"));
+  EXPECT_NE(queued("2.txt").find("\r\nTo: Friends\r\n"), std::string::npos);
+}
+
+TEST_F(ComposeTest, AnAddressThatWouldBeAnOptionIsRefused) {
+  makeNews();
+  editorScript("printf 'Hi.\\n' >> \"$1\"\n");
+  startApp();
+  std::string shot;
+  term().key(keyOf("AltM"));
+  term().key(kKeyEnter);
+  term().type("-oQ/tmp/x@example.org");
+  term().key(kKeyEnter);
+  term().then([&] { shot = screen(); });
+  term().key(kKeyEnter);
+  run();
+  EXPECT_NE(shot.find("Invalid address"), std::string::npos) << shot;
+  EXPECT_EQ(queueFiles(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace tavik::testing
