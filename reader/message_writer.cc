@@ -44,6 +44,7 @@ std::string postingDate(int64_t postingTime) {
   // them.
   std::time_t clock = static_cast<std::time_t>(postingTime);
   std::tm local = {};
+  tzset();  // TZ may have changed since the last call
   localtime_r(&clock, &local);
   long offset = local.tm_gmtoff / 60;
   char sign = offset < 0 ? '-' : '+';

@@ -10,7 +10,15 @@
 namespace tavik {
 namespace {
 
-// a before b in the queue's order.
+int compareIgnoringCase(const char* a, const char* b) {
+  int order = ::strcasecmp(a, b);
+  return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+// a before b in the queue's order. Hosts and then addresses compare without
+// regard to case before the byte-wise tie-break, so that every spelling of
+// one address, and of one host, lies together: duplicates are then next to
+// each other, and one host makes one entry.
 bool queuedBefore(const std::string& a, const std::string& b) {
   std::size_t atA = a.find('@');
   std::size_t atB = b.find('@');
@@ -18,9 +26,11 @@ bool queuedBefore(const std::string& a, const std::string& b) {
   bool hostB = atB != std::string::npos;
   if (hostA != hostB) return hostA;
   if (hostA) {
-    int byHost = a.compare(atA + 1, std::string::npos, b, atB + 1, std::string::npos);
+    int byHost = compareIgnoringCase(a.c_str() + atA + 1, b.c_str() + atB + 1);
     if (byHost != 0) return byHost > 0;
   }
+  int byAddress = compareIgnoringCase(a.c_str(), b.c_str());
+  if (byAddress != 0) return byAddress > 0;
   return a > b;
 }
 

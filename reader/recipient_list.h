@@ -20,8 +20,9 @@ void addRecipients(char separator, RecipientList& list, std::string_view text,
                    AliasList& aliases, const Settings& settings);
 
 // The queue's order: addresses with "@" before those without; by the text
-// after "@", then the whole address; greatest first, byte-wise. Then an
-// address equal to the one before it, ignoring case, is dropped.
+// after "@", then the whole address, each first ignoring case, then
+// byte-wise; greatest first. Then an address equal to the one before it,
+// ignoring case, is dropped.
 void sortRecipients(RecipientList& list);
 
 // The first address that must not be queued, or "" when all may: one that
