@@ -34,7 +34,13 @@ void ComposeTest::makeNews(const std::string& extraIni) {
                     "Other text.\n"),
         makeArticle({"From: cross@example.org", "Newsgroups: comp.x,misc.test",
                      "Subject: Crossed", "Message-ID: <c1@example.org>"},
-                    "Crossed text.\n")});
+                    "Crossed text.\n"),
+        makeArticle({"From: asker@example.org", "Newsgroups: misc.test", "Subject: Re: Re: Ask me",
+                     "Followup-To: Poster", "Message-ID: <p1@example.org>"},
+                    "Mail me.\n"),
+        makeArticle({"From: quiet@example.org", "Newsgroups: misc.test", "Subject: Silence",
+                     "Followup-To: /dev/null", "Message-ID: <d1@example.org>"},
+                    "No answers.\n")});
   ASSERT_EQ(chdir(base().root().c_str()), 0);
 }
 

@@ -15,8 +15,10 @@ class ComposeTest : public ReaderNewsTest {
   void SetUp() override;
   void TearDown() override;
 
-  // misc.test holds "Question" (with References) and "Other"; comp.x holds
-  // one cross-posted article. extraIni is added to tavik.ini.
+  // misc.test holds the threads "Question" (with References), "Other",
+  // "Crossed", "Re: Re: Ask me" (Followup-To: Poster) and "Silence"
+  // (Followup-To: /dev/null); comp.x holds "Crossed", cross-posted to both.
+  // extraIni is added to tavik.ini.
   void makeNews(const std::string& extraIni = "");
   // The editor: a shell script with this body.
   void editorScript(const std::string& body);

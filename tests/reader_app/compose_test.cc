@@ -42,6 +42,15 @@ std::string field(const std::string& parsed, const std::string& key) {
   return parsed.substr(start, parsed.find('\n', start) - start);
 }
 
+// The line of a screen shot holding text, "" when none does.
+std::string lineWith(const std::string& shot, const std::string& text) {
+  std::size_t at = shot.find(text);
+  if (at == std::string::npos) return "";
+  std::size_t start = shot.rfind('\n', at);
+  start = start == std::string::npos ? 0 : start + 1;
+  return shot.substr(start, shot.find('\n', at) - start);
+}
+
 TEST_F(ComposeTest, FollowUpQueuesOneEntryForTheGateway) {
   makeNews();
   editorScript("printf 'My answer.\\n' >> \"$1\"\n");
@@ -206,6 +215,67 @@ TEST_F(ComposeTest, CrossPostProposesFollowupToTheFirstGroup) {
   EXPECT_EQ(lines[5], "Newsgroups: comp.x,misc.test");
   EXPECT_EQ(lines[6], "Distribution: world");
   EXPECT_EQ(lines[7], "Followup-To: comp.x");
+}
+
+TEST_F(ComposeTest, SingleCharacterServerNameMailsOneGatewayAddressPerGroup) {
+  makeNews("ServerName = -\r\n");
+  editorScript("printf 'x\\n' >> \"$1\"\n");
+  startApp();
+  openFirstArticle(0);
+  term().key(keyOf("AltC"));
+  confirmQuoteAndHeader();
+  run();
+  expectLines(crlfLines(queued("2.wrk")),
+              {"news.example.org", "tester@testnode.example.org", "comp-x@news.example.org",
+               "misc-test@news.example.org"});
+}
+
+TEST_F(ComposeTest, FollowupToPosterBecomesAMailReplyToTheAuthor) {
+  makeNews("MailCC = copy@example.org\r\nNewsCC = news-copy@example.org\r\n");
+  editorScript("printf 'By mail.\\n' >> \"$1\"\n");
+  startApp();
+  for (int i = 0; i < 2; ++i) term().key(kKeyDown);
+  term().key(kKeyEnter);
+  for (int i = 0; i < 3; ++i) term().key(kKeyDown);  // "Ask me"
+  term().key(kKeyEnter);
+  std::string header;
+  term().key(keyOf("AltC"));
+  term().key(kKeyEnter);
+  term().then([&] { header = screen(); });
+  term().key(kKeyEnter);
+  run();
+  EXPECT_NE(lineWith(header, "To:").find("asker@example.org"), std::string::npos) << header;
+  std::string text = queued("2.txt");
+  EXPECT_NE(text.find("\r\nSubject: Re: Ask me\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\nTo: asker@example.org\r\nCc: copy@example.org\r\n"), std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("Newsgroups:"), std::string::npos);
+  expectLines(crlfLines(queued("2.wrk")), {"example.org", "tester@testnode.example.org",
+                                           "asker@example.org", "copy@example.org"});
+}
+
+TEST_F(ComposeTest, FollowupToDevNullOffersEmptyGroupsThatOkRefuses) {
+  makeNews();
+  editorScript("printf 'x\\n' >> \"$1\"\n");
+  startApp();
+  for (int i = 0; i < 2; ++i) term().key(kKeyDown);
+  term().key(kKeyEnter);
+  for (int i = 0; i < 4; ++i) term().key(kKeyDown);  // "Silence"
+  term().key(kKeyEnter);
+  std::string header, refused;
+  term().key(keyOf("AltC"));
+  term().key(kKeyEnter);
+  term().then([&] { header = screen(); });
+  term().key(kKeyEnter);  // O.K. refused: no group
+  term().then([&] { refused = screen(); });
+  term().key(kKeyEsc);
+  run();
+  std::string groups = lineWith(header, "Groups:");
+  EXPECT_NE(groups, "") << header;
+  EXPECT_EQ(groups.find("misc"), std::string::npos) << groups;
+  EXPECT_EQ(groups.find("dev"), std::string::npos) << groups;
+  EXPECT_NE(refused.find("Article Header"), std::string::npos) << refused;
+  EXPECT_EQ(queueFiles(), std::vector<std::string>{});
 }
 
 struct EditorCase {
