@@ -30,8 +30,6 @@
 namespace tavik {
 namespace {
 
-const char kNothingToSend[] = "Nothing in post.tmp";
-
 bool equalsIgnoringCase(const std::string& text, const char* word) {
   return ::strcasecmp(text.c_str(), word) == 0;
 }
@@ -51,20 +49,6 @@ std::string replySubject(const char* articleSubject, int mode) {
 
 ReplyContext replyContext(const ArticleText& article) {
   return ReplyContext{article.references(), article.messageId(), article.distribution()};
-}
-
-// Lines in the body: its line feeds.
-int countLines(File& body) {
-  body.seek(0);
-  int lines = 0;
-  char buffer[8192];
-  for (;;) {
-    std::size_t got = body.read(buffer, sizeof buffer);
-    if (got == 0) break;
-    for (std::size_t i = 0; i < got; ++i) lines += buffer[i] == '\n';
-  }
-  body.clearError();
-  return lines;
 }
 
 bool isPunctuation(const std::string& text) {
@@ -111,13 +95,9 @@ void postMessage(const std::string& toGroups, ArticleText* article, int mode) {
   ReaderApp* reader = readerApp();
   if (reader == nullptr) return;
   const Settings& settings = reader->settings();
-  if (!editFile(settings, kPostFile)) {
-    alert(kNothingToSend);
-    return;
-  }
-  std::unique_ptr<File> body = File::open(kPostFile, "r");
+  std::unique_ptr<File> body = editFile(settings, kPostFile) ? File::open(kPostFile, "r") : nullptr;
   if (body == nullptr) {
-    alert(kNothingToSend);
+    alert(kNothingInPostFile);
     return;
   }
   std::string to = toGroups;
@@ -134,7 +114,7 @@ void postMessage(const std::string& toGroups, ArticleText* article, int mode) {
   ReplyContext context;
   if (article != nullptr) context = replyContext(*article);
   if (!editHeader(settings, mode, article != nullptr ? &context : nullptr, subject, to)) return;
-  const int lines = countLines(*body);
+  const int lines = countBodyLines(*body);
   RecipientList recipients = buildRecipients(settings, mode);
   if (!recipientsSafe(recipients)) return;
   std::string lastText;

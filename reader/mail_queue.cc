@@ -20,6 +20,7 @@
 namespace tavik {
 
 const char kPostFile[] = "post.tmp";
+const char kNothingInPostFile[] = "Nothing in post.tmp";
 
 namespace {
 
@@ -251,6 +252,19 @@ int readQueued(const Settings& settings, const std::string& baseName, bool write
   const bool mail = !matchers[kTo].value.empty();
   setHeaderField(kToGroups, mail ? matchers[kTo].value : matchers[kNewsgroups].value);
   return mail ? 1 : 0;
+}
+
+int countBodyLines(File& body) {
+  body.seek(0);
+  int lines = 0;
+  char buffer[8192];
+  for (;;) {
+    std::size_t got = body.read(buffer, sizeof buffer);
+    if (got == 0) break;
+    lines += static_cast<int>(std::count(buffer, buffer + got, '\n'));
+  }
+  body.clearError();
+  return lines;
 }
 
 std::string queuedDisplayText() {

@@ -54,7 +54,12 @@ int readQueued(const Settings& settings, const std::string& baseName, bool write
 // To/Groups (at most 50 of it, the subject the rest of 70).
 std::string queuedDisplayText();
 
-// The posting file in the current directory.
+// The body's line count: its line feeds, read from the start.
+int countBodyLines(File& body);
+
+// The posting file in the current directory, and what is shown when the
+// editor left nothing in it to send.
 extern const char kPostFile[];
+extern const char kNothingInPostFile[];
 
 }  // namespace tavik

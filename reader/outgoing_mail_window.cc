@@ -85,14 +85,6 @@ RecipientList workRecipients(const std::string& work) {
   return recipients;
 }
 
-int lineCount(File& body) {
-  body.seek(0);
-  int lines = 0;
-  for (int c; (c = body.getChar()) >= 0;) lines += c == '\n';
-  body.clearError();
-  return lines;
-}
-
 class ListCommand : public Command {
  public:
   using Action = void (OutgoingMailList::*)();
@@ -150,25 +142,26 @@ OutgoingMail* OutgoingMailList::selectedMail() const {
   return selected >= 0 && selected < mails_.count() ? mails_.at(selected) : nullptr;
 }
 
+int OutgoingMailList::lockAndRead(FileLock& lock, std::string& baseName) {
+  OutgoingMail* mail = selectedMail();
+  if (mail == nullptr) return -1;
+  baseName = mail->baseName;
+  if (!lockEntry(settings_, baseName, lock)) return -1;
+  return readQueued(settings_, baseName, true);
+}
+
 void OutgoingMailList::editQueuedText() {
   TAVIK_TRACE("editQueuedText", "tavpost");
-  OutgoingMail* mail = selectedMail();
-  if (mail == nullptr) return;
-  const std::string base = mail->baseName;
   FileLock lock;
-  if (!lockEntry(settings_, base, lock)) return;
-  int mode = readQueued(settings_, base, true);
+  std::string base;
+  const int mode = lockAndRead(lock, base);
   if (mode < 0) return;
-  if (!editFile(settings_, kPostFile)) {
-    alert("Nothing in post.tmp");
-    return;
-  }
-  std::unique_ptr<File> body = File::open(kPostFile, "r");
+  std::unique_ptr<File> body = editFile(settings_, kPostFile) ? File::open(kPostFile, "r") : nullptr;
   if (body == nullptr) {
-    alert("Nothing in post.tmp");
+    alert(kNothingInPostFile);
     return;
   }
-  const int lines = lineCount(*body);
+  const int lines = countBodyLines(*body);
   const int64_t now = static_cast<int64_t>(std::time(nullptr));
   // The entry's own number keeps the new identifier apart from every other
   // posting.
@@ -180,22 +173,19 @@ void OutgoingMailList::editQueuedText() {
 
 void OutgoingMailList::editQueuedHeader() {
   TAVIK_TRACE("editQueuedHeader", "tavpost");
-  OutgoingMail* mail = selectedMail();
-  if (mail == nullptr) return;
-  const std::string base = mail->baseName;
   FileLock lock;
-  if (!lockEntry(settings_, base, lock)) return;
-  int mode = readQueued(settings_, base, true);
+  std::string base;
+  const int mode = lockAndRead(lock, base);
   if (mode < 0) return;
   setHeaderField(kCcField, "");
   setHeaderField(kBccField, "");
   if (!headerDialog(settings_, mode, false)) return;
   std::unique_ptr<File> body = File::open(kPostFile, "r");
   if (body == nullptr) {
-    alert("Nothing in post.tmp");
+    alert(kNothingInPostFile);
     return;
   }
-  const int lines = lineCount(*body);
+  const int lines = countBodyLines(*body);
   RecipientList recipients = workRecipients(lock.read(kMaxWorkFile));
   addRecipients(0, recipients, headerField(kCcField), readerAliases(), settings_);
   addRecipients(0, recipients, headerField(kBccField), readerAliases(), settings_);

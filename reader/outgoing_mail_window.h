@@ -9,6 +9,7 @@
 
 namespace tavik {
 
+class FileLock;
 class Settings;
 
 // One queued message: its base file name ("12" for 12.txt and 12.wrk) and
@@ -40,6 +41,9 @@ class OutgoingMailList : public List {
 
  private:
   void clear();
+  // Locks the selected entry and reads it back, its body into post.tmp:
+  // its mode, or -1 (shown why) with nothing to change.
+  int lockAndRead(FileLock& lock, std::string& baseName);
 
   const Settings& settings_;
   LCollectionOf<OutgoingMail> mails_;
