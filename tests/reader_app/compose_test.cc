@@ -278,6 +278,36 @@ TEST_F(ComposeTest, FollowupToDevNullOffersEmptyGroupsThatOkRefuses) {
   EXPECT_EQ(queueFiles(), std::vector<std::string>{});
 }
 
+TEST_F(ComposeTest, F3RestoresTheSenderAndABareReplyToGetsTheLocalHost) {
+  makeNews();
+  editorScript("printf 'x\\n' >> \"$1\"\n");
+  startApp();
+  openFirstArticle();
+  term().key(keyOf("AltC"));
+  term().key(kKeyEnter);
+  term().key(kKeyTab);
+  term().key(kKeyTab);  // From
+  term().type("impostor");
+  term().key(kKeyTab);
+  term().type("Somebody Else");
+  std::string typed, restored;
+  term().then([&] { typed = screen(); });
+  term().key(0x3D00);  // F3=Default Values
+  term().then([&] { restored = screen(); });
+  term().key(kKeyTab);  // Reply-To: a bare name
+  term().type("answers");
+  term().key(kKeyEnter);
+  run();
+  EXPECT_NE(typed.find("impostor"), std::string::npos) << typed;
+  EXPECT_EQ(restored.find("impostor"), std::string::npos) << restored;
+  EXPECT_NE(lineWith(restored, "Subject:").find("Re: Question"), std::string::npos) << restored;
+  std::string text = queued("2.txt");
+  EXPECT_NE(text.find("\r\nFrom: tester@testnode.example.org (Test User)\r\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\r\nReply-To: answers@testnode.example.org\r\n"), std::string::npos)
+      << text;
+}
+
 struct EditorCase {
   const char* name;
   const char* script;
