@@ -57,9 +57,16 @@ TEST_F(ComposeTest, FollowUpQueuesOneEntryForTheGateway) {
   startApp();
   const long before = static_cast<long>(std::time(nullptr));
   openFirstArticle();
+  std::string quoteDialog;
   term().key(keyOf("AltC"));
+  term().then([&] { quoteDialog = screen(); });
   confirmQuoteAndHeader();
   run();
+  for (const char* control : {"Quote Article", "Retain previous posting", "Add signature to end",
+                              "Exclude header", "Include header", "do Not quote", "Quote leadin   >",
+                              "Signature file .signature", "O.K.", "Esc=Cancel"}) {
+    EXPECT_NE(quoteDialog.find(control), std::string::npos) << control << "\n" << quoteDialog;
+  }
   const long after = static_cast<long>(std::time(nullptr));
   EXPECT_EQ(queueFiles(), (std::vector<std::string>{"2.txt", "2.wrk", "sequence.seq"}));
   EXPECT_EQ(queued("sequence.seq"), "2\r\n");
