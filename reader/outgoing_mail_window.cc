@@ -67,6 +67,8 @@ void removeEntry(const Settings& settings, const std::string& baseName) {
   // The envelope first: the transport never finds one without its text.
   FileSystem::current().remove(queuePath(settings, baseName + ".wrk"), &error);
   FileSystem::current().remove(queuePath(settings, baseName + ".txt"), &error);
+  // The transport's record of recipients already served goes with its entry.
+  FileSystem::current().remove(queuePath(settings, baseName + ".snt"), &error);
 }
 
 // The recipients of a work file: every line after the host and sender.

@@ -117,7 +117,10 @@ TEST_F(OutgoingMailTest, DeleteAsksAndRemovesBothFiles) {
   queueReplyAndOpenWindow();
   std::string question;
   pressAndShoot(kDel, &question, 'n');
-  term().then([&] { EXPECT_EQ(queueFiles().size(), 3u); });
+  term().then([&] {
+    EXPECT_EQ(queueFiles().size(), 3u);
+    writeFile(queueDir() + "2.snt", "served\r\n");  // the transport's partial-delivery record
+  });
   term().key(kDel);
   term().key('y');
   run();
