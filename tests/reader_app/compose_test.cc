@@ -261,7 +261,7 @@ TEST_F(ComposeTest, FollowupToPosterBecomesAMailReplyToTheAuthor) {
                                            "asker@example.org", "copy@example.org"});
 }
 
-TEST_F(ComposeTest, FollowupToDevNullOffersEmptyGroupsThatOkRefuses) {
+TEST_F(ComposeTest, FollowupToDevNullOffersEmptyGroupsAndOkWantsAGroup) {
   makeNews();
   editorScript("printf 'x\\n' >> \"$1\"\n");
   startApp();
@@ -269,14 +269,19 @@ TEST_F(ComposeTest, FollowupToDevNullOffersEmptyGroupsThatOkRefuses) {
   term().key(kKeyEnter);
   for (int i = 0; i < 4; ++i) term().key(kKeyDown);  // "Silence"
   term().key(kKeyEnter);
-  std::string header, refused;
+  std::string header, refused, addressRefused;
   term().key(keyOf("AltC"));
   term().key(kKeyEnter);
   term().then([&] { header = screen(); });
   term().key(kKeyEnter);  // O.K. refused: no group
   term().then([&] { refused = screen(); });
+  term().type("someone@example.org");  // an address is no group either
+  term().key(kKeyEnter);
+  term().then([&] { addressRefused = screen(); });
   term().key(kKeyEsc);
   run();
+  EXPECT_NE(lineWith(addressRefused, "Groups:").find("someone@example.org"), std::string::npos)
+      << addressRefused;
   std::string groups = lineWith(header, "Groups:");
   EXPECT_NE(groups, "") << header;
   EXPECT_EQ(groups.find("misc"), std::string::npos) << groups;
