@@ -66,6 +66,14 @@ class ComposeInTmux : public ::testing::Test {
     }
     return false;
   }
+  bool waitForGone(const std::string& text, int ms = 15000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      if (screenText().find(text) == std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
   // Opens the article and asks for a follow-up; the quote dialog is
   // confirmed, so the editor runs next.
   void followUp() {
@@ -99,9 +107,10 @@ class ComposeInTmux : public ::testing::Test {
 TEST_F(ComposeInTmux, EdGetsTheTerminalAndTheReaderTakesItBack) {
   makeBase("ed %s");
   followUp();
-  // ed prints the size of post.tmp on the plain terminal.
+  // The reader's screen goes; ed prints the size of post.tmp on the plain
+  // terminal.
+  ASSERT_TRUE(waitForGone("F10 for menu")) << screenText();
   ASSERT_TRUE(waitFor(std::to_string(readFile(base_->root() + "post.tmp").size()))) << screenText();
-  EXPECT_EQ(screenText().find("F10 for menu"), std::string::npos) << screenText();
   keys("a Enter 'Written in ed.' Enter . Enter w Enter q Enter");
   expectReaderBackWithHeaderDialog();
   std::string text = queuedText();
@@ -123,8 +132,7 @@ TEST_F(ComposeInTmux, ViWritesAFollowUpAndQuittingWithoutWritingSendsNothing) {
   keys("':q!' Enter");
   ASSERT_TRUE(waitFor("Nothing in post.tmp")) << screenText();
   keys("Enter");
-  for (int i = 0; i < 500 && screenText().find("Nothing in post.tmp") != std::string::npos; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(waitForGone("Nothing in post.tmp")) << screenText();
   keys("M-F4");
   ASSERT_TRUE(waitFor("EXIT=0")) << screenText();
   EXPECT_FALSE(fileExists(base_->root() + "spool/mqueue/3.txt"));
