@@ -209,6 +209,30 @@ TEST_F(ComposeTest, NewArticleInTheSelectedGroupWithSubjectAndSignature) {
   EXPECT_NE(parsed.find("Body:\n-- \nTester\nHello all.\n"), std::string::npos) << parsed;
 }
 
+TEST_F(ComposeTest, RetainPreviousPostingAddsTheNewQuoteAfterTheLastMessage) {
+  makeNews();
+  editorScript("printf 'Said.\\n' >> \"$1\"\n");
+  startApp();
+  openFirstArticle();
+  term().key(keyOf("AltC"));
+  confirmQuoteAndHeader();
+  term().then([this] { writeFile(base().root() + ".signature", "SIG\n"); });
+  term().key(keyOf("AltC"));
+  term().key(' ');  // "Retain previous posting"
+  term().key(kKeyDown);
+  term().key(' ');  // "Add signature to end" off
+  confirmQuoteAndHeader();
+  run();
+  std::string text = queued("3.txt");
+  std::size_t body = text.find("\r\n\r\n");
+  ASSERT_NE(body, std::string::npos) << text;
+  const std::string quote =
+      "In article <q1@example.org> Some One <someone@example.org> writes:\r\n"
+      "> Is this it?\r\n> Or that?\r\n";
+  EXPECT_EQ(text.substr(body + 4), quote + "Said.\r\n" + quote + "Said.\r\n");
+  EXPECT_NE(text.find("\r\nLines: 8\r\n"), std::string::npos);
+}
+
 TEST_F(ComposeTest, CrossPostProposesFollowupToTheFirstGroup) {
   makeNews();
   editorScript("printf 'x\\n' >> \"$1\"\n");
