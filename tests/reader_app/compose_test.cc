@@ -2,6 +2,8 @@
 // post.tmp and leaves queue entries whose text and envelope are checked line
 // by line, and read back by Python's email package.
 
+#include <unistd.h>
+
 #include <ctime>
 #include <regex>
 #include <string>
@@ -231,6 +233,28 @@ TEST_F(ComposeTest, RetainPreviousPostingAddsTheNewQuoteAfterTheLastMessage) {
       "> Is this it?\r\n> Or that?\r\n";
   EXPECT_EQ(text.substr(body + 4), quote + "Said.\r\n" + quote + "Said.\r\n");
   EXPECT_NE(text.find("\r\nLines: 8\r\n"), std::string::npos);
+}
+
+// Mail folders are groups named "Mail-...": a new thread there is a mail.
+TEST_F(ComposeTest, NewThreadInAMailGroupIsAMailWithAnEmptyTo) {
+  makeBase({{"Mail-friends", "friends"}}, "Editor = sh edit.sh %s\r\n");
+  ASSERT_EQ(chdir(base().root().c_str()), 0);
+  editorScript("printf 'Hello.\\n' >> \"$1\"\n");
+  startApp();
+  std::string header;
+  term().key(kKeyDown);  // past junk to Mail-friends
+  term().key(keyOf("AltB"));
+  term().key(kKeyEnter);
+  term().then([&] { header = screen(); });
+  term().type("pal@example.net");
+  term().key(kKeyEnter);
+  run();
+  std::string to = lineWith(header, "To:");
+  EXPECT_NE(to, "") << header;
+  EXPECT_EQ(to.find("Mail-friends"), std::string::npos) << to;
+  EXPECT_EQ(lineWith(header, "Groups:"), "") << header;
+  EXPECT_NE(queued("2.txt").find("\r\nTo: pal@example.net\r\n"), std::string::npos);
+  EXPECT_EQ(queued("2.txt").find("Newsgroups:"), std::string::npos);
 }
 
 TEST_F(ComposeTest, CrossPostProposesFollowupToTheFirstGroup) {
