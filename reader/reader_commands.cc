@@ -120,8 +120,5 @@ int saveArticle(const std::string&) { return notAvailable(); }
 int folderArticle(const std::string&) { return notAvailable(); }
 int saveThread(const std::string&) { return notAvailable(); }
 int folderThread(const std::string&) { return notAvailable(); }
-int configureWordwrap(const std::string&) { return notAvailable(); }
-int shellToDos(const std::string&) { return notAvailable(); }
-int runUserProgram(const std::string&) { return notAvailable(); }
 
 }  // namespace tavik
