@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "batch/compressed_batch.h"
 #include "common/checked_file.h"
 #include "common/fatal.h"
 #include "common/visible_text.h"
@@ -91,7 +92,9 @@ int Unbatcher::run(int argc, char** argv) {
   for (const DirectoryEntry& entry : entries) {
     if (!entry.isRegular || entry.name.empty() || entry.name[0] == '.') continue;
     std::string path = newsDir + entry.name;
-    if (processBatchFile(path) == Verdict::kDelete) finished.push_back(path);
+    if (fileBatch(*this, path, settings_.tempDir.value()) == Verdict::kDelete) {
+      finished.push_back(path);
+    }
     if (!commitHistory(false)) fatal("Disk error writing news");
     std::fflush(stdout);
   }

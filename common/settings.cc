@@ -49,7 +49,15 @@ Settings::Settings()
       mailBCC("MailBCC", 64, ""),
       newsBCC("NewsBCC", 64, ""),
       newsLog("NewsLog", 8, "newslog"),
-      mailLog("MailLog", 8, "maillog") {
+      mailLog("MailLog", 8, "maillog"),
+      mailbox("Mailbox", DirIniItem::kMaxPath, ""),
+      nntpServer("NntpServer", 255, ""),
+      nntpPort("NntpPort", 5, ""),
+      nntpTls("NntpTls", 8, "starttls"),
+      nntpCaFile("NntpCaFile", 255, ""),
+      nntpAuthFile("NntpAuthFile", 255, ""),
+      fetchFirst("FetchFirst", 500),
+      sendmail("Sendmail", 255, "/usr/sbin/sendmail -oi") {
   locateHome();
   load(iniPath());
 }
@@ -109,6 +117,11 @@ void Settings::deriveDefaults(const StringIniItem& organization) {
   if (unset(organisation)) organisation.set(organization.value());
   if (maxArticleSize.value() < 1) maxArticleSize.set("1");
   if (maxArticleSize.value() > 63) maxArticleSize.set("63");
+}
+
+std::string Settings::mailboxPath() const {
+  if (!mailbox.value().empty()) return mailbox.value();
+  return mailDir.path(userId.value(), mailExt.value());
 }
 
 bool Settings::validate(std::FILE* out) const {

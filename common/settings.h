@@ -76,6 +76,19 @@ class Settings {
   StringIniItem newsBCC;
   StringIniItem newsLog;
   StringIniItem mailLog;
+  // The user's mailbox file; empty means MailDir + UserID + MailExt.
+  StringIniItem mailbox;
+
+  // The mailbox file in force (the Mailbox setting or its default).
+  std::string mailboxPath() const;
+  // tavlink's: the NNTP server and the sendmail interface.
+  StringIniItem nntpServer;
+  StringIniItem nntpPort;
+  StringIniItem nntpTls;
+  StringIniItem nntpCaFile;
+  StringIniItem nntpAuthFile;
+  intIniItem fetchFirst;
+  StringIniItem sendmail;
 
  private:
   void locateHome();

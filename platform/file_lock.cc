@@ -1,54 +1,67 @@
 #include "platform/file_lock.h"
 
-#include <errno.h>
-#include <algorithm>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 namespace tavik {
 
-FileLock::Outcome FileLock::acquire(const std::string& path, int* error) {
-  release();
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+std::unique_ptr<FileLock> FileLock::tryLock(const std::string& path, Status* status,
+                                            int* error) {
+  *status = Status::kFailed;
+  *error = 0;
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) {
-    if (error != nullptr) *error = errno;
-    return kCannotOpen;
+    *error = errno;
+    return nullptr;
   }
   struct flock lock = {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   lock.l_start = 0;
-  lock.l_len = 0;  // to the end, however the file grows
+  lock.l_len = 0;  // the whole file, however long it grows
   if (::fcntl(fd, F_SETLK, &lock) != 0) {
-    int reason = errno;
+    *error = errno;
+    *status = (errno == EACCES || errno == EAGAIN) ? Status::kBusy : Status::kFailed;
     ::close(fd);
-    if (error != nullptr) *error = reason;
-    return (reason == EACCES || reason == EAGAIN) ? kHeldElsewhere : kCannotOpen;
+    return nullptr;
   }
-  fd_ = fd;
-  return kLocked;
+  *status = Status::kLocked;
+  return std::unique_ptr<FileLock>(new FileLock(fd));
 }
 
-void FileLock::release() {
-  if (fd_ < 0) return;
-  ::close(fd_);
-  fd_ = -1;
-}
+FileLock::~FileLock() { ::close(fd_); }
 
-std::string FileLock::read(std::size_t limit) const {
-  std::string text;
-  if (fd_ < 0) return text;
-  char buffer[4096];
+bool FileLock::read(std::string* contents, std::size_t limit, int* error) {
+  contents->clear();
+  char block[4096];
   off_t offset = 0;
-  while (text.size() < limit) {
-    std::size_t want = std::min(sizeof buffer, limit - text.size());
-    ssize_t got = ::pread(fd_, buffer, want, offset);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-    offset += got;
+  while (contents->size() < limit) {
+    std::size_t want = std::min(sizeof block, limit - contents->size());
+    ssize_t n = ::pread(fd_, block, want, offset);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *error = errno;
+      return false;
+    }
+    if (n == 0) break;
+    contents->append(block, static_cast<std::size_t>(n));
+    offset += n;
   }
-  return text;
+  return true;
+}
+
+bool filePermissions(const std::string& path, unsigned* mode, int* error) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    *error = errno;
+    return false;
+  }
+  *mode = static_cast<unsigned>(st.st_mode & 07777);
+  return true;
 }
 
 }  // namespace tavik

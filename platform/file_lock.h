@@ -1,40 +1,37 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace tavik {
 
-// An advisory write lock (fcntl F_WRLCK over the whole file) held on one file
-// while the object lives. Programs that share a directory with another one
-// (the reader and the mail transport share the queue) take it on the file
-// they are about to change, and leave a file another program holds.
-//
-// POSIX drops every fcntl lock a process holds on a file when the process
-// closes any descriptor of that file: while a lock is held, read the file
-// through `read` here, never by opening it again.
+// A write lock on a whole file (an fcntl record lock), held until the
+// object goes. Another process taking the same lock is told it is busy; the
+// lock ends with the process that holds it, so a crash leaves none behind.
 class FileLock {
  public:
-  enum Outcome { kLocked, kHeldElsewhere, kCannotOpen };
+  enum class Status { kLocked, kBusy, kFailed };
 
-  FileLock() = default;
-  ~FileLock() { release(); }
+  // Opens path for reading and writing and locks it without waiting.
+  static std::unique_ptr<FileLock> tryLock(const std::string& path, Status* status,
+                                           int* error);
+  ~FileLock();
   FileLock(const FileLock&) = delete;
+
+  // The file's first limit bytes, read through the locked descriptor:
+  // opening and closing the file once more would drop the lock, since a
+  // process's record locks end with any descriptor it closes on the file.
+  bool read(std::string* contents, std::size_t limit, int* error);
   FileLock& operator=(const FileLock&) = delete;
 
-  // Opens path for reading and writing and takes the lock without waiting.
-  // kHeldElsewhere when another process holds a lock on it; kCannotOpen
-  // (errno in *error when given) when it cannot be opened.
-  Outcome acquire(const std::string& path, int* error = nullptr);
-  // Drops the lock (closing the descriptor).
-  void release();
-  bool held() const { return fd_ >= 0; }
-
-  // The file's first `limit` bytes, read through the locked descriptor.
-  std::string read(std::size_t limit) const;
-
  private:
-  int fd_ = -1;
+  explicit FileLock(int fd) : fd_(fd) {}
+  int fd_;
 };
+
+// The permission bits of path (as stat gives them); false with *error set
+// when it cannot be examined.
+bool filePermissions(const std::string& path, unsigned* mode, int* error);
 
 }  // namespace tavik

@@ -46,20 +46,17 @@ long entryNumber(const std::string& baseName) {
 }
 
 // Takes the entry's work-file lock; shows why not when it cannot.
-bool lockEntry(const Settings& settings, const std::string& baseName, FileLock& lock) {
+std::unique_ptr<FileLock> lockEntry(const Settings& settings, const std::string& baseName) {
   const std::string path = queuePath(settings, baseName + ".wrk");
+  FileLock::Status status;
   int error = 0;
-  switch (lock.acquire(path, &error)) {
-    case FileLock::kLocked:
-      return true;
-    case FileLock::kHeldElsewhere:
-      alert("This message is being sent\nTry again later");
-      return false;
-    case FileLock::kCannotOpen:
-      alert("Can't open mail work file\n" + path + "\n" + errorText(error));
-      return false;
+  std::unique_ptr<FileLock> lock = FileLock::tryLock(path, &status, &error);
+  if (status == FileLock::Status::kBusy) {
+    alert("This message is being sent\nTry again later");
+  } else if (lock == nullptr) {
+    alert("Can't open mail work file\n" + path + "\n" + errorText(error));
   }
-  return false;
+  return lock;
 }
 
 void removeEntry(const Settings& settings, const std::string& baseName) {
@@ -144,17 +141,18 @@ OutgoingMail* OutgoingMailList::selectedMail() const {
   return selected >= 0 && selected < mails_.count() ? mails_.at(selected) : nullptr;
 }
 
-int OutgoingMailList::lockAndRead(FileLock& lock, std::string& baseName) {
+int OutgoingMailList::lockAndRead(std::unique_ptr<FileLock>& lock, std::string& baseName) {
   OutgoingMail* mail = selectedMail();
   if (mail == nullptr) return -1;
   baseName = mail->baseName;
-  if (!lockEntry(settings_, baseName, lock)) return -1;
+  lock = lockEntry(settings_, baseName);
+  if (lock == nullptr) return -1;
   return readQueued(settings_, baseName, true);
 }
 
 void OutgoingMailList::editQueuedText() {
   TAVIK_TRACE("editQueuedText", "tavpost");
-  FileLock lock;
+  std::unique_ptr<FileLock> lock;
   std::string base;
   const int mode = lockAndRead(lock, base);
   if (mode < 0) return;
@@ -175,7 +173,7 @@ void OutgoingMailList::editQueuedText() {
 
 void OutgoingMailList::editQueuedHeader() {
   TAVIK_TRACE("editQueuedHeader", "tavpost");
-  FileLock lock;
+  std::unique_ptr<FileLock> lock;
   std::string base;
   const int mode = lockAndRead(lock, base);
   if (mode < 0) return;
@@ -188,7 +186,14 @@ void OutgoingMailList::editQueuedHeader() {
     return;
   }
   const int lines = countBodyLines(*body);
-  RecipientList recipients = workRecipients(lock.read(kMaxWorkFile));
+  std::string work;
+  int error = 0;
+  if (!lock->read(&work, kMaxWorkFile, &error)) {
+    alert("Can't read mail work file\n" + queuePath(settings_, base + ".wrk") + "\n" +
+          errorText(error));
+    return;
+  }
+  RecipientList recipients = workRecipients(work);
   addRecipients(0, recipients, headerField(kCcField), readerAliases(), settings_);
   addRecipients(0, recipients, headerField(kBccField), readerAliases(), settings_);
   sortRecipients(recipients);
@@ -196,7 +201,7 @@ void OutgoingMailList::editQueuedHeader() {
   // The new entry is complete before the old one goes.
   if (!queueMessage(settings_, mode, lines, recipients, *body)) return;
   removeEntry(settings_, base);
-  lock.release();
+  lock.reset();
   build();
 }
 
@@ -205,10 +210,10 @@ void OutgoingMailList::deleteQueued() {
   OutgoingMail* mail = selectedMail();
   if (mail == nullptr) return;
   if (!confirm("Delete item\n" + mail->text())) return;
-  FileLock lock;
-  if (!lockEntry(settings_, mail->baseName, lock)) return;
+  std::unique_ptr<FileLock> lock = lockEntry(settings_, mail->baseName);
+  if (lock == nullptr) return;
   removeEntry(settings_, mail->baseName);
-  lock.release();
+  lock.reset();
   mails_.remove(mail);
   delete mail;
   refresh();

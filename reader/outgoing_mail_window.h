@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "common/collection.h"
@@ -43,7 +44,7 @@ class OutgoingMailList : public List {
   void clear();
   // Locks the selected entry and reads it back, its body into post.tmp:
   // its mode, or -1 (shown why) with nothing to change.
-  int lockAndRead(FileLock& lock, std::string& baseName);
+  int lockAndRead(std::unique_ptr<FileLock>& lock, std::string& baseName);
 
   const Settings& settings_;
   LCollectionOf<OutgoingMail> mails_;

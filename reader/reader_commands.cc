@@ -12,14 +12,7 @@
 
 namespace tavik {
 
-const char kNotAvailable[] = "Not available yet";
-
 namespace {
-
-int notAvailable() {
-  alert(kNotAvailable);
-  return 1;
-}
 
 // Opens article current + delta of the current thread, kept inside it.
 void moveInThread(int delta) {
@@ -113,12 +106,5 @@ int reviveThread(const std::string&) {
   if (Thread* thread = selectedThread()) thread->revive();
   return 1;
 }
-
-// Commands of later releases: bound, in the menus and on the tool bar, and
-// saying so when used.
-int saveArticle(const std::string&) { return notAvailable(); }
-int folderArticle(const std::string&) { return notAvailable(); }
-int saveThread(const std::string&) { return notAvailable(); }
-int folderThread(const std::string&) { return notAvailable(); }
 
 }  // namespace tavik

@@ -8,6 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <memory>
+#include <string>
+
 #include "tests/support/temp_dir.h"
 
 namespace tavik::testing {
@@ -22,8 +25,10 @@ TEST(FileLock, HeldByAnotherProcessIsRefusedUntilItEnds) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    FileLock held;
-    char done = held.acquire(path) == FileLock::kLocked ? 'y' : 'n';
+    FileLock::Status status;
+    int error = 0;
+    std::unique_ptr<FileLock> held = FileLock::tryLock(path, &status, &error);
+    char done = status == FileLock::Status::kLocked ? 'y' : 'n';
     (void)write(ready[1], &done, 1);
     pause();
     _exit(0);
@@ -31,23 +36,30 @@ TEST(FileLock, HeldByAnotherProcessIsRefusedUntilItEnds) {
   char answer = 0;
   ASSERT_EQ(read(ready[0], &answer, 1), 1);
   ASSERT_EQ(answer, 'y');
-  FileLock lock;
-  EXPECT_EQ(lock.acquire(path), FileLock::kHeldElsewhere);
-  EXPECT_FALSE(lock.held());
+  FileLock::Status status;
+  int error = 0;
+  EXPECT_EQ(FileLock::tryLock(path, &status, &error), nullptr);
+  EXPECT_EQ(status, FileLock::Status::kBusy);
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
-  EXPECT_EQ(lock.acquire(path), FileLock::kLocked);
-  EXPECT_EQ(lock.read(1000), "host\r\nme@h\r\nyou@h\r\n");
-  EXPECT_EQ(lock.read(4), "host");
+  std::unique_ptr<FileLock> lock = FileLock::tryLock(path, &status, &error);
+  ASSERT_NE(lock, nullptr);
+  EXPECT_EQ(status, FileLock::Status::kLocked);
+  std::string text;
+  EXPECT_TRUE(lock->read(&text, 1000, &error));
+  EXPECT_EQ(text, "host\r\nme@h\r\nyou@h\r\n");
+  EXPECT_TRUE(lock->read(&text, 4, &error));
+  EXPECT_EQ(text, "host");
   close(ready[0]);
   close(ready[1]);
 }
 
 TEST(FileLock, MissingFileCannotBeLocked) {
   TempDir dir;
-  FileLock lock;
+  FileLock::Status status;
   int error = 0;
-  EXPECT_EQ(lock.acquire(dir.file("gone.wrk"), &error), FileLock::kCannotOpen);
+  EXPECT_EQ(FileLock::tryLock(dir.file("gone.wrk"), &status, &error), nullptr);
+  EXPECT_EQ(status, FileLock::Status::kFailed);
   EXPECT_EQ(error, ENOENT);
 }
 

@@ -24,7 +24,11 @@ void ComposeTest::TearDown() {
 
 void ComposeTest::makeNews(const std::string& extraIni) {
   makeBase({{"misc.test", "misctest"}, {"comp.x", "compx"}},
-           "Editor = sh edit.sh %s\r\nNewsServer = news.example.org\r\n" + extraIni);
+           "Editor = sh edit.sh %s\r\nNewsServer = news.example.org\r\n"
+           // No log folders unless a test asks for them (they would ask to be
+           // created).
+           "MailLog =\r\nNewsLog =\r\n" +
+               extraIni);
   file({makeArticle({"From: Some One <someone@example.org>", "Newsgroups: misc.test",
                      "Subject: Question", "Message-ID: <q1@example.org>",
                      "References: <r0@example.org>", "Distribution: local"},

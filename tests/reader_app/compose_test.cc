@@ -237,7 +237,7 @@ TEST_F(ComposeTest, RetainPreviousPostingAddsTheNewQuoteAfterTheLastMessage) {
 
 // Mail folders are groups named "Mail-...": a new thread there is a mail.
 TEST_F(ComposeTest, NewThreadInAMailGroupIsAMailWithAnEmptyTo) {
-  makeBase({{"Mail-friends", "friends"}}, "Editor = sh edit.sh %s\r\n");
+  makeBase({{"Mail-friends", "friends"}}, "Editor = sh edit.sh %s\r\nMailLog =\r\n");
   ASSERT_EQ(chdir(base().root().c_str()), 0);
   editorScript("printf 'Hello.\\n' >> \"$1\"\n");
   startApp();
@@ -307,6 +307,43 @@ TEST_F(ComposeTest, FollowupToPosterBecomesAMailReplyToTheAuthor) {
   EXPECT_EQ(text.find("Newsgroups:"), std::string::npos);
   expectLines(crlfLines(queued("2.wrk")), {"example.org", "tester@testnode.example.org",
                                            "asker@example.org", "copy@example.org"});
+}
+
+TEST_F(ComposeTest, MailIsLoggedToTheMailLogFolderCreatedOnYes) {
+  makeNews("MailLog = sent\r\n");
+  editorScript("printf 'Logged.\\n' >> \"$1\"\n");
+  startApp();
+  openFirstArticle();
+  std::string question;
+  term().key(keyOf("AltM"));
+  confirmQuoteAndHeader();
+  term().then([&] { question = screen(); });
+  term().key('y');
+  run();
+  EXPECT_NE(question.find("Folder sent not found"), std::string::npos) << question;
+  std::string folder = readFile(base().root() + "spool/mail/sent.txt");
+  std::string text = queued("2.txt");
+  // The queued text, whole, as one message marked read.
+  EXPECT_NE(folder.find(text.substr(0, text.find("\r\n\r\n"))), std::string::npos) << folder;
+  EXPECT_NE(folder.find("Status: R"), std::string::npos) << folder;
+  EXPECT_NE(folder.find("\r\nLogged.\r\n"), std::string::npos) << folder;
+  NewsGroup* sent = group("Mail-sent");
+  ASSERT_NE(sent, nullptr);
+  EXPECT_EQ(sent->count(), 1);
+}
+
+TEST_F(ComposeTest, NewsIsLoggedToAnExistingNewsLogFolder) {
+  makeNews("NewsLog = posted\r\n");
+  writeFile(base().root() + "spool/mail/posted.txt", "");
+  editorScript("printf 'Posted.\\n' >> \"$1\"\n");
+  startApp();
+  openFirstArticle(3);  // past Mail-posted, which sorts before misc.test
+  term().key(keyOf("AltC"));
+  confirmQuoteAndHeader();
+  run();
+  std::string folder = readFile(base().root() + "spool/mail/posted.txt");
+  EXPECT_NE(folder.find("\r\nNewsgroups: misc.test\r\n"), std::string::npos) << folder;
+  EXPECT_NE(folder.find("\r\nPosted.\r\n"), std::string::npos) << folder;
 }
 
 TEST_F(ComposeTest, FollowupToDevNullOffersEmptyGroupsAndOkWantsAGroup) {

@@ -32,7 +32,7 @@ class ComposeInTmux : public ::testing::Test {
   // A news base whose Editor is editor, with one article in misc.test.
   void makeBase(const std::string& editor) {
     base_ = std::make_unique<NewsBase>(std::vector<Group>{{"misc.test", "test"}}, true,
-                                       "Editor = " + editor + "\r\n");
+                                       "Editor = " + editor + "\r\nMailLog =\r\nNewsLog =\r\n");
     std::string text = makeArticle({"From: poster@example.org", "Newsgroups: misc.test",
                                     "Subject: Alpha", "Message-ID: <t1@example.org>"},
                                    "First alpha.\n");
