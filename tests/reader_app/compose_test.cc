@@ -467,6 +467,20 @@ TEST_F(ComposeTest, AliasesExpandNestedAndALoopEndsAsALiteralName) {
   EXPECT_NE(queued("2.txt").find("\r\nTo: Friends\r\n"), std::string::npos);
 }
 
+TEST_F(ComposeTest, ReReadingAnInvalidAliasFileSaysSoAndLeavesNoAliases) {
+  makeNews();
+  startApp();
+  writeFile(base().baseDir() + "tavik.ali", "friends: a@x.org\n");
+  std::string shot;
+  term().key(keyOf("AltO"));
+  term().key('r');
+  term().then([&] { shot = screen(); });
+  term().key(kKeyEnter);
+  run();
+  EXPECT_NE(shot.find("Invalid alias file"), std::string::npos) << shot;
+  EXPECT_TRUE(readerAliases().entries().empty());
+}
+
 TEST_F(ComposeTest, AnAddressThatWouldBeAnOptionIsRefused) {
   makeNews();
   editorScript("printf 'Hi.\\n' >> \"$1\"\n");
