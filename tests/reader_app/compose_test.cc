@@ -11,6 +11,7 @@
 
 #include "reader/alias_list.h"
 #include "tests/reader_app/compose_fixture.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
 namespace tavik::testing {
@@ -144,6 +145,28 @@ TEST_F(ComposeTest, MailReplyGoesToTheReplyAddressWithTheMailCopies) {
   EXPECT_EQ(field(parsed, "To"), "someone@example.org") << parsed;
   EXPECT_EQ(field(parsed, "Cc"), "copy@example.net");
   EXPECT_EQ(field(parsed, "Bcc"), "<absent>");
+}
+
+// The transport takes what the reader queued: tavlink hands the mail to its
+// Sendmail program and empties the queue.
+TEST_F(ComposeTest, TavlinkSendsAMailReplyTheReaderQueued) {
+  makeNews("Sendmail = sh record.sh\r\n");
+  writeFile(base().root() + "record.sh", "printf '%s\\n' \"$@\" > args.out; cat > message.out\n");
+  editorScript("printf 'Thanks.\\n' >> \"$1\"\n");
+  startApp();
+  openFirstArticle();
+  term().key(keyOf("AltM"));
+  confirmQuoteAndHeader();
+  run();
+  std::string text = queued("2.txt");
+  ProgramResult sent = base().run("link/tavlink", {"send"});
+  EXPECT_EQ(sent.exitCode, 0) << sent.out << sent.err;
+  EXPECT_EQ(readFile(base().root() + "args.out"),
+            "-f\ntester@testnode.example.org\n--\nsomeone@example.org\n");
+  std::string lf = text;
+  for (std::size_t at; (at = lf.find("\r\n")) != std::string::npos;) lf.replace(at, 2, "\n");
+  EXPECT_EQ(readFile(base().root() + "message.out"), lf);
+  EXPECT_EQ(queueFiles(), std::vector<std::string>{"sequence.seq"});
 }
 
 TEST_F(ComposeTest, ForwardSendsTheWholeArticleToTheAddressTyped) {
