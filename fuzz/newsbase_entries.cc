@@ -188,7 +188,9 @@ void fuzzIndex(const uint8_t* data, std::size_t size) {
 
   ActiveLine fields{"grp", "grp", low, static_cast<uint32_t>(low + counted)};
   BaseGroup group(fields, dir);
-  bringGroupIntoStep(group, snewsCompat, true);
+  // Every record committed by the history, so the take-in path is fuzzed too.
+  const RecordedHighs recorded{{"grp", UINT32_MAX}};
+  bringGroupIntoStep(group, snewsCompat, true, &recorded);
   TAVIK_FUZZ_CHECK(group.count() >= 0, "count stays a count");
   TAVIK_FUZZ_CHECK(group.low() >= low && group.high() >= static_cast<uint32_t>(low + counted),
                    "numbers only move up");
