@@ -17,7 +17,6 @@ namespace {
 
 // Batch lines are read 511 characters at a time.
 constexpr std::size_t kBatchLineLimit = 511;
-constexpr std::size_t kRnewsLength = 8;  // "#! rnews"
 
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
 
@@ -201,9 +200,7 @@ Unbatcher::Verdict Unbatcher::processBatchFile(const std::string& path, int64_t 
         return batch->error() ? readError(*batch) : Verdict::kKeep;
       }
     }
-    long length = -1;
-    std::string number = line.substr(kRnewsLength);
-    if (std::sscanf(number.c_str(), "%ld", &length) != 1) length = -1;
+    const long length = rnewsCount(line);
     int32_t count = static_cast<int32_t>(std::clamp<long>(length, -1, INT32_MAX));
 
     int64_t articleStart = batch->tell();
