@@ -64,7 +64,7 @@ void HistorySet::reserve(std::size_t identifiers, std::size_t textBytes) {
       slots_[at] = slot;
     }
   }
-  text_.reserve(textBytes);
+  if (textBytes > text_.capacity()) text_.reserve(textBytes);
 }
 
 void HistorySet::grow() { reserve(slots_.size() * kMaxLoadEighths / 4, 0); }
@@ -89,6 +89,19 @@ bool HistorySet::read(File& history) {
   if (size > 0) {
     reserve(static_cast<std::size_t>(size / 60), static_cast<std::size_t>(size) + kLengthBytes);
   }
+  // Keys are taken a few at a time: their slots are fetched from memory
+  // together instead of one wait per line.
+  struct Pending {
+    std::string_view key;
+    uint64_t hash;
+  };
+  constexpr std::size_t kBatch = 16;
+  Pending pending[kBatch];
+  std::size_t waiting = 0;
+  auto insertWaiting = [&] {
+    for (std::size_t i = 0; i < waiting; ++i) insert(pending[i].key, pending[i].hash);
+    waiting = 0;
+  };
   std::string spare;
   for (;;) {
     // Every whole line among the bytes read ahead, in place.
@@ -100,9 +113,15 @@ bool HistorySet::read(File& history) {
       const void* newline = std::memchr(start, '\n', ahead.size() - used);
       if (newline == nullptr) break;
       std::size_t length = static_cast<std::size_t>(static_cast<const char*>(newline) - start) + 1;
-      addLine(std::string_view(start, length));
       used += length;
+      if (*start != '<') continue;
+      std::string_view key = messageIdKey(std::string_view(start, std::min(length, kLineLimit)));
+      const uint64_t hash = hashOf(key);
+      if (!slots_.empty()) __builtin_prefetch(&slots_[home(hash)]);
+      pending[waiting++] = {key, hash};
+      if (waiting == kBatch) insertWaiting();
     }
+    insertWaiting();  // before the buffer moves on
     if (used > 0) {
       history.skip(used);
       continue;
@@ -134,6 +153,10 @@ std::size_t HistorySet::find(std::string_view key, uint64_t hash) const {
 
 void HistorySet::add(std::string_view identifier) {
   std::string_view key = messageIdKey(identifier);
+  insert(key, hashOf(key));
+}
+
+void HistorySet::insert(std::string_view key, uint64_t hash) {
   // Keys longer than the two length bytes hold are kept to the line limit
   // by the reader anyway; an offset must stay below kEmpty.
   if (key.empty() || key.size() > 0xFFFF ||
@@ -141,7 +164,6 @@ void HistorySet::add(std::string_view identifier) {
     return;
   }
   if (slots_.empty() || (count_ + 1) * 8 > slots_.size() * kMaxLoadEighths) grow();
-  const uint64_t hash = hashOf(key);
   Slot& slot = slots_[find(key, hash)];
   if (slot.offset != kEmpty) return;
   slot.tag = tagOf(hash);

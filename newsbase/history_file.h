@@ -50,6 +50,7 @@ class HistorySet {
   void reserve(std::size_t identifiers, std::size_t textBytes);
   void grow();
   void addLine(std::string_view line);
+  void insert(std::string_view key, uint64_t hash);
 
   std::string text_;
   std::vector<Slot> slots_;
