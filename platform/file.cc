@@ -414,6 +414,12 @@ bool File::sync() {
   return !error_;
 }
 
+bool File::startSync() {
+  if (!flushWrites()) return false;
+  raw_->startWriteback();
+  return !error_;
+}
+
 bool File::truncate(int64_t length) {
   if (!flushWrites()) return false;
   if (!dropReadAhead()) return false;

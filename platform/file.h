@@ -66,6 +66,9 @@ class File {
 
   bool flush();           // hands buffered bytes to the system
   bool sync();            // flush, then to stable storage
+  // Flushes and lets the system start writing to stable storage while the
+  // program goes on; false when the flush failed. A sync is still needed.
+  bool startSync();
   bool truncate(int64_t length);  // flushes first; position is kept
   // Flushes and releases the file; false if anything failed. Nothing but the
   // destructor may follow.
