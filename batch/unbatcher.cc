@@ -17,6 +17,8 @@ namespace {
 
 // Batch lines are read 511 characters at a time.
 constexpr std::size_t kBatchLineLimit = 511;
+// Room for the line that follows an article, read to see where it ends.
+constexpr std::size_t kLineEndSlack = 2 * kBatchLineLimit + 2;
 
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
 
@@ -206,6 +208,13 @@ Unbatcher::Verdict Unbatcher::processBatchFile(const std::string& path, int64_t 
     int32_t count = static_cast<int32_t>(std::clamp<long>(length, -1, INT32_MAX));
 
     int64_t articleStart = batch->tell();
+    // The whole article in the read buffer when it fits there: it is read
+    // several times (header, extent, every copy), and one that ran past the
+    // buffer's end would be read from the file again for each.
+    if (count > 0) {
+      batch->peek(std::min<std::size_t>(static_cast<std::size_t>(count) + kLineEndSlack,
+                                        File::kBufferSize));
+    }
     if (!scanner_.scanArticle(*batch, count, rnews_, &extraHeaders_)) {
       if (batch->error()) return readError(*batch);
       // A last part without a complete header ends the batch, unless its
