@@ -105,15 +105,27 @@ bool Unbatcher::endsAtBatchLine(File& batch, int64_t at) {
 
 bool Unbatcher::chainsToEnd(File& batch, int64_t from) {
   if (!batch.seek(from)) return false;
+  // Every batch line a chain passes through leads on as the chain does:
+  // remembered, so a hostile batch of many wrong counts is read a bounded
+  // number of times, not once per article.
+  std::vector<int64_t> passed;
+  auto settle = [&](bool result) {
+    for (int64_t at : passed) chainResults_[at] = result;
+    return result;
+  };
   std::string line;
-  while (batch.readLine(line, kBatchLineLimit)) {
+  for (;;) {
+    const int64_t at = batch.tell();
+    if (!batch.readLine(line, kBatchLineLimit)) return settle(!batch.error());
     if (startsWithLineEnd(line)) continue;
-    if (!rnews_.compare(line)) return false;
+    if (!rnews_.compare(line)) return settle(false);
+    auto known = chainResults_.find(at);
+    if (known != chainResults_.end()) return settle(known->second);
+    passed.push_back(at);
     long count = rnewsCount(line);
     char lastByte = 0;
-    if (count <= 0 || consumeCounted(batch, count, &lastByte) != 0) return false;
+    if (count <= 0 || consumeCounted(batch, count, &lastByte) != 0) return settle(false);
   }
-  return !batch.error();
 }
 
 Unbatcher::Extent Unbatcher::measureArticle(File& batch, int64_t articleStart, int32_t count) {
@@ -125,6 +137,8 @@ Unbatcher::Extent Unbatcher::measureArticle(File& batch, int64_t articleStart, i
   if (count > 0) {
     mode = kCharacter;
     batch.seek(articleStart);
+    // Batch lines inside the counted extent matter only when the count is
+    // wrong; they are looked for then.
     const int64_t remaining = consumeCounted(batch, count, &lastByte);
     // A count that took the carriage returns in is not short.
     extent.shortOfCount = remaining > 0 && batch.tell() - articleStart < count;
@@ -136,11 +150,11 @@ Unbatcher::Extent Unbatcher::measureArticle(File& batch, int64_t articleStart, i
     const bool countRight =
         remaining == 0 ? endsAtBatchLine(batch, countEnd) : !extent.shortOfCount;
     if (!countRight) {
-      for (int64_t at : batchLinesWithin(batch, articleStart, countEnd)) {
-        if (!chainsToEnd(batch, at)) continue;
+      for (int64_t start : batchLinesWithin(batch, articleStart, countEnd)) {
+        if (!chainsToEnd(batch, start)) continue;
         reportCountWrong(kCharacter);
-        batch.seek(at);
-        extent.end = at;
+        batch.seek(start);
+        extent.end = start;
         extent.shortOfCount = false;
         extent.endsWithLineFeed = true;  // a batch line starts a line
         return extent;
@@ -175,6 +189,12 @@ Unbatcher::Extent Unbatcher::measureArticle(File& batch, int64_t articleStart, i
         if (!piece.empty()) lastByte = piece.back();
       }
     }
+  }
+  if (count <= 0 && mark == headerEnd_ && mark > articleStart) {
+    // Nothing was read past the header the scanner found (a count of 0
+    // reads to the next batch line): look at its last byte.
+    char last = '\n';
+    if (batch.seek(mark - 1) && batch.read(&last, 1) == 1) lastByte = last;
   }
   batch.seek(mark);
   extent.end = mark;

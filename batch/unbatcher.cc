@@ -176,6 +176,7 @@ Unbatcher::Verdict Unbatcher::processBatchFile(const std::string& path, int64_t 
   }
   batchPath_ = path;
   batchModified_ = modified;
+  chainResults_.clear();
   batchSize_ = batch->size();
   std::printf("Processing %s\n", visibleText(path).c_str());
 

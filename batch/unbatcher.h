@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "batch/cached_group.h"
@@ -124,6 +125,9 @@ class Unbatcher {
   // The batch's last change (seconds since 1970), 0 when unknown.
   int64_t batchModified_ = 0;
   Extent extent_;
+  // Batch line position -> whether its chain of counts reaches the end of
+  // the batch; for the batch being filed.
+  std::unordered_map<int64_t, bool> chainResults_;
   // The line end a short last article gets before its separator; empty
   // when it ends with one.
   std::string addedLineEnd_;

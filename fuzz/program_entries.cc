@@ -96,10 +96,10 @@ void fuzzBatch(const uint8_t* data, std::size_t size) {
   // Fresh batches may still be in transfer; old ones were broken off for good.
   if (options & 0x20) {
     for (const char* name : {"b1", "b2"}) {
-      std::error_code ignored;
+      std::error_code error;
       const std::filesystem::path path = base.newsDir() + name;
-      std::filesystem::last_write_time(
-          path, std::filesystem::last_write_time(path, ignored) - std::chrono::hours(2), ignored);
+      const auto changed = std::filesystem::last_write_time(path, error);
+      if (!error) std::filesystem::last_write_time(path, changed - std::chrono::hours(2), error);
     }
   }
 

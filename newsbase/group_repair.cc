@@ -41,6 +41,41 @@ void truncateOrStop(File& file, int64_t length) {
   if (!file.truncate(length)) repairFailed(file.path(), file.lastError());
 }
 
+// The length of the separator at `at` in data, or 0 when there is none.
+int64_t separatorAt(File& data, int64_t at) {
+  char tail[16] = {};
+  const int64_t size = data.size();
+  if (at > size || !data.seek(at)) return 0;
+  const std::size_t got =
+      data.read(tail, static_cast<std::size_t>(std::min<int64_t>(size - at, kSnewsSeparator.size())));
+  const std::string_view after(tail, got);
+  if (after.substr(0, kSnewsSeparator.size()) == kSnewsSeparator) {
+    return static_cast<int64_t>(kSnewsSeparator.size());
+  }
+  if (after.substr(0, kNativeSeparator.size()) == kNativeSeparator) {
+    return static_cast<int64_t>(kNativeSeparator.size());
+  }
+  return 0;
+}
+
+// True when the index's last record ends, with its separator, where the
+// group file ends (an empty index: an empty group file).
+bool indexDescribes(const std::string& indexPath, const std::string& groupPath) {
+  std::unique_ptr<File> index = File::open(indexPath, "rb");
+  std::unique_ptr<File> data = File::open(groupPath, "rb");
+  if (!index || !data) return false;
+  const int64_t records = index->size() / static_cast<int64_t>(IndexEntry::kBytes);
+  if (records == 0) return data->size() == 0;
+  IndexEntry last;
+  if (!index->seek((records - 1) * static_cast<int64_t>(IndexEntry::kBytes)) ||
+      !last.read(*index, nullptr) || last.offset < 0) {
+    return false;
+  }
+  const int64_t end = static_cast<int64_t>(last.offset) + last.length;
+  const int64_t separator = separatorAt(*data, end);
+  return separator > 0 && end + separator == data->size();
+}
+
 // Throws away an expiry that had not begun its replacements, or finishes one
 // that had. ".tdx" goes last when throwing away and ".tmp" before ".itx"
 // when finishing, so a stop between two steps leaves the same decision for
@@ -50,6 +85,13 @@ void settleTemporaries(const BaseGroup& group) {
   int error = 0;
   if (fs.exists(group.filePath(".tdx"))) {
     for (const char* extension : {".tmp", ".itx", ".tdx"}) fs.remove(group.filePath(extension), &error);
+    return;
+  }
+  // The index in place must be the new one: one that does not describe the
+  // new group file (its ".tdx" lost some other way than by its rename) is
+  // the old one, and the expiry is thrown away after all.
+  if (fs.exists(group.filePath(".tmp")) && !indexDescribes(group.filePath(".cdx"), group.filePath(".tmp"))) {
+    for (const char* extension : {".tmp", ".itx"}) fs.remove(group.filePath(extension), &error);
     return;
   }
   const std::pair<const char*, const char*> moves[] = {{".tmp", ""}, {".itx", ".idx"}};
@@ -116,17 +158,10 @@ void cutUnindexedText(const BaseGroup& group, File& index, int64_t records) {
     }
     end = static_cast<int64_t>(last.offset) + last.length;
     if (end > size) return;  // not ours to mend: the index is corrupt
-    char tail[16] = {};
-    const std::size_t got =
-        data->seek(end) ? data->read(tail, std::min<int64_t>(size - end, kSnewsSeparator.size())) : 0;
-    const std::string_view after(tail, got);
-    if (after.substr(0, kSnewsSeparator.size()) == kSnewsSeparator) {
-      end += static_cast<int64_t>(kSnewsSeparator.size());
-    } else if (after.substr(0, kNativeSeparator.size()) == kNativeSeparator) {
-      end += static_cast<int64_t>(kNativeSeparator.size());
-    } else {
-      return;  // no separator where the record ends: a corrupt index, left alone
-    }
+    const int64_t separator = separatorAt(*data, end);
+    // No separator where the record ends: a corrupt index, left alone.
+    if (separator == 0) return;
+    end += separator;
   }
   if (size > end) truncateOrStop(*data, end);
 }

@@ -26,7 +26,8 @@ bool readRecordedHighs(const std::string& historyPath, RecordedHighs* highs);
 // Only after an interrupted expiry (see the expiry mark below):
 // - ".tdx" still there: the expiry had not begun its replacements and is
 //   thrown away (".tmp", ".itx", then ".tdx" removed). ".tdx" gone: ".tmp"
-//   and ".itx" replace the group file and the SNEWS index.
+//   and ".itx" replace the group file and the SNEWS index, provided the
+//   index in place describes ".tmp" (else it is the old one: thrown away).
 // - Fewer records than high - low then mean the first articles are gone:
 //   low grows to match.
 // Always:

@@ -65,6 +65,11 @@ const std::string kB = article("b", "second\n");
 const std::string kC = article("c", "third\n");
 const std::string kQuoting = article("q", "a quoted batch line:\n#! rnews 1234\nend\n");
 const std::string kLong = article("long", std::string(600, 'x') + "\n");
+const std::string kNoLineEnd = [] {
+  std::string text = article("z", "no line end\n");
+  text.pop_back();
+  return text;
+}();
 const std::string kWithCr = article("cr", "stray\rreturns\r\n");
 
 INSTANTIATE_TEST_SUITE_P(
@@ -83,6 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {kWithCr, kB},
                   "Character count wrong in article <cr@h> in comp.a\n"},
         CountCase{"QuotedBatchLineStaysBodyText", exact(kQuoting) + exact(kB), {kQuoting, kB}, ""},
+        CountCase{"ZeroCountAtTheEndWithoutALineEnd",
+                  exact(kA) + counted(kNoLineEnd, 0),
+                  {kA, kNoLineEnd + "\n"},
+                  ""},
         CountCase{"SwallowedLineThatDoesNotChainStaysBodyText",
                   counted(kA + "#! rnews 9999\nnot an article\n", 400) + exact(kLong),
                   {kA + "#! rnews 9999\nnot an article\n", kLong},

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <random>
 
@@ -144,8 +145,20 @@ TEST_P(TavbatchFaults, EveryFailingCallThenOneRunEqualsACleanRun) {
     }
     ++injected;
     EXPECT_TRUE(first.exitCode == 0 || first.exitCode == 1) << first.exitCode << first.err;
+    // A disk error names the file and the system's reason.
+    for (const char* message : {"Disk error writing news\n", "Newsgroup file open error\n"}) {
+      std::size_t at = first.err.find(message);
+      if (at == std::string::npos) continue;
+      const std::string next = first.err.substr(at + std::strlen(message));
+      EXPECT_EQ(next.rfind(base.root(), 0), 0u) << first.err;
+      EXPECT_NE(next.find(": "), std::string::npos) << first.err;
+    }
     expectActiveOldOrComplete(base, activeBefore, kGroups);
     if (first.exitCode == 0) expectNothingLost(base, feed, true);
+
+    // Every third time the same call fails again, now in the run that
+    // repairs the first one's stop.
+    if (n % 3 == 0) base.run(kTavbatch, {}, faulty);
 
     ProgramResult second = base.run(kTavbatch);
     ASSERT_EQ(second.exitCode, 0) << second.out << second.err;

@@ -208,6 +208,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SettleCase{"ThrowingAwayAfterTheGroupFile", 2, {{".tmp", kRemove}}},
                       SettleCase{"ThrowingAwayAfterTheSnewsIndex", 2,
                                  {{".tmp", kRemove}, {".itx", kRemove}}},
+                      // As an older settling left it, removing ".tdx" first.
+                      SettleCase{"NewIndexLostBeforeItsRename", 2, {{".tdx", kRemove}}},
+                      SettleCase{"NewIndexesLostBeforeTheirRenames", 2,
+                                 {{".tdx", kRemove}, {".itx", kRemove}}},
                       SettleCase{"BetweenTheReplacements", 3, {}},
                       SettleCase{"FinishingAfterTheGroupFile", 3, {{".tmp", ""}}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -207,7 +207,8 @@ TEST_F(GroupListTest, InterruptedExpiryIsSettledBeforeTheGroupsAreShown) {
   EXPECT_FALSE(fileExists(base().baseDir() + "expire.run"));
   EXPECT_FALSE(fileExists(base().groupFile("misc", ".tmp")));
   EXPECT_EQ(readFile(base().groupFile("misc")), articles[3] + "@@@@END\r\n");
-  const ActiveEntry* entry = findActive(parseActive(base().activeText()), "misc.test");
+  const std::vector<ActiveEntry> active = parseActive(base().activeText());
+  const ActiveEntry* entry = findActive(active, "misc.test");
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->low, 3u);
   EXPECT_EQ(entry->high, 4u);
