@@ -42,3 +42,17 @@ copy_installation() {
   cp -r "$1" "$2"
   sed -i "s|$1/|$2/|" "$2/tavik.ini"
 }
+
+# Seconds of copying the directory $2 to $3 (removed first) in place $1: cp
+# alone on tmpfs, cp and an fsync of each copy on the disk. Needs $measure.
+time_copy() {
+  local out
+  rm -rf "$3"
+  sync
+  if [ "$1" = tmpfs ]; then
+    out=$("$measure" cp -r "$2" "$3" 2>&1 >/dev/null)
+  else
+    out=$("$measure" sh -c "cp -r '$2' '$3' && sync '$3'/*" 2>&1 >/dev/null)
+  fi
+  seconds "$out"
+}

@@ -20,16 +20,19 @@ measure="$build/bench/batch/measure_command"
 works=()
 trap 'rm -rf "${works[@]}"' EXIT
 
-# Files the batches of installation $1 once in a copy of it; prints the
-# measure line.
+# Files the batches of installation $1 once in a copy of it; appends the
+# seconds to the array named $2 and keeps the peak memory in rss.
 file_once() {
+  local -n times=$2
   copy_installation "$1" "$work/run"
   sync
-  local out
+  local out r
   out=$(cd "$work/run" && TAVIK="$work/run" "$measure" "$build/batch/tavbatch" 2>&1 >/dev/null | tail -1)
   grep -q "status=0" <<<"$out" || { echo "tavbatch failed: $out" >&2; exit 1; }
   if ls "$work/run/spool/articles" | grep -q .; then echo "batches left behind" >&2; exit 1; fi
-  echo "$out"
+  times+=("$(seconds "$out")")
+  r=$(maxrss_kb "$out")
+  if (( r > rss )); then rss=$r; fi
 }
 
 for place in ${BENCH_PLACES:-tmpfs disk}; do
@@ -39,18 +42,8 @@ for place in ${BENCH_PLACES:-tmpfs disk}; do
   "$build/bench/batch/make_news_load" "$work/load" 30 20000 20 100000 1 4 >/dev/null
   anchor=(); tavbatch=(); rss=0
   for round in $(seq "$rounds"); do
-    rm -rf "$work/copy"
-    sync
-    if [ "$place" = tmpfs ]; then
-      out=$("$measure" cp -r "$work/load/spool/articles" "$work/copy" 2>&1 >/dev/null)
-    else
-      out=$("$measure" sh -c "cp -r '$work/load/spool/articles' '$work/copy' && sync '$work/copy'/*" 2>&1 >/dev/null)
-    fi
-    anchor+=("$(seconds "$out")")
-    out=$(file_once "$work/load")
-    tavbatch+=("$(seconds "$out")")
-    r=$(maxrss_kb "$out")
-    (( r > rss )) && rss=$r
+    anchor+=("$(time_copy "$place" "$work/load/spool/articles" "$work/copy")")
+    file_once "$work/load" tavbatch
   done
   if [ "$place" = tmpfs ]; then
     echo "tmpfs ($dir), $rounds rounds:"
@@ -64,10 +57,7 @@ for place in ${BENCH_PLACES:-tmpfs disk}; do
     for round in $(seq "$rounds"); do
       out=$("$measure" cat "$work/long/spool/news/history.snw" 2>&1 >/dev/null)
       cat_times+=("$(seconds "$out")")
-      out=$(file_once "$work/long")
-      long+=("$(seconds "$out")")
-      r=$(maxrss_kb "$out")
-      (( r > rss )) && rss=$r
+      file_once "$work/long" long
     done
     echo "  with 1,000,000 history lines: $(stats "${long[@]}") s, peak memory $((rss / 1024)) MB"
     awk -v l="$(median "${long[@]}")" -v s="$(median "${tavbatch[@]}")" -v c="$(median "${cat_times[@]}")" \

@@ -38,15 +38,8 @@ for place in ${BENCH_PLACES:-tmpfs disk}; do
 
   copy=(); expire=(); read=(); conv=()
   for round in $(seq "$rounds"); do
-    rm -rf "$work/copy"
     copy_installation "$work/filed" "$work/run"
-    sync
-    if [ "$place" = tmpfs ]; then
-      out=$("$measure" cp -r "$groups" "$work/copy" 2>&1 >/dev/null)
-    else
-      out=$("$measure" sh -c "cp -r '$groups' '$work/copy' && sync '$work/copy'/*" 2>&1 >/dev/null)
-    fi
-    copy+=("$(seconds "$out")")
+    copy+=("$(time_copy "$place" "$groups" "$work/copy")")
     out=$(cd "$work/run" && TAVIK="$work/run" "$measure" "$build/expire/tavexpir" 10 2>&1 >"$work/report")
     expire+=("$(seconds "$out")")
     grep -q "status=0" <<<"$out" || { echo "tavexpir failed: $out"; exit 1; }
