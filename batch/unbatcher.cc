@@ -223,6 +223,7 @@ Unbatcher::Verdict Unbatcher::processBatchFile(const std::string& path, int64_t 
       if (batchGrew(*batch) || (count > 0 && recentlyChanged())) return keepInTransfer();
       return Verdict::kDelete;
     }
+    if (!noDuplicateCheck_.given() && messageId_.found()) historySet_.prefetch(messageId_.value());
     headerEnd_ = count == 0 ? articleStart + scanner_.entry.length : batch->tell();
     extent_ = measureArticle(*batch, articleStart, count);
     if (batch->error()) return readError(*batch);

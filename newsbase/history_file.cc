@@ -181,4 +181,10 @@ bool HistorySet::contains(std::string_view identifier) const {
   return slots_[find(key, hash)].offset != kEmpty;
 }
 
+void HistorySet::prefetch(std::string_view identifier) const {
+  if (count_ == 0) return;
+  const Slot& slot = slots_[home(hashOf(messageIdKey(identifier)))];
+  __builtin_prefetch(&slot);
+}
+
 }  // namespace tavik

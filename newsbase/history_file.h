@@ -33,6 +33,9 @@ class HistorySet {
   // for appending.
   bool read(File& history);
   bool contains(std::string_view identifier) const;
+  // Starts fetching what contains(identifier) will look at, so that work
+  // done meanwhile hides the wait for memory.
+  void prefetch(std::string_view identifier) const;
   std::size_t size() const { return count_; }
   void add(std::string_view identifier);
 
