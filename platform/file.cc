@@ -302,6 +302,10 @@ bool File::write(const void* data, std::size_t size) {
     rawOffset_ = end;
   }
   const char* in = static_cast<const char*>(data);
+  // What would not fit goes out first: the buffer keeps its one block and
+  // is never grown and copied.
+  if (!pending_.empty() && pending_.size() + size > kBufferSize && !flushWrites()) return false;
+  if (pending_.capacity() < kBufferSize) pending_.reserve(kBufferSize);
   if (text_) {
     // Line by line: a byte at a time costs more than the system's write.
     const char* end = in + size;
