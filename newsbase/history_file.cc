@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/file.h"
+#include "platform/large_pages.h"
 
 namespace tavik {
 namespace {
@@ -56,6 +57,9 @@ void HistorySet::reserve(std::size_t identifiers, std::size_t textBytes) {
   while (capacity * kMaxLoadEighths < identifiers * 8) capacity *= 2;
   if (capacity > slots_.size()) {
     std::vector<Slot> old = std::move(slots_);
+    slots_.clear();
+    slots_.reserve(capacity);
+    adviseLargePages(slots_.data(), capacity * sizeof(Slot));
     slots_.assign(capacity, Slot());
     for (const Slot& slot : old) {
       if (slot.offset == kEmpty) continue;
@@ -64,7 +68,10 @@ void HistorySet::reserve(std::size_t identifiers, std::size_t textBytes) {
       slots_[at] = slot;
     }
   }
-  if (textBytes > text_.capacity()) text_.reserve(textBytes);
+  if (textBytes > text_.capacity()) {
+    text_.reserve(textBytes);
+    adviseLargePages(text_.data(), text_.capacity());
+  }
 }
 
 void HistorySet::grow() { reserve(slots_.size() * kMaxLoadEighths / 4, 0); }
