@@ -230,7 +230,8 @@ Unbatcher::Verdict Unbatcher::processBatchFile(const std::string& path, int64_t 
     if (extent_.shortOfCount) {
       if (batchGrew(*batch) || recentlyChanged()) return keepInTransfer();
       std::fprintf(stderr, "Article %s in %s broken off after %ld of %ld bytes\n",
-                   messageId_.found() ? messageId_.value().c_str() : "", path.c_str(),
+                   visibleText(messageId_.found() ? messageId_.value() : "").c_str(),
+                   visibleText(path).c_str(),
                    static_cast<long>(extent_.counted), length);
     }
     addedLineEnd_ = extent_.endsWithLineFeed ? std::string() : lineEndOf(*batch, articleStart);
