@@ -23,8 +23,8 @@ void copyRange(File& from, File& to, int64_t length) {
   while (length > 0) {
     std::string_view ahead = from.peek(1);
     if (ahead.empty()) return;
-    std::size_t take = length < static_cast<int64_t>(ahead.size()) ? static_cast<std::size_t>(length)
-                                                                   : ahead.size();
+    std::size_t take = static_cast<std::size_t>(
+        std::min<int64_t>(length, static_cast<int64_t>(ahead.size())));
     to.write(ahead.data(), take);
     from.skip(take);
     length -= static_cast<int64_t>(take);

@@ -150,7 +150,8 @@ std::size_t HistorySet::find(std::string_view key, uint64_t hash) const {
     const Slot& slot = slots_[at];
     if (slot.offset == kEmpty) return at;
     if (slot.tag != tag) continue;
-    const unsigned char* stored = reinterpret_cast<const unsigned char*>(text_.data()) + slot.offset;
+    const unsigned char* stored =
+        reinterpret_cast<const unsigned char*>(text_.data()) + slot.offset;
     std::size_t length = stored[0] | static_cast<std::size_t>(stored[1]) << 8;
     if (length == key.size() && std::memcmp(stored + kLengthBytes, key.data(), length) == 0) {
       return at;
