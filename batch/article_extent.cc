@@ -2,12 +2,14 @@
 // returns), the lines it runs on with past a wrong count, or the first
 // "#! rnews" line of the articles a count too large swallowed.
 
-#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "batch/unbatcher.h"
+#include "common/visible_text.h"
 #include "platform/file.h"
 
 namespace tavik {
@@ -25,49 +27,71 @@ bool startsWithLineEnd(const std::string& line) {
   return !line.empty() && (line[0] == '\r' || line[0] == '\n');
 }
 
-long rnewsCount(const std::string& line) {
-  long length = -1;
-  std::string number = line.substr(kRnewsLength);
-  if (std::sscanf(number.c_str(), "%ld", &length) != 1) return -1;
-  return length;
+// Carriage returns are rare in most batches: memchr finds there are none
+// far faster than a loop over the bytes.
+std::size_t carriageReturns(std::string_view bytes) {
+  std::size_t found = 0;
+  const char* at = bytes.data();
+  const char* end = at + bytes.size();
+  while (at < end) {
+    const void* next = std::memchr(at, '\r', static_cast<std::size_t>(end - at));
+    if (next == nullptr) break;
+    ++found;
+    at = static_cast<const char*>(next) + 1;
+  }
+  return found;
 }
 
-// Consumes count bytes other than carriage returns; false at the end of
-// the file before that.
-bool skipCounted(File& batch, long count) {
-  char buffer[16384];
+// Consumes bytes until count of them other than carriage returns are
+// consumed or the file ends; the number still to count (0 when all were).
+// *lastByte gets the last byte consumed, if any.
+int64_t consumeCounted(File& batch, int64_t count, char* lastByte) {
   while (count > 0) {
-    std::size_t want = count < static_cast<long>(sizeof buffer) ? static_cast<std::size_t>(count)
-                                                                : sizeof buffer;
-    std::size_t got = batch.read(buffer, want);
-    if (got == 0) return false;
-    for (std::size_t i = 0; i < got; ++i) {
-      if (buffer[i] != '\r') --count;
-    }
+    std::string_view ahead = batch.peek(1);
+    if (ahead.empty()) break;
+    // No more bytes than are left to count; the carriage returns among them
+    // leave some over for the next block.
+    std::size_t take = count < static_cast<int64_t>(ahead.size()) ? static_cast<std::size_t>(count)
+                                                                  : ahead.size();
+    count -= static_cast<int64_t>(take - carriageReturns(ahead.substr(0, take)));
+    *lastByte = ahead[take - 1];
+    batch.skip(take);
   }
-  return true;
+  return count;
 }
 
 }  // namespace
 
-void Unbatcher::reportCountWrong(CopyMode mode) const {
-  std::fprintf(stderr, "%s count wrong in article %s in %s\n", kModeNames[mode],
-               messageId_.found() ? messageId_.value().c_str() : "",
-               newsgroups_.found() ? newsgroups_.value().c_str() : "");
+long rnewsCount(const std::string& line) {
+  if (line.size() < kRnewsLength) return -1;
+  // As "%ld" reads it, without scanf's cost at every article.
+  const char* from = line.c_str() + kRnewsLength;
+  char* end = nullptr;
+  long length = std::strtol(from, &end, 10);
+  return end == from ? -1 : length;
 }
 
-bool Unbatcher::isRnewsAt(File& batch, const char* buffer, std::size_t size, std::size_t i,
-                          int64_t bufferStart) {
-  if (i + kRnewsLength <= size) {
-    return rnews_.compare(std::string_view(buffer + i, kRnewsLength));
+void Unbatcher::reportCountWrong(CopyMode mode) const {
+  std::fprintf(stderr, "%s count wrong in article %s in %s\n", kModeNames[mode],
+               visibleText(messageId_.found() ? messageId_.value() : "").c_str(),
+               visibleText(newsgroups_.found() ? newsgroups_.value() : "").c_str());
+}
+
+std::vector<int64_t> Unbatcher::batchLinesWithin(File& batch, int64_t from, int64_t to) {
+  std::vector<int64_t> lines;
+  batch.seek(from);
+  std::string piece;
+  bool complete = true;
+  bool lineStart = true;
+  bool firstLine = true;
+  while (lines.size() < kChainChecksPerArticle) {
+    const int64_t pieceStart = batch.tell();
+    if (pieceStart >= to || !batch.readLinePiece(piece, kPieceLimit, &complete)) break;
+    if (lineStart && !firstLine && rnews_.compare(piece)) lines.push_back(pieceStart);
+    lineStart = complete;
+    firstLine = false;
   }
-  // Across the end of what was read: look in the file, then come back.
-  std::string head(kRnewsLength, '\0');
-  const int64_t back = batch.tell();
-  bool found = batch.seek(bufferStart + static_cast<int64_t>(i)) &&
-               batch.read(head.data(), kRnewsLength) == kRnewsLength && rnews_.compare(head);
-  batch.seek(back);
-  return found;
+  return lines;
 }
 
 bool Unbatcher::endsAtBatchLine(File& batch, int64_t at) {
@@ -99,7 +123,8 @@ bool Unbatcher::chainsToEnd(File& batch, int64_t from) {
     if (known != chainResults_.end()) return settle(known->second);
     passed.push_back(at);
     long count = rnewsCount(line);
-    if (count <= 0 || !skipCounted(batch, count)) return settle(false);
+    char lastByte = 0;
+    if (count <= 0 || consumeCounted(batch, count, &lastByte) != 0) return settle(false);
   }
 }
 
@@ -112,41 +137,11 @@ Unbatcher::Extent Unbatcher::measureArticle(File& batch, int64_t articleStart, i
   if (count > 0) {
     mode = kCharacter;
     batch.seek(articleStart);
-    int64_t remaining = count;
-    // Line starts inside the counted extent that may be batch lines, in
-    // case the count is wrong; the first line of the article is none.
-    std::vector<int64_t> inside;
-    bool lineStartNext = false;
-    int64_t at = articleStart;
-    static char buffer[kPieceLimit];
-    while (remaining > 0) {
-      // Every byte counts at most once, so reading remaining bytes never
-      // reads past the counted extent.
-      const std::size_t want =
-          static_cast<std::size_t>(std::min<int64_t>(remaining, sizeof buffer));
-      const std::size_t got = batch.read(buffer, want);
-      if (got == 0) {
-        // A count that took the carriage returns in is not short.
-        extent.shortOfCount = at - articleStart < count;
-        break;
-      }
-      std::size_t used = got;
-      std::size_t counted = 0;
-      for (std::size_t i = 0; i < got; ++i) {
-        if (buffer[i] != '\r' && ++counted == static_cast<std::size_t>(remaining)) {
-          used = i + 1;
-          break;
-        }
-      }
-      for (std::size_t i = 0; i < used && inside.size() < kChainChecksPerArticle; ++i) {
-        if (lineStartNext && isRnewsAt(batch, buffer, got, i, at)) inside.push_back(at + i);
-        lineStartNext = buffer[i] == '\n';
-      }
-      remaining -= static_cast<int64_t>(counted);
-      lastByte = buffer[used - 1];
-      at += static_cast<int64_t>(used);
-      if (used < got) batch.seek(at);
-    }
+    // Batch lines inside the counted extent matter only when the count is
+    // wrong; they are looked for then.
+    const int64_t remaining = consumeCounted(batch, count, &lastByte);
+    // A count that took the carriage returns in is not short.
+    extent.shortOfCount = remaining > 0 && batch.tell() - articleStart < count;
     extent.counted = count - remaining;
     const int64_t countEnd = batch.tell();
     // A count that ends where the next article begins is right, whatever
@@ -154,8 +149,8 @@ Unbatcher::Extent Unbatcher::measureArticle(File& batch, int64_t articleStart, i
     // lead on to the end of the batch, took in the articles after it.
     const bool countRight =
         remaining == 0 ? endsAtBatchLine(batch, countEnd) : !extent.shortOfCount;
-    if (!inside.empty() && !countRight) {
-      for (int64_t start : inside) {
+    if (!countRight) {
+      for (int64_t start : batchLinesWithin(batch, articleStart, countEnd)) {
         if (!chainsToEnd(batch, start)) continue;
         reportCountWrong(kCharacter);
         batch.seek(start);

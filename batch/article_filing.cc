@@ -10,25 +10,24 @@
 #include "common/fatal.h"
 #include "common/visible_text.h"
 #include "newsbase/group_repair.h"
+#include "newsbase/padded_number.h"
 #include "newsbase/snews_index.h"
 #include "platform/file_system.h"
 
 namespace tavik {
 namespace {
 
-constexpr std::size_t kCopyChunk = 64 * 1024;
 constexpr const char* kGroupSeparators = " ,\t\r\n";
 
 void copyRange(File& from, File& to, int64_t length) {
-  static char buffer[kCopyChunk];
   while (length > 0) {
-    std::size_t want = length < static_cast<int64_t>(sizeof buffer)
-                           ? static_cast<std::size_t>(length)
-                           : sizeof buffer;
-    std::size_t got = from.read(buffer, want);
-    if (got == 0) return;
-    to.write(buffer, got);
-    length -= static_cast<int64_t>(got);
+    std::string_view ahead = from.peek(1);
+    if (ahead.empty()) return;
+    std::size_t take = static_cast<std::size_t>(
+        std::min<int64_t>(length, static_cast<int64_t>(ahead.size())));
+    to.write(ahead.data(), take);
+    from.skip(take);
+    length -= static_cast<int64_t>(take);
   }
 }
 
@@ -51,7 +50,8 @@ bool Unbatcher::fileArticle(File& batch, int64_t articleStart, int32_t count) {
     // The index keeps 24 bits of a length; a wrapped one would point into
     // the middle of the next article.
     std::fprintf(stderr, "Article %s too large (%lu bytes) in %s - not filed\n",
-                 identifier.c_str(), static_cast<unsigned long>(length), batchPath_.c_str());
+                 visibleText(identifier).c_str(), static_cast<unsigned long>(length),
+                 visibleText(batchPath_).c_str());
     batch.seek(extent_.end);
     return true;
   }
@@ -60,7 +60,10 @@ bool Unbatcher::fileArticle(File& batch, int64_t articleStart, int32_t count) {
   names.resize(std::min<std::size_t>(names.size(), 511));
 
   const std::size_t historyMark = pendingHistory_.size();
-  pendingHistory_ += identifier + " " + std::to_string(now_) + " ";
+  pendingHistory_ += identifier;
+  pendingHistory_ += ' ';
+  appendPadded(pendingHistory_, now_, 0);
+  pendingHistory_ += ' ';
 
   // The copies written so far, to be taken back when a later one finds no
   // room: an article is in all of its groups or in none.
@@ -171,9 +174,10 @@ int32_t Unbatcher::writeArticleToGroup(CachedGroup* group, File& batch, int64_t 
     }
   }
 
-  char number[16];
-  std::snprintf(number, sizeof number, " %08lu  ", static_cast<unsigned long>(group->high()));
-  pendingHistory_ += group->name() + number;
+  pendingHistory_ += group->name();
+  pendingHistory_ += ' ';
+  appendPadded(pendingHistory_, group->high(), 8);
+  pendingHistory_ += "  ";
   if (verbose_.given()) {
     std::printf("%s -> %s\n", visibleText(messageId_.found() ? messageId_.value() : "").c_str(),
                 visibleText(group->name()).c_str());

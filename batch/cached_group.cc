@@ -10,9 +10,14 @@
 namespace tavik {
 namespace {
 
-bool flushOne(const std::unique_ptr<File>& file, bool durable, WriteFailure* failure) {
+enum class Flush { kToSystem, kStartWriteback, kToDisk };
+
+bool flushOne(const std::unique_ptr<File>& file, Flush how, WriteFailure* failure) {
   if (!file) return true;
-  bool ok = (durable ? file->sync() : file->flush()) && !file->error();
+  bool ok = how == Flush::kToDisk         ? file->sync()
+            : how == Flush::kStartWriteback ? file->startSync()
+                                            : file->flush();
+  ok = ok && !file->error();
   if (!ok && failure != nullptr && failure->path.empty()) {
     failure->path = file->path();
     failure->error = file->lastError();
@@ -39,22 +44,31 @@ CachedGroup* CachedGroupList::leastRecentlyUsed(CachedGroup* self) const {
   return candidate;
 }
 
-bool CachedGroupList::flushAll(bool durable, WriteFailure* failure) {
+bool CachedGroupList::startWriteback(WriteFailure* failure) {
   bool ok = true;
-  for (int i = 0; i < groups().count(); ++i) ok = at(i)->flushFiles(durable, failure) && ok;
+  for (int i = 0; i < groups().count(); ++i) {
+    CachedGroup* group = at(i);
+    for (const std::unique_ptr<File>* file :
+         {&group->groupFile, &group->indexFile, &group->snewsIndexFile}) {
+      ok = flushOne(*file, Flush::kStartWriteback, failure) && ok;
+    }
+  }
   return ok;
 }
 
 bool CachedGroupList::closeAll(bool durable, WriteFailure* failure) {
-  bool ok = true;
+  // Every file on its way to the disk at once: the syncs that follow then
+  // wait for one another's writes instead of each for its own.
+  bool ok = !durable || startWriteback(failure);
   for (int i = 0; i < groups().count(); ++i) ok = at(i)->closeFiles(durable, failure) && ok;
   return ok;
 }
 
 bool CachedGroup::flushFiles(bool durable, WriteFailure* failure) {
-  bool ok = flushOne(groupFile, durable, failure);
-  ok = flushOne(indexFile, durable, failure) && ok;
-  ok = flushOne(snewsIndexFile, durable, failure) && ok;
+  const Flush how = durable ? Flush::kToDisk : Flush::kToSystem;
+  bool ok = flushOne(groupFile, how, failure);
+  ok = flushOne(indexFile, how, failure) && ok;
+  ok = flushOne(snewsIndexFile, how, failure) && ok;
   return ok;
 }
 

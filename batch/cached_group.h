@@ -61,9 +61,11 @@ class CachedGroupList : public BaseGroupList {
   // or self when there is none.
   CachedGroup* leastRecentlyUsed(CachedGroup* self) const;
 
-  // flushFiles on every group; false when any failed.
-  bool flushAll(bool durable, WriteFailure* failure = nullptr);
   bool closeAll(bool durable, WriteFailure* failure = nullptr);
+  // Flushes every open file and lets the system start writing them to the
+  // disk while filing goes on; false on a write error, which failure (when
+  // given) then names.
+  bool startWriteback(WriteFailure* failure = nullptr);
 
  private:
   uint32_t useCounter_ = 1;

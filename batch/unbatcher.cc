@@ -18,7 +18,8 @@ namespace {
 
 // Batch lines are read 511 characters at a time.
 constexpr std::size_t kBatchLineLimit = 511;
-constexpr std::size_t kRnewsLength = 8;  // "#! rnews"
+// Room for the line that follows an article, read to see where it ends.
+constexpr std::size_t kLineEndSlack = 2 * kBatchLineLimit + 2;
 
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
 
@@ -133,7 +134,9 @@ int Unbatcher::run(int argc, char** argv) {
 
 bool Unbatcher::commitHistory(bool durable) {
   // A history line commits its copies: it must never go out before them.
-  if (!noPosting_.given() && !groups_->flushAll(false, &failure_)) return false;
+  // Starting the group files' writeback here, batch by batch, spreads the
+  // disk's work over the run instead of leaving it all to the final sync.
+  if (!noPosting_.given() && !groups_->startWriteback(&failure_)) return false;
   bool ok = true;
   if (!pendingHistory_.empty()) {
     ok = history_->write(pendingHistory_);
@@ -155,7 +158,8 @@ bool Unbatcher::recentlyChanged() const {
 }
 
 Unbatcher::Verdict Unbatcher::keepInTransfer() const {
-  std::printf("%s is still in transfer - kept for the next run\n", visibleText(batchPath_).c_str());
+  std::printf("%s is still in transfer - kept for the next run\n",
+              visibleText(batchPath_).c_str());
   return Verdict::kKeep;
 }
 
@@ -204,12 +208,17 @@ Unbatcher::Verdict Unbatcher::processBatchFile(const std::string& path, int64_t 
         return batch->error() ? readError(*batch) : Verdict::kKeep;
       }
     }
-    long length = -1;
-    std::string number = line.substr(kRnewsLength);
-    if (std::sscanf(number.c_str(), "%ld", &length) != 1) length = -1;
+    const long length = rnewsCount(line);
     int32_t count = static_cast<int32_t>(std::clamp<long>(length, -1, INT32_MAX));
 
     int64_t articleStart = batch->tell();
+    // The whole article in the read buffer when it fits there: it is read
+    // several times (header, extent, every copy), and one that ran past the
+    // buffer's end would be read from the file again for each.
+    if (count > 0) {
+      batch->peek(std::min<std::size_t>(static_cast<std::size_t>(count) + kLineEndSlack,
+                                        File::kBufferSize));
+    }
     if (!scanner_.scanArticle(*batch, count, rnews_, &extraHeaders_)) {
       if (batch->error()) return readError(*batch);
       // A last part without a complete header ends the batch, unless its
@@ -217,6 +226,7 @@ Unbatcher::Verdict Unbatcher::processBatchFile(const std::string& path, int64_t 
       if (batchGrew(*batch) || (count > 0 && recentlyChanged())) return keepInTransfer();
       return Verdict::kDelete;
     }
+    if (!noDuplicateCheck_.given() && messageId_.found()) historySet_.prefetch(messageId_.value());
     headerEnd_ = count == 0 ? articleStart + scanner_.entry.length : batch->tell();
     extent_ = measureArticle(*batch, articleStart, count);
     if (batch->error()) return readError(*batch);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "batch/cached_group.h"
 #include "common/cmd_line.h"
@@ -15,6 +16,10 @@
 #include "platform/file.h"
 
 namespace tavik {
+
+// The length a "#! rnews" line gives, read as "%ld" reads it; -1 when it
+// gives none.
+long rnewsCount(const std::string& line);
 
 // tavbatch: files the news batches of NewsDir into the news base. One object
 // holds the run's state; run() is the program.
@@ -68,10 +73,9 @@ class Unbatcher {
   // True when only blank lines lie between `at` and the next "#! rnews"
   // line or the end of the batch.
   bool endsAtBatchLine(File& batch, int64_t at);
-  // True when the bytes at buffer[i] (file position bufferStart + i) begin
-  // with "#! rnews".
-  bool isRnewsAt(File& batch, const char* buffer, std::size_t size, std::size_t i,
-                 int64_t bufferStart);
+  // The first few "#! rnews" lines that start in [from, to), the first line
+  // aside: where a count too large may have swallowed later articles.
+  std::vector<int64_t> batchLinesWithin(File& batch, int64_t from, int64_t to);
   void reportCountWrong(CopyMode mode) const;
   // The batch grew while it was filed, or it was changed within the last
   // minute: its transport may still be writing it.

@@ -1,6 +1,5 @@
 #include "expire/history_pass.h"
 
-#include <cctype>
 #include <cstdio>
 #include <string>
 #include <unordered_map>
@@ -10,6 +9,7 @@
 #include "common/visible_text.h"
 #include "expire/egroup.h"
 #include "expire/history_reader.h"
+#include "newsbase/padded_number.h"
 #include "platform/file.h"
 
 namespace tavik {
@@ -17,10 +17,13 @@ namespace {
 
 constexpr long kSecondsPerDay = 86400;
 
-std::string lowerCase(const std::string& text) {
-  std::string lower = text;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
+// ASCII folding, as tolower does in the C locale the programs run in,
+// without a call per character.
+void lowerCase(const std::string& text, std::string* lower) {
+  lower->assign(text);
+  for (char& c : *lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  }
 }
 
 // Group names compared without regard to case, the first of equal names in
@@ -29,16 +32,19 @@ class GroupIndex {
  public:
   explicit GroupIndex(const EGroupList& groups) {
     for (int i = 0; i < groups.count(); ++i) {
-      byName_.emplace(lowerCase(groups.at(i)->name()), groups.at(i));
+      lowerCase(groups.at(i)->name(), &key_);
+      byName_.emplace(key_, groups.at(i));
     }
   }
-  EGroup* find(const std::string& name) const {
-    auto it = byName_.find(lowerCase(name));
+  EGroup* find(const std::string& name) {
+    lowerCase(name, &key_);
+    auto it = byName_.find(key_);
     return it == byName_.end() ? nullptr : it->second;
   }
 
  private:
   std::unordered_map<std::string, EGroup*> byName_;
+  std::string key_;  // reused: one lookup per copy of every article
 };
 
 // Whole days since time; a time edited beyond any real date counts as the
@@ -87,6 +93,7 @@ void historyPass(ExpireRun& run, int64_t now) {
   GroupIndex index(*run.groups);
   HistoryReader reader(*history);
   HistoryArticle article;
+  std::string line;  // formatted without printf: one per article
   long articles = 0;
   while (reader.next(&article)) {
     ++articles;
@@ -106,12 +113,21 @@ void historyPass(ExpireRun& run, int64_t now) {
       }
       if (decision == kRejected) continue;
       if (!written) {
-        out->printf("%s %ld ", article.id.c_str(), article.time);
+        line.assign(article.id.c_str());  // as "%s" wrote it: up to a NUL
+        line.push_back(' ');
+        appendPadded(line, article.time, 0);
+        line.push_back(' ');
         written = true;
       }
-      out->printf("%s %08ld  ", copy.group.c_str(), copy.number);
+      line.append(copy.group.c_str());
+      line.push_back(' ');
+      appendPadded(line, copy.number, 8);
+      line.append("  ");
     }
-    if (written) out->write("\n");
+    if (written) {
+      line.push_back('\n');
+      out->write(line);
+    }
     if (out->error()) run.outOfSpace("new history file");
   }
   run.finishTemporary(*out, "new history file");

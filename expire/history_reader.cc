@@ -15,6 +15,20 @@ bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || 
 
 bool parseHistoryNumber(const std::string& word, long* value) {
   if (word.empty()) return false;
+  // Plain digits, as nearly every number of the file is, are read here;
+  // strtol costs more than the rest of the line.
+  if (word.size() <= 18) {
+    long number = 0;
+    std::size_t at = 0;
+    while (at < word.size() && word[at] >= '0' && word[at] <= '9') {
+      number = number * 10 + (word[at] - '0');
+      ++at;
+    }
+    if (at == word.size()) {
+      *value = number;
+      return true;
+    }
+  }
   char* end = nullptr;
   errno = 0;
   long number = std::strtol(word.c_str(), &end, 10);

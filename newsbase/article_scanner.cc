@@ -78,9 +78,10 @@ bool ArticleScanner::scanArticle(File& file, int32_t count, ParseLine& separator
   ScanState state = ScanState::kBeforeHeader;
   bool complete = false;
   bool firstLine = true;
-  std::string line;
-  while (file.readLine(line, kLineLimit)) {
-    if (!firstLine && separator.matchLine(line)) {
+  std::string spare;
+  std::string_view line;
+  while (file.readLineView(&line, kLineLimit, spare)) {
+    if (!firstLine && separator.mayMatch(line) && separator.matchLine(line)) {
       complete = true;
       break;
     }

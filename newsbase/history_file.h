@@ -21,9 +21,10 @@ std::string_view messageIdKey(std::string_view identifier);
 
 // The identifiers recorded in the history file, for rejecting duplicates.
 // Only lines that begin with "<" take part. Lookups are by the whole
-// identifier (case matters), through an open-addressing hash table over one
-// block of identifier text: a history of 100,000 lines is read at every run,
-// and a node per identifier costs more than the rest of the reading.
+// identifier (case matters), through an open-addressing hash table of
+// 8-byte slots over one block of identifier text: a history of a million
+// lines must load in about the time it takes to read it, and fit beside the
+// rest of the unbatcher in well under 64 MB.
 class HistorySet {
  public:
   static constexpr std::size_t kLineLimit = 1023;
@@ -32,18 +33,27 @@ class HistorySet {
   // for appending.
   bool read(File& history);
   bool contains(std::string_view identifier) const;
+  // Starts fetching what contains(identifier) will look at, so that work
+  // done meanwhile hides the wait for memory.
+  void prefetch(std::string_view identifier) const;
   std::size_t size() const { return count_; }
   void add(std::string_view identifier);
 
  private:
+  // An identifier's text at offset in text_, after its two length bytes.
   struct Slot {
-    uint64_t hash = 0;
-    uint32_t offset = 0;
-    uint32_t length = 0;  // 0: empty (identifiers begin with "<")
+    uint32_t tag = 0;  // the hash's high half
+    uint32_t offset = kEmpty;
   };
+  static constexpr uint32_t kEmpty = UINT32_MAX;
 
+  // The slot holding key, or the empty one where it would go.
   std::size_t find(std::string_view key, uint64_t hash) const;
+  std::size_t home(uint64_t hash) const;
+  void reserve(std::size_t identifiers, std::size_t textBytes);
   void grow();
+  void addLine(std::string_view line);
+  void insert(std::string_view key, uint64_t hash);
 
   std::string text_;
   std::vector<Slot> slots_;

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "newsbase/padded_number.h"
+
 namespace tavik {
 namespace {
 
@@ -32,10 +34,14 @@ bool readLong(const char* from, const char** end, long* value) {
 
 std::string snewsIndexLine(int64_t offset, uint32_t number, int64_t time,
                            std::string_view subjectLine) {
-  char numbers[96];
-  std::snprintf(numbers, sizeof numbers, "%08ld %08lu %08ld  ", static_cast<long>(offset),
-                static_cast<unsigned long>(number), static_cast<long>(time));
-  std::string line = numbers;
+  std::string line;
+  line.reserve(32 + subjectLine.size());
+  appendPadded(line, offset, 8);
+  line.push_back(' ');
+  appendPadded(line, number, 8);
+  line.push_back(' ');
+  appendPadded(line, time, 8);
+  line.append("  ");
   line.append(subjectLine);
   line.append("\r\n");
   return line;

@@ -25,6 +25,7 @@ class FaultyRawFile : public RawFile {
     if (faults_.shouldFail(FaultKind::kSync, &error_)) return false;
     return target_->sync();
   }
+  void startWriteback() override { target_->startWriteback(); }
   bool truncate(int64_t length) override {
     if (faults_.shouldFail(FaultKind::kTruncate, &error_)) return false;
     return target_->truncate(length);

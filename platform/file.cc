@@ -8,8 +8,6 @@
 namespace tavik {
 namespace {
 
-constexpr std::size_t kBufferSize = 64 * 1024;
-
 struct ParsedMode {
   OpenFlags flags;
   bool text = true;
@@ -165,6 +163,14 @@ std::size_t File::readAhead(std::size_t want) {
   return readEnd_ - readPos_;
 }
 
+std::string_view File::peek(std::size_t want) {
+  std::size_t available = readPos_ == readEnd_ || readEnd_ - readPos_ < want
+                              ? readAhead(want < kBufferSize ? want : kBufferSize)
+                              : readEnd_ - readPos_;
+  if (available == 0 && !error_) eof_ = true;
+  return std::string_view(buffer_.get() + readPos_, available);
+}
+
 int File::getChar() {
   if (readPos_ == readEnd_ && !fillBuffer()) {
     if (!error_) eof_ = true;
@@ -240,6 +246,25 @@ bool File::readLine(std::string& line, std::size_t limit) {
   return true;
 }
 
+bool File::readLineView(std::string_view* line, std::size_t limit, std::string& spare) {
+  if (!text_ && limit < kBufferSize) {
+    std::string_view ahead = peek(limit + 1);
+    std::size_t span = ahead.size() < limit + 1 ? ahead.size() : limit + 1;
+    const void* newline = std::memchr(ahead.data(), '\n', span);
+    if (newline != nullptr) {
+      std::size_t length =
+          static_cast<std::size_t>(static_cast<const char*>(newline) - ahead.data()) + 1;
+      *line = ahead.substr(0, length);
+      readPos_ += length;
+      return true;
+    }
+  }
+  // A long line, the end of the file or text mode.
+  if (!readLine(spare, limit)) return false;
+  *line = spare;
+  return true;
+}
+
 std::size_t File::read(void* data, std::size_t size) {
   char* out = static_cast<char*>(data);
   std::size_t done = 0;
@@ -280,11 +305,37 @@ bool File::write(const void* data, std::size_t size) {
     rawOffset_ = end;
   }
   const char* in = static_cast<const char*>(data);
+  // What would not fit goes out first: the buffer keeps its one block and
+  // is never grown and copied.
+  if (!pending_.empty() && pending_.size() + size > kBufferSize && !flushWrites()) return false;
+  if (pending_.capacity() < kBufferSize) pending_.reserve(kBufferSize);
   if (text_) {
-    for (std::size_t i = 0; i < size; ++i) {
-      if (in[i] == '\n') pending_.push_back('\r');
-      pending_.push_back(in[i]);
+    // Line by line: a byte at a time costs more than the system's write.
+    const char* end = in + size;
+    while (in < end) {
+      const void* newline = std::memchr(in, '\n', static_cast<std::size_t>(end - in));
+      if (newline == nullptr) {
+        pending_.append(in, end);
+        break;
+      }
+      const char* at = static_cast<const char*>(newline);
+      pending_.append(in, at);
+      pending_.append("\r\n", 2);
+      in = at + 1;
     }
+  } else if (pending_.empty() && size >= kBufferSize) {
+    // Large pieces go straight to the system, saving a copy.
+    while (size > 0) {
+      long n = raw_->write(in, size);
+      if (n <= 0) {
+        fail(n < 0 ? raw_->lastError() : EIO);
+        return false;
+      }
+      in += n;
+      size -= static_cast<std::size_t>(n);
+      rawOffset_ += n;
+    }
+    return !error_;
   } else {
     pending_.append(in, size);
   }
@@ -361,6 +412,12 @@ bool File::sync() {
     fail(raw_->lastError());
     return false;
   }
+  return !error_;
+}
+
+bool File::startSync() {
+  if (!flushWrites()) return false;
+  raw_->startWriteback();
   return !error_;
 }
 

@@ -39,9 +39,22 @@ class File {
   // Reads the next line and keeps at most its first limit bytes; the rest of a
   // longer line is consumed, so a long line never turns into several lines.
   bool readLine(std::string& line, std::size_t limit);
+  // The same line readLine(spare, limit) gives, seen in place in the buffer
+  // when it lies there whole (binary streams), else copied into spare. The
+  // view is valid until the next call on this file.
+  bool readLineView(std::string_view* line, std::size_t limit, std::string& spare);
   // Up to size bytes; fewer at end of file or on error.
   std::size_t read(void* data, std::size_t size);
   int getChar();  // -1 at end of file or on error
+  // The bytes read ahead from the position on, without consuming them: at
+  // least want of them (fewer at end of file, on error, or when want exceeds
+  // the buffer), often more. They are the file's own bytes: text mode's line
+  // end rule is not applied. Valid until the next call on this file.
+  // Scanning them in place is much cheaper than a copy per line.
+  std::string_view peek(std::size_t want);
+  // Consumes n bytes of what peek just returned.
+  void skip(std::size_t n) { readPos_ += n; }
+  static constexpr std::size_t kBufferSize = 64 * 1024;
 
   bool write(const void* data, std::size_t size);
   bool write(std::string_view text) { return write(text.data(), text.size()); }
@@ -53,6 +66,9 @@ class File {
 
   bool flush();           // hands buffered bytes to the system
   bool sync();            // flush, then to stable storage
+  // Flushes and lets the system start writing to stable storage while the
+  // program goes on; false when the flush failed. A sync is still needed.
+  bool startSync();
   bool truncate(int64_t length);  // flushes first; position is kept
   // Flushes and releases the file; false if anything failed. Nothing but the
   // destructor may follow.

@@ -20,6 +20,9 @@ class RawFile {
   virtual long write(const void* data, std::size_t size) = 0;  // bytes written
   virtual int64_t seek(int64_t offset, int whence) = 0;        // new offset
   virtual bool sync() = 0;                                     // to stable storage
+  // Asks the system to start writing the file's data to stable storage
+  // without waiting for it; a later sync then has less to wait for.
+  virtual void startWriteback() {}
   virtual bool truncate(int64_t length) = 0;
   virtual int64_t size() = 0;
   virtual int lastError() const = 0;

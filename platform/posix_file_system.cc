@@ -50,6 +50,13 @@ class PosixRawFile : public RawFile {
 
   bool sync() override { return ::fsync(fd_) == 0 || failed() == 0; }
 
+  void startWriteback() override {
+#ifdef SYNC_FILE_RANGE_WRITE
+    // Only advice: a failure shows in the sync that must follow.
+    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+  }
+
   bool truncate(int64_t length) override {
     return ::ftruncate(fd_, static_cast<off_t>(length)) == 0 || failed() == 0;
   }

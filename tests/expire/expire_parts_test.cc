@@ -104,6 +104,31 @@ TEST(HistoryReader, DamagedLinesAreSkippedNotMisread) {
   EXPECT_EQ(articles[3].time, 600);
 }
 
+TEST(HistoryReader, NumbersReadAsStrtolReadsThem) {
+  struct Case {
+    const char* word;
+    bool read;
+    long value;
+  } cases[] = {
+      {"00000007", true, 7},
+      {"1766476800", true, 1766476800},
+      {"999999999999999999", true, 999999999999999999},    // 18 digits
+      {"9223372036854775807", true, 9223372036854775807},  // the largest
+      {"9223372036854775808", false, 0},                   // one too many
+      {"-5", true, -5},
+      {"+5", true, 5},
+      {"5x", false, 0},
+      {"", false, 0},
+  };
+  for (const Case& c : cases) {
+    long value = 0;
+    EXPECT_EQ(parseHistoryNumber(c.word, &value), c.read) << c.word;
+    if (c.read) {
+      EXPECT_EQ(value, c.value) << c.word;
+    }
+  }
+}
+
 TEST(HistoryDecision, FollowsDaysAgeAndCutoff) {
   ActiveLine line{"g", "g", 0, 10};
   struct Case {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/file.h"
 #include "tests/support/temp_dir.h"
@@ -75,6 +76,40 @@ TEST(HistorySetAddTest, AddedIdentifiersAreFoundByTheirIdentifierAlone) {
   EXPECT_EQ(messageIdKey("<a@b>\r\n"), "<a@b>");
   EXPECT_EQ(messageIdKey("<a@b>"), "<a@b>");
   EXPECT_EQ(messageIdKey(" <a@b>"), "");
+}
+
+TEST(HistorySetAddTest, KeyEndsAtTheFirstBlankTabOrLineEnd) {
+  // Ends at every distance from an eight-byte boundary; other control
+  // characters belong to the key.
+  for (std::size_t length = 1; length < 20; ++length) {
+    std::string key = "<" + std::string(length, 'k');
+    for (const char* end : {" 1", "\t1", "\r\n", "\n", ""}) {
+      EXPECT_EQ(messageIdKey(key + end), key) << length << " " << end;
+    }
+    std::string withControl = key + "\x01\x7f\x80z";
+    EXPECT_EQ(messageIdKey(withControl + " 1"), withControl) << length;
+  }
+}
+
+TEST(HistorySetReadTest, EveryLineCountsWhereverTheReadBufferEnds) {
+  // Short lines make the table's first size too small, and lines cross the
+  // stream's read buffer at every offset.
+  TempDir dir;
+  std::string text;
+  std::vector<std::string> ids;
+  for (int i = 0; text.size() < 3 * 64 * 1024; ++i) {
+    ids.push_back("<" + std::to_string(i) + ">");
+    text += ids.back() + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? " 1 g 00000001  \n" : "\n");
+  }
+  text += "<last>";  // no line end
+  writeFile(dir.file("h"), text);
+  std::unique_ptr<File> file = File::open(dir.file("h"), "a+");
+  HistorySet set;
+  ASSERT_TRUE(set.read(*file));
+  EXPECT_EQ(set.size(), ids.size() + 1);
+  for (const std::string& id : ids) ASSERT_TRUE(set.contains(id)) << id;
+  EXPECT_TRUE(set.contains("<last>"));
+  EXPECT_FALSE(set.contains("<" + std::to_string(ids.size()) + ">"));
 }
 
 TEST(HistorySetAddTest, LongLineIsOneIdentifier) {

@@ -275,6 +275,43 @@ TEST_F(FileTest, ReadLineKeepsTheStartOfALongLineAndNeverSplitsIt) {
   }
 }
 
+TEST_F(FileTest, LineViewsAreTheLinesReadLineGives) {
+  // Lines of every kind: short, of exactly the limit, longer, across the
+  // read buffer's end, the last one without a line end; in both modes.
+  std::string text;
+  for (std::size_t length : {0, 5, 9, 10, 11, 300}) text += std::string(length, 'a') + "\n";
+  text += std::string(kBuffer - text.size() - 3, 'b') + "\r\n" + "cross\r\n";
+  text += std::string(kBuffer + 5, 'c') + "\nend";
+  for (const char* mode : {"rb", "r"}) {
+    std::unique_ptr<File> reference = openWith(text, mode);
+    std::vector<std::string> expected = allLines(*reference, 10);
+    std::unique_ptr<File> file = File::open(path(), mode);
+    std::vector<std::string> seen;
+    std::string spare;
+    std::string_view line;
+    while (file->readLineView(&line, 10, spare)) seen.emplace_back(line);
+    EXPECT_EQ(seen, expected) << mode;
+    EXPECT_TRUE(file->eof());
+  }
+}
+
+TEST_F(FileTest, PeekShowsTheFileBytesWithoutConsumingThem) {
+  std::unique_ptr<File> file = openWith("ab\r\ncd" + std::string(kBuffer, 'x'), "r");
+  EXPECT_EQ(file->peek(4).substr(0, 4), "ab\r\n") << "text mode's rule is not applied";
+  EXPECT_EQ(file->getChar(), 'a');
+  file->skip(1);
+  EXPECT_EQ(file->tell(), 2);
+  EXPECT_EQ(file->getChar(), '\n');
+  // More than is left in the buffer: it is refilled, and the bytes before
+  // stay where they were.
+  EXPECT_GE(file->peek(kBuffer).size(), kBuffer);
+  EXPECT_EQ(file->peek(2).substr(0, 2), "cd");
+  EXPECT_EQ(file->tell(), 4);
+  ASSERT_TRUE(file->seek(0, SEEK_END));
+  EXPECT_TRUE(file->peek(1).empty());
+  EXPECT_TRUE(file->eof());
+}
+
 TEST_F(FileTest, LastLineWithoutLineEnd) {
   std::unique_ptr<File> file = openWith("a\nlast", "r");
   EXPECT_EQ(allLines(*file, 100), (std::vector<std::string>{"a\n", "last"}));
