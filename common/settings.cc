@@ -49,7 +49,9 @@ Settings::Settings()
       mailBCC("MailBCC", 64, ""),
       newsBCC("NewsBCC", 64, ""),
       newsLog("NewsLog", 8, "newslog"),
-      mailLog("MailLog", 8, "maillog") {
+      mailLog("MailLog", 8, "maillog"),
+      unlabelledCharset("UnlabelledCharset", 32, "ISO-8859-1"),
+      threadBy("ThreadBy", 10, "Subject") {
   locateHome();
   load(iniPath());
 }

@@ -332,7 +332,8 @@ TEST_F(SettingsTest, SaveKeepsCommentsAndUnknownLinesAndAddsMissingKeys) {
                       "Folders",     "MailQueue", "HistDir",        "Organisation",  "NewsServer",
                       "ServerName",  "WordWrap",  "MaxArticleSize", "TabWidth",      "SwapOut",
                       "SnewsCompat", "QuoteMark", "MailExt",        "StartOfHeader", "MailCC",
-                      "NewsCC",      "MailBCC",   "NewsBCC",        "NewsLog",       "MailLog"}));
+                      "NewsCC",      "MailBCC",   "NewsBCC",        "NewsLog",       "MailLog",
+                      "UnlabelledCharset", "ThreadBy"}));
   for (const char* line :
        {"\r\nTempDir = ./\r\n", "\r\nBaseDir = ", "\r\nOrganisation = (none)\r\n",
         "\r\nQuoteMark = > \r\n", "\r\nStartOfHeader = From \r\n", "\r\nMaxArticleSize = 32\r\n",
