@@ -6,9 +6,11 @@
 
 #include "common/fatal.h"
 #include "common/parse_line.h"
+#include "common/settings.h"
 #include "common/trace_frame.h"
 #include "platform/file.h"
 #include "reader/kill_list.h"
+#include "reader/mime_message.h"
 #include "reader/model_observer.h"
 #include "reader/news_group.h"
 #include "reader/progress.h"
@@ -18,12 +20,22 @@ namespace tavik {
 namespace {
 
 constexpr std::size_t kSubjectLine = 80;
+constexpr std::size_t kLongSubjectLine = 998;
+constexpr int kMaxFolds = 8;
 // Index records are read this many at a time.
 constexpr std::size_t kRecordsPerRead = 1024;
 
 std::string_view skipBlanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   return text;
+}
+
+bool needsDecoding(std::string_view subject) {
+  if (subject.find("=?") != std::string_view::npos) return true;
+  for (char c : subject) {
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -80,6 +92,14 @@ Thread* ThreadList::makeThread(const IndexEntry& entry, const HashString& finger
   }
   std::string_view subject = skipBlanks(line);
   if (startsWithNoCase(subject, "Re:")) subject = skipBlanks(subject.substr(3));
+  // Shown decoded (encoded words, 8-bit text); the fingerprint stays that
+  // of the stored bytes.
+  std::string shown;
+  if (needsDecoding(subject)) {
+    shown = decodeHeaderText(subjectField(entry, line), state_.settings().unlabelledCharset.value());
+    subject = skipBlanks(shown);
+    if (startsWithNoCase(subject, "Re:")) subject = skipBlanks(subject.substr(3));
+  }
   // The thread keeps the index's fingerprint, the one every later article
   // of the subject is looked up by; one made from the text read here could
   // differ (the index saw at most 60 characters with the "Re:") and would
@@ -88,6 +108,23 @@ Thread* ThreadList::makeThread(const IndexEntry& entry, const HashString& finger
   if (threads_.append(thread) == nullptr) fatal("Out of memory");
   byFingerprint_.emplace(fingerprint.key(), thread);
   return thread;
+}
+
+std::string ThreadList::subjectField(const IndexEntry& entry, const std::string& first) {
+  // Encoded words may run past the first 80 bytes and over folded lines,
+  // and 80 bytes may end inside a UTF-8 character.
+  std::string field = first;
+  std::string line;
+  if (!group_.readLine(static_cast<int64_t>(entry.offset) + entry.subjectPos, kLongSubjectLine, &line)) {
+    return field;
+  }
+  field = line;
+  if (first.find("=?") == std::string::npos) return field;
+  for (int folds = 0; folds < kMaxFolds && group_.readLine(-1, kLongSubjectLine, &line); ++folds) {
+    if (line.empty() || (line[0] != ' ' && line[0] != '\t')) break;
+    field += line;
+  }
+  return field;
 }
 
 int ThreadList::findNextWithUnread(int from) const {

@@ -62,6 +62,10 @@ class ThreadList : public ListModel {
 
  private:
   Thread* makeThread(const IndexEntry& entry, const HashString& fingerprint);
+  // The whole Subject value of an article whose first line holds encoded
+  // words or 8-bit text: read again at full length, with the folded lines
+  // of encoded words.
+  std::string subjectField(const IndexEntry& entry, const std::string& first);
 
   ReaderState& state_;
   NewsGroup& group_;
