@@ -5,6 +5,7 @@
 #include <wctype.h>
 
 #include <array>
+#include <cstring>
 #include <memory>
 
 namespace tavik {
@@ -117,6 +118,14 @@ void appendUtf8(char32_t c, std::string* out) {
 bool isValidUtf8(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
+    // Eight ASCII bytes at a time: most text is ASCII.
+    while (at + 8 <= text.size()) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + at, 8);
+      if (word & 0x8080808080808080ULL) break;
+      at += 8;
+    }
+    if (at >= text.size()) break;
     if (static_cast<unsigned char>(text[at]) < 0x80) {
       ++at;
       continue;

@@ -36,13 +36,8 @@ const char* valueOr(const CharPtrParseLine& matcher, const char* otherwise) {
   return matcher.found() ? matcher.value().data() : otherwise;
 }
 
-// Cells of the character at *at, which is moved past it.
-int cellsAt(const char*& at) {
-  const unsigned char c = static_cast<unsigned char>(*at);
-  if (c < 0x80) {
-    ++at;
-    return 1;
-  }
+// Cells of the non-ASCII character at *at, which is moved past it.
+int wideCellsAt(const char*& at) {
   // The text ends in a NUL, which no sequence goes past.
   std::size_t length = 1;
   while (length < 4 && at[length] != '\0') ++length;
@@ -50,6 +45,15 @@ int cellsAt(const char*& at) {
   const int cells = charCells(decodeUtf8(std::string_view(at, length), 0, &bytes));
   at += bytes;
   return cells;
+}
+
+// Cells of the character at *at, which is moved past it.
+inline int cellsAt(const char*& at) {
+  if (static_cast<unsigned char>(*at) < 0x80) {
+    ++at;
+    return 1;
+  }
+  return wideCellsAt(at);
 }
 
 // The place of cell column `column` in [start, end): the character that

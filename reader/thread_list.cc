@@ -15,6 +15,7 @@
 #include "reader/news_group.h"
 #include "reader/progress.h"
 #include "reader/reader_state.h"
+#include "reader/reply_threads.h"
 
 namespace tavik {
 namespace {
@@ -53,6 +54,10 @@ ThreadList::ThreadList(ReaderState& state, NewsGroup& group, Progress& progress)
   state.setCurrentGroup(&group);
   byFingerprint_.reserve(static_cast<std::size_t>(group.count()));
 
+  // Threads by References are made once every record is in.
+  const bool byReferences = threadsByReferences(state.settings());
+  std::vector<IndexedArticle> indexed;
+  if (byReferences) indexed.reserve(static_cast<std::size_t>(group.count()));
   std::vector<uint8_t> records(kRecordsPerRead * IndexEntry::kBytes);
   int64_t number = first;
   while (number <= group.high()) {
@@ -63,11 +68,34 @@ ThreadList::ThreadList(ReaderState& state, NewsGroup& group, Progress& progress)
     for (std::size_t i = 0; i < want; ++i, ++number) {
       progress.advance(static_cast<int32_t>(number - first));
       const uint8_t* record = records.data() + i * IndexEntry::kBytes;
-      addArticle(static_cast<int32_t>(number), IndexEntry::decodeHead(record),
-                 HashString::decode(record + IndexEntry::kHeadBytes));
+      const IndexEntry entry = IndexEntry::decodeHead(record);
+      const HashString fingerprint = HashString::decode(record + IndexEntry::kHeadBytes);
+      if (byReferences) {
+        indexed.push_back(IndexedArticle{static_cast<int32_t>(number), entry, fingerprint});
+      } else {
+        addArticle(static_cast<int32_t>(number), entry, fingerprint);
+      }
     }
   }
+  if (byReferences) addReplyThreads(indexed);
   progress.finish();
+}
+
+bool threadsByReferences(const Settings& settings) {
+  return startsWithNoCase(settings.threadBy.value(), "References");
+}
+
+void ThreadList::addReplyThreads(const std::vector<IndexedArticle>& articles) {
+  for (const ReplyThread& reply : threadByReferences(group_, articles)) {
+    const IndexedArticle& first = articles[reply.first];
+    // The fingerprint of the root's subject names the thread, as for
+    // subject threads: it is what Kill stores.
+    Thread* thread = find(first.fingerprint);
+    if (thread == nullptr) thread = makeThread(first.entry, first.fingerprint);
+    for (std::size_t i : reply.articles) {
+      if (!thread->add(articles[i].number, articles[i].entry)) fatal("Out of memory");
+    }
+  }
 }
 
 ThreadList::~ThreadList() { threads_.deleteAll(); }
