@@ -171,6 +171,18 @@ char32_t foldCase(char32_t c) {
   return static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), locale));
 }
 
+char32_t upperCase(char32_t c) {
+  if (c < 0x80) return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c;
+  locale_t locale = unicodeLocale();
+  if (locale == static_cast<locale_t>(nullptr)) {
+    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7) || (c >= 0x3B1 && c <= 0x3CB && c != 0x3C2) || (c >= 0x430 && c <= 0x44F)) {
+      return c - 0x20;
+    }
+    return c;
+  }
+  return static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), locale));
+}
+
 std::string foldText(std::string_view text) {
   std::string folded;
   folded.reserve(text.size());

@@ -38,6 +38,8 @@ std::string_view cutToCells(std::string_view text, int cells);
 // gives one of the same length in most scripts (Latin, Greek, Cyrillic,
 // Armenian, full-width Latin); other characters are unchanged.
 char32_t foldCase(char32_t c);
+// The upper case of c (c itself where there is none of the same kind).
+char32_t upperCase(char32_t c);
 // The text with every character folded (malformed bytes become U+FFFD).
 std::string foldText(std::string_view text);
 
