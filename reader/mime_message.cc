@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "common/parse_line.h"
 #include "common/unicode_text.h"
 #include "reader/charset_conversion.h"
 #include "reader/html_text.h"
@@ -24,7 +25,7 @@ void initialiseMime() {
 struct GFree {
   void operator()(void* p) const { g_free(p); }
 };
-using GString_ = std::unique_ptr<char, GFree>;
+using GText = std::unique_ptr<char, GFree>;
 
 struct Unref {
   void operator()(void* object) const {
@@ -33,16 +34,6 @@ struct Unref {
 };
 template <typename T>
 using GRef = std::unique_ptr<T, Unref>;
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 bool sameNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && startsWithNoCase(a, b); }
 
@@ -160,7 +151,7 @@ std::string decodeHeaderLines(std::string_view header, std::string_view fallback
 std::string contentType(GMimeObject* object) {
   GMimeContentType* type = g_mime_object_get_content_type(object);
   if (type == nullptr) return "text/plain";
-  GString_ name(g_mime_content_type_get_mime_type(type));
+  GText name(g_mime_content_type_get_mime_type(type));
   std::string result = name ? name.get() : "application/octet-stream";
   for (char& c : result) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return result;
@@ -190,7 +181,7 @@ class BodyWriter {
     } else if (GMIME_IS_MESSAGE_PART(object)) {
       GMimeMessage* message = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object));
       if (message == nullptr) return;
-      GString_ headers(g_mime_object_get_headers(GMIME_OBJECT(message), nullptr));
+      GText headers(g_mime_object_get_headers(GMIME_OBJECT(message), nullptr));
       separate();
       if (headers) addText(decodeHeaderLines(headers.get(), fallback_));
       if (GMimeObject* body = g_mime_message_get_mime_part(message)) {
@@ -274,7 +265,7 @@ std::string decodeHeaderText(std::string_view value, std::string_view unlabelled
   std::string utf8 = unlabelledToUtf8(value, unlabelledCharset);
   if (utf8.find("=?") == std::string::npos) return utf8;
   initialiseMime();
-  GString_ decoded(g_mime_utils_header_decode_text(nullptr, utf8.c_str()));
+  GText decoded(g_mime_utils_header_decode_text(nullptr, utf8.c_str()));
   if (!decoded) return utf8;
   std::string result = repairUtf8(decoded.get());
   // A decoded word may hold a line break; a header value is one line.

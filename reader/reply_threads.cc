@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "common/parse_line.h"
 #include "reader/message_date.h"
 #include "reader/news_group.h"
 
@@ -70,16 +71,6 @@ std::vector<std::string_view> identifiers(std::string_view value) {
     open = close;
   }
   return ids;
-}
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i]))) {
-      return false;
-    }
-  }
-  return true;
 }
 
 std::optional<int64_t> articleDate(FileWindow& window, const IndexEntry& entry) {
