@@ -145,7 +145,14 @@ int charCells(char32_t c) {
 
 int textCells(std::string_view text) {
   int cells = 0;
-  for (std::size_t at = 0, bytes = 0; at < text.size(); at += bytes) cells += charCells(decodeUtf8(text, at, &bytes));
+  for (std::size_t at = 0, bytes = 0; at < text.size(); at += bytes) {
+    if (static_cast<unsigned char>(text[at]) < 0x80) {
+      bytes = 1;
+      ++cells;
+      continue;
+    }
+    cells += charCells(decodeUtf8(text, at, &bytes));
+  }
   return cells;
 }
 
