@@ -8,6 +8,7 @@
 
 #include "batch/unbatcher.h"
 #include "common/fatal.h"
+#include "common/visible_text.h"
 #include "newsbase/snews_index.h"
 
 namespace tavik {
@@ -62,7 +63,7 @@ bool startsWithLineEnd(const std::string& line) {
 bool Unbatcher::fileArticle(File& batch, int64_t articleStart, int32_t count) {
   const std::string identifier = messageId_.found() ? messageId_.value() : std::string();
   if (!noDuplicateCheck_.given() && historySet_.contains(identifier)) {
-    std::printf("Duplicate article %s\n", identifier.c_str());
+    std::printf("Duplicate article %s\n", visibleText(identifier).c_str());
     writeArticleToGroup(nullptr, batch, articleStart, count, false);
     return true;
   }
@@ -148,8 +149,8 @@ int32_t Unbatcher::writeArticleToGroup(CachedGroup* group, File& batch, int64_t 
       if (rnews_.compare(line)) break;
       if (mode != kHeaderOnly && !startsWithLineEnd(line)) {
         std::fprintf(stderr, "%s count wrong in article %s in %s\n", kModeNames[mode],
-                     messageId_.found() ? messageId_.value().c_str() : "",
-                     newsgroups_.found() ? newsgroups_.value().c_str() : "");
+                     visibleText(messageId_.found() ? messageId_.value() : "").c_str(),
+                     visibleText(newsgroups_.found() ? newsgroups_.value() : "").c_str());
         mode = kHeaderOnly;
       }
       out->write(line);
@@ -187,8 +188,8 @@ int32_t Unbatcher::writeArticleToGroup(CachedGroup* group, File& batch, int64_t 
   std::snprintf(number, sizeof number, " %08lu  ", static_cast<unsigned long>(group->high()));
   pendingHistory_ += group->name() + number;
   if (verbose_.given()) {
-    std::printf("%s -> %s\n", messageId_.found() ? messageId_.value().c_str() : "",
-                group->name().c_str());
+    std::printf("%s -> %s\n", visibleText(messageId_.found() ? messageId_.value() : "").c_str(),
+                visibleText(group->name()).c_str());
   }
   if (!noPosting_.given() &&
       (out->error() || group->indexFile->error())) {

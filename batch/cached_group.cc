@@ -17,10 +17,13 @@ bool flushOne(const std::unique_ptr<File>& file, bool durable) {
 
 }  // namespace
 
-CachedGroupList::CachedGroupList(const DirIniItem& baseDir)
-    : BaseGroupList(baseDir, [](const ActiveLine& fields, const std::string& newsbaseDir) {
-        return static_cast<BaseGroup*>(new CachedGroup(fields, newsbaseDir));
-      }) {}
+CachedGroupList::CachedGroupList(const DirIniItem& baseDir, bool dryRun)
+    : BaseGroupList(
+          baseDir,
+          [](const ActiveLine& fields, const std::string& newsbaseDir) {
+            return static_cast<BaseGroup*>(new CachedGroup(fields, newsbaseDir));
+          },
+          dryRun) {}
 
 CachedGroup* CachedGroupList::leastRecentlyUsed(CachedGroup* self) const {
   CachedGroup* candidate = self;

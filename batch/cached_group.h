@@ -41,7 +41,7 @@ class CachedGroup : public BaseGroup {
 
 class CachedGroupList : public BaseGroupList {
  public:
-  explicit CachedGroupList(const DirIniItem& baseDir);
+  explicit CachedGroupList(const DirIniItem& baseDir, bool dryRun = false);
 
   CachedGroup* at(int index) const { return static_cast<CachedGroup*>(groups().at(index)); }
   CachedGroup* findGroup(std::string_view name) const {

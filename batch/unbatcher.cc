@@ -7,6 +7,7 @@
 
 #include "common/checked_file.h"
 #include "common/fatal.h"
+#include "common/visible_text.h"
 #include "newsbase/group_repair.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
@@ -37,8 +38,11 @@ bool Unbatcher::enoughSpace(uint64_t needed) {
 }
 
 void Unbatcher::readHistory() {
+  const std::string path = settings_.baseDir.path("history.snw");
+  // A test run only reads the history: "a+" would create a missing one.
+  if (noPosting_.given() && !FileSystem::current().exists(path)) return;
   CheckedFile history;
-  history.open(settings_.baseDir.path("history.snw"), "a+", "history file");
+  history.open(path, noPosting_.given() ? "r" : "a+", "history file");
   history_ = history.release();
   historySet_.read(*history_);
 }
@@ -58,7 +62,7 @@ int Unbatcher::run(int argc, char** argv) {
   now_ = currentTime();
   if (settings_.snewsCompat.value() != 0) extraHeaders_.push_back(&subjectLine_);
 
-  groups_ = std::make_unique<CachedGroupList>(settings_.baseDir);
+  groups_ = std::make_unique<CachedGroupList>(settings_.baseDir, noPosting_.given());
   junk_ = groups_->findGroup("junk");
   if (junk_ == nullptr) fatal("Junk group not found");
   const bool expiryInterrupted = expiryMarkPresent(settings_.baseDir.value());
@@ -125,7 +129,7 @@ bool Unbatcher::commitHistory(bool durable) {
 Unbatcher::Verdict Unbatcher::processBatchFile(const std::string& path) {
   std::unique_ptr<File> batch = File::open(path, "rb");
   if (!batch) return Verdict::kKeep;
-  std::printf("Processing %s\n", path.c_str());
+  std::printf("Processing %s\n", visibleText(path).c_str());
 
   if (!noSpaceCheck_.given()) {
     int64_t size = batch->size();
@@ -145,7 +149,7 @@ Unbatcher::Verdict Unbatcher::processBatchFile(const std::string& path) {
     }
     while (!rnews_.compare(line)) {
       if (line.empty() || !isLineEnd(line[0])) {
-        std::printf("Skipping %s", line.c_str());
+        std::printf("Skipping %s", visibleLines(line).c_str());
         if (line.empty() || line.back() != '\n') std::printf("\n");
       }
       if (!batch->readLine(line, kBatchLineLimit)) return Verdict::kKeep;

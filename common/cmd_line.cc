@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/program_info.h"
+#include "common/visible_text.h"
+
 namespace tavik {
 
 int CmdLineOption::parse(const char* text) {
@@ -24,7 +27,7 @@ CmdLineOption* CmdLine::find(char letter) const {
 }
 
 void CmdLine::parseArguments(int& argc, char**& argv) {
-  if (name_.empty() && argc > 0) name_ = argv[0];
+  if (name_.empty() && argc > 0) name_ = programName(argv[0]);
   while (argc > 1 && argv[1][0] == '-') {
     --argc;
     ++argv;
@@ -47,8 +50,8 @@ void CmdLine::parseArguments(int& argc, char**& argv) {
 }
 
 void CmdLine::usage(const char* message, const char* offending) const {
-  std::printf("%s %s\nUsage :-\n%s <options> %s\nOptions are :-\n", message, offending,
-              name_.c_str(), argumentText_.c_str());
+  std::printf("%s %s\nUsage :-\n%s <options> %s\nOptions are :-\n", message,
+              visibleText(offending).c_str(), visibleText(name_).c_str(), argumentText_.c_str());
   for (CmdLineOption* option : options_) {
     std::printf("-%c %s\n", option->letter(), option->help().c_str());
   }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "common/protected.h"
+#include "common/visible_text.h"
 
 namespace tavik {
 
@@ -36,7 +37,8 @@ void runAbortHooks() {
 
 void writeMessage(std::string_view message) {
   DiagnosticStream& err = standardError();
-  err.write(message);
+  // Messages quote input (group names, active lines, paths).
+  err.write(visibleLines(message));
   err.write("\n");
 }
 

@@ -5,6 +5,7 @@
 
 #include "common/checked_file.h"
 #include "common/fatal.h"
+#include "common/visible_text.h"
 #include "newsbase/active_file.h"
 #include "newsbase/snews_index.h"
 #include "platform/file.h"
@@ -55,7 +56,8 @@ int Converter::run(int argc, char** /*argv*/) {
     long low = 0;
     long high = 0;
     if (!scanGroupLine(line, &name, &file, &low, &high)) fatal("Active file corrupt");
-    std::printf("Processing newsgroup %s, file %s\n", name.c_str(), file.c_str());
+    std::printf("Processing newsgroup %s, file %s\n", visibleText(name).c_str(),
+                visibleText(file).c_str());
     std::fflush(stdout);
     reindexGroup(file, static_cast<int16_t>(high - low));
   }

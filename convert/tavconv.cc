@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "common/program_info.h"
 #include "common/settings.h"
 #include "convert/converter.h"
 
@@ -9,9 +10,19 @@ namespace {
 // so tavik.ini is always written back.
 tavik::Settings settings;
 
+const char* const kUsage =
+    "Usage: tavconv [any argument]\n"
+    "Builds the native index (.cdx) of every group of a news base kept in the\n"
+    "SNEWS layout from its group file and its .idx index. Any argument lists\n"
+    "every record written.\n";
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (tavik::answerHelpOrVersion(argc, argv, "tavconv",
+                                 "convert newsbase from SNEWS format to TAVIK format", kUsage)) {
+    settings.setSaveAtExit(false);
+    return 0;
+  }
   std::printf("Tavconv $Revision: 1.34 $ - convert newsbase from SNEWS format to TAVIK format\n");
   tavik::Converter converter(settings);
   return converter.run(argc, argv);

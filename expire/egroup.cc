@@ -4,10 +4,13 @@
 
 namespace tavik {
 
-EGroupList::EGroupList(const DirIniItem& baseDir)
-    : BaseGroupList(baseDir, [](const ActiveLine& fields, const std::string& newsbaseDir) {
-        return new EGroup(fields, newsbaseDir);
-      }) {}
+EGroupList::EGroupList(const DirIniItem& baseDir, bool dryRun)
+    : BaseGroupList(
+          baseDir,
+          [](const ActiveLine& fields, const std::string& newsbaseDir) {
+            return new EGroup(fields, newsbaseDir);
+          },
+          dryRun) {}
 
 bool matchesGroupPattern(std::string_view name, std::string_view pattern) {
   if (pattern.empty()) return false;

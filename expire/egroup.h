@@ -26,7 +26,7 @@ class EGroup : public BaseGroup {
 // The active file read into EGroups (every cutoff 0, every days kNotNamed).
 class EGroupList : public BaseGroupList {
  public:
-  explicit EGroupList(const DirIniItem& baseDir);
+  explicit EGroupList(const DirIniItem& baseDir, bool dryRun = false);
 
   EGroup* at(int index) const { return static_cast<EGroup*>(groups().at(index)); }
   int count() const { return groups().count(); }

@@ -6,8 +6,10 @@
 
 #include "common/checked_file.h"
 #include "common/fatal.h"
+#include "common/visible_text.h"
 #include "common/ini_item.h"
 #include "platform/file.h"
+#include "platform/file_system.h"
 
 namespace tavik {
 namespace {
@@ -99,8 +101,15 @@ void assignDays(const std::vector<std::string>& arguments, ExpireRun& run) {
     if (!haveDays) {
       if (!run.archiveName.empty()) expireUsage();
       run.archiveName = argument;
+      // Opened once to learn early that it can be written; a test run that
+      // had to create it for that takes it away again.
+      FileSystem& fs = FileSystem::current();
+      const bool existed = fs.exists(run.archiveName);
       CheckedFile archive;
       archive.open(run.archiveName, "ab", "Archive file");
+      archive.close();
+      int ignored = 0;
+      if (!run.update && !existed) fs.remove(run.archiveName, &ignored);
       continue;
     }
     if (equalsNoCase(argument, "history")) {
@@ -117,7 +126,7 @@ void assignDays(const std::vector<std::string>& arguments, ExpireRun& run) {
         run.anyGroup = true;
       }
     }
-    if (!matched) std::printf("Group %s not found\n", argument.c_str());
+    if (!matched) std::printf("Group %s not found\n", visibleText(argument).c_str());
   }
   if (looksLikeDays(arguments.back()) && haveDays) {
     for (int i = 0; i < run.groups->count(); ++i) {

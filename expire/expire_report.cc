@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/visible_text.h"
 #include "expire/egroup.h"
 
 namespace tavik {
@@ -13,7 +14,7 @@ void ExpireReport::printHeading() const {
 }
 
 void ExpireReport::beginGroup(const EGroup& group) const {
-  std::printf("%-36.36s : %4d ", group.name().c_str(), group.days);
+  std::printf("%-36.36s : %4d ", visibleText(group.name()).c_str(), group.days);
   std::fflush(stdout);
 }
 

@@ -22,7 +22,7 @@ int Expirer::run(int argc, char** argv) {
     std::printf("Please run tavsetup\n");
     return 1;
   }
-  EGroupList groups(settings_.baseDir);
+  EGroupList groups(settings_.baseDir, !run.update);
   run.groups = &groups;
   if (run.update) {
     const bool interrupted = expiryMarkPresent(settings_.baseDir.value());

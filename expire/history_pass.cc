@@ -7,6 +7,7 @@
 
 #include "common/checked_file.h"
 #include "common/fatal.h"
+#include "common/visible_text.h"
 #include "expire/egroup.h"
 #include "expire/history_reader.h"
 #include "platform/file.h"
@@ -94,13 +95,15 @@ void historyPass(ExpireRun& run, int64_t now) {
         age <= run.historyDays) {
       run.kaCutId = article.id;
     }
-    if (run.verbose >= 2) std::printf("%s:%ld days old\n", article.id.c_str(), age);
+    if (run.verbose >= 2) std::printf("%s:%ld days old\n", visibleText(article.id).c_str(), age);
     bool written = false;
     for (const HistoryCopy& copy : article.copies) {
       EGroup* group = index.find(copy.group);
       if (group == nullptr) continue;
       HistoryDecision decision = decideCopy(*group, age, static_cast<uint32_t>(copy.number));
-      if (run.verbose >= 2) std::printf("%s:%s\n", copy.group.c_str(), decisionName(decision));
+      if (run.verbose >= 2) {
+        std::printf("%s:%s\n", visibleText(copy.group).c_str(), decisionName(decision));
+      }
       if (decision == kRejected) continue;
       if (!written) {
         out->printf("%s %ld ", article.id.c_str(), article.time);

@@ -5,6 +5,7 @@
 
 #include "common/checked_file.h"
 #include "common/fatal.h"
+#include "common/visible_text.h"
 #include "platform/file.h"
 
 namespace tavik {
@@ -23,7 +24,7 @@ void pruneKa9qHistory(ExpireRun& run) {
   if (run.kaCutId.empty()) fatal("History would be pruned to nothing - history prune abandoned");
   if (run.verbose) {
     std::printf("Expiring KA9Q history file to %d days, message %s\n", run.historyDays,
-                run.kaCutId.c_str());
+                visibleText(run.kaCutId).c_str());
   }
   const std::string path = run.settings.histDir.path("history");
   CheckedFile history;

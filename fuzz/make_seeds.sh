@@ -1,29 +1,26 @@
 #!/bin/sh
 # Writes the seed corpora of every fuzz target into <build>/fuzz-seeds/<target>/:
 # generated batches and the stored files a real tavbatch run makes of them
-# (fuzz_seed_writer), the real batches of shared/testdata, and small
+# (fuzz_seed_writer), the real batches of tests/data/batches, and small
 # hand-made inputs. Usage: fuzz/make_seeds.sh [build directory]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build-fuzz}
 seeds=$build/fuzz-seeds
-testdata=$here/../../shared/testdata/batches
-[ -d "$testdata" ] || testdata=/work/shared/testdata/batches
+testdata=$here/../tests/data/batches
 
 rm -rf "$seeds"
 mkdir -p "$seeds"
 "$build/fuzz/fuzz_seed_writer" "$seeds"
 
 # Real batches, whole and cut into single articles (first byte: options).
-if [ -d "$testdata" ]; then
-  for batch in "$testdata"/plain-* "$testdata"/crlf-*; do
-    [ -f "$batch" ] || continue
-    name=$(basename "$batch")
-    { printf '\001'; cat "$batch"; } > "$seeds/batch/$name"
-    { printf '\000'; head -c 6000 "$batch"; } > "$seeds/batch/$name-head"
-    { printf '\004\000\000'; head -c 4000 "$batch"; } > "$seeds/article_scanner/$name-head"
-  done
-fi
+[ -f "$testdata/plain-50k-01" ] || { echo "missing $testdata" >&2; exit 1; }
+for batch in "$testdata"/plain-* "$testdata"/crlf-*; do
+  name=$(basename "$batch")
+  { printf '\001'; cat "$batch"; } > "$seeds/batch/$name"
+  { printf '\000'; head -c 6000 "$batch"; } > "$seeds/batch/$name-head"
+  { printf '\004\000\000'; head -c 4000 "$batch"; } > "$seeds/article_scanner/$name-head"
+done
 
 # Hand-made corner cases.
 printf '\000#! rnews 5\nA: b\n\n' > "$seeds/batch/short-count"

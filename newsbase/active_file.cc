@@ -59,10 +59,11 @@ std::string BaseGroup::activeLine() const {
   return name_ + " " + file_ + numbers;
 }
 
-BaseGroupList::BaseGroupList(const DirIniItem& baseDir, Factory factory)
+BaseGroupList::BaseGroupList(const DirIniItem& baseDir, Factory factory, bool dryRun)
     : baseDir_(baseDir.value()) {
-  std::unique_ptr<File> active = File::open(activePath(""), "r+b");
-  std::unique_ptr<File> copy = File::open(activePath(".tmp"), "wb");
+  std::unique_ptr<File> active = File::open(activePath(""), dryRun ? "rb" : "r+b");
+  std::unique_ptr<File> copy;
+  if (!dryRun) copy = File::open(activePath(".tmp"), "wb");
   if (!active) fatal("cannot open " + activePath(""));
   std::string newsbaseDir = baseDir_ + "newsbase/";
   std::string line;

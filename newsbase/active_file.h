@@ -69,10 +69,11 @@ class BaseGroupList {
   // Makes the program's kind of group from the fields of one line.
   using Factory = std::function<BaseGroup*(const ActiveLine& fields, const std::string& newsbaseDir)>;
 
-  // Reads BaseDir + "active", copying it to "active.tmp" on the way. Stops
+  // Reads BaseDir + "active", copying it to "active.tmp" on the way unless
+  // dryRun (a run that writes nothing leaves nothing behind either). Stops
   // with "cannot open %s" when it is missing and "active file corrupt\n%s"
   // on a bad line.
-  BaseGroupList(const DirIniItem& baseDir, Factory factory);
+  BaseGroupList(const DirIniItem& baseDir, Factory factory, bool dryRun = false);
   ~BaseGroupList();
   BaseGroupList(const BaseGroupList&) = delete;
   BaseGroupList& operator=(const BaseGroupList&) = delete;

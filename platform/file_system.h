@@ -64,6 +64,10 @@ class FileSystem {
                              std::vector<DirectoryEntry>* entries) = 0;
   virtual bool isDirectory(const std::string& path) = 0;
   virtual bool exists(const std::string& path) = 0;
+  // A regular file (no directory, FIFO, socket or device).
+  virtual bool isRegularFile(const std::string& path) = 0;
+  // The user may write to it; nothing is opened.
+  virtual bool isWritable(const std::string& path) = 0;
   // Bytes available to an unprivileged user on the file system holding path.
   virtual std::optional<uint64_t> freeSpace(const std::string& path) = 0;
   virtual std::string currentDirectory() = 0;
@@ -95,6 +99,8 @@ class FileSystemWrapper : public FileSystem {
   }
   bool isDirectory(const std::string& path) override { return target_.isDirectory(path); }
   bool exists(const std::string& path) override { return target_.exists(path); }
+  bool isRegularFile(const std::string& path) override { return target_.isRegularFile(path); }
+  bool isWritable(const std::string& path) override { return target_.isWritable(path); }
   std::optional<uint64_t> freeSpace(const std::string& path) override {
     return target_.freeSpace(path);
   }

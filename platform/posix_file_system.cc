@@ -158,6 +158,13 @@ class PosixFileSystem : public FileSystem {
     return ::stat(path.c_str(), &st) == 0;
   }
 
+  bool isRegularFile(const std::string& path) override {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  }
+
+  bool isWritable(const std::string& path) override { return ::access(path.c_str(), W_OK) == 0; }
+
   std::optional<uint64_t> freeSpace(const std::string& path) override {
     struct statvfs st;
     if (::statvfs(path.empty() ? "." : path.c_str(), &st) != 0) return std::nullopt;

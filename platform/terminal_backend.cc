@@ -28,6 +28,14 @@ TerminalBackend::TerminalBackend() = default;
 
 TerminalBackend::~TerminalBackend() { close(); }
 
+bool TerminalBackend::available() {
+  if (isOpen_ || (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))) return true;
+  int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
 bool TerminalBackend::open() {
   if (isOpen_) return true;
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
@@ -50,20 +58,25 @@ bool TerminalBackend::open() {
                                  : TerminalColours::kMonochrome;
   cursorShapes_ = caps.cursorShapes;
   mouseCapable_ = caps.mouse;
-  int columns = caps.width > 0 ? caps.width : kDefaultColumns;
-  int rows = caps.height > 0 ? caps.height : kDefaultRows;
-  winsize ws;
-  if (ioctl(out_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-    columns = ws.ws_col;
-    rows = ws.ws_row;
-  }
-  if (columns > kMaxSide) columns = kMaxSide;
-  if (rows > kMaxSide) rows = kMaxSide;
+  terminfoColumns_ = caps.width;
+  terminfoRows_ = caps.height;
+  int columns = 0;
+  int rows = 0;
+  readSize(&columns, &rows);
   // ESCDELAY is the name curses programs read for the Esc gap.
   if (const char* delay = std::getenv("ESCDELAY")) {
     int ms = std::atoi(delay);
     if (ms > 0 && ms < 10000) parser_.setEscGapMs(ms);
   }
+
+  // Backspace is the byte the terminal sends for that key; the other of
+  // DEL and BS is Ctrl+Backspace.
+  parser_.setBackspaceByte(backspaceByte(caps.backspace, saved_.c_cc[VERASE]));
+  // Signals that came before the screen was (re)opened are answered by
+  // opening it.
+  takeResizeSignal();
+  takeStopSignal();
+  takeContinueSignal();
 
   termios raw = saved_;
   raw.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | BRKINT | PARMRK);
@@ -88,6 +101,36 @@ bool TerminalBackend::open() {
   return true;
 }
 
+void TerminalBackend::readSize(int* columns, int* rows) const {
+  *columns = terminfoColumns_ > 0 ? terminfoColumns_ : kDefaultColumns;
+  *rows = terminfoRows_ > 0 ? terminfoRows_ : kDefaultRows;
+  winsize ws;
+  if (ioctl(out_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    *columns = ws.ws_col;
+    *rows = ws.ws_row;
+  }
+  if (*columns > kMaxSide) *columns = kMaxSide;
+  if (*rows > kMaxSide) *rows = kMaxSide;
+}
+
+bool TerminalBackend::updateSize() {
+  if (!isOpen_ || !takeResizeSignal()) return false;
+  int columns = 0;
+  int rows = 0;
+  readSize(&columns, &rows);
+  // Even at the same size the terminal may have moved or dropped what it
+  // showed: everything is sent again.
+  setGeometry(columns, rows, colours_ != TerminalColours::kMonochrome);
+  writer_.reset(columns, rows);
+  return true;
+}
+
+bool TerminalBackend::takeStopRequest() { return isOpen_ && takeStopSignal(); }
+
+bool TerminalBackend::takeContinued() { return isOpen_ && takeContinueSignal(); }
+
+void TerminalBackend::stopProcess() { stopThisProcess(); }
+
 void TerminalBackend::close() {
   if (!isOpen_) return;
   isOpen_ = false;
@@ -100,7 +143,6 @@ void TerminalBackend::close() {
 
 void TerminalBackend::flush() {
   if (!isOpen_) return;
-  if (takeResizeSignal()) writer_.reset(columns(), rows());
   TerminalCursorState cursor;
   cursor.x = cursorX();
   cursor.y = cursorY();

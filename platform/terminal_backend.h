@@ -23,9 +23,12 @@ class TerminalBackend : public ScreenBackend, public InputBackend {
   TerminalBackend();
   ~TerminalBackend() override;
 
+  // Standard input and output are a terminal, or /dev/tty opens.
+  bool available() override;
   bool open() override;
   void close() override;
   void flush() override;
+  bool updateSize() override;
 
   bool readKey(TerminalInput* key) override;
   void flushKeys() override;
@@ -35,6 +38,9 @@ class TerminalBackend : public ScreenBackend, public InputBackend {
   bool takeBreak() override;
   WaitResult wait(int timeoutMs) override;
   int64_t nowMs() override;
+  bool takeStopRequest() override;
+  bool takeContinued() override;
+  void stopProcess() override;
 
  private:
   // Reads what the terminal sent, waiting at most `timeoutMs`; false when
@@ -43,6 +49,9 @@ class TerminalBackend : public ScreenBackend, public InputBackend {
   void take(std::vector<TerminalInput>& decoded);
   bool anyInput() const;
   void send(const std::string& bytes);
+  // The terminal's size now: TIOCGWINSZ, else what terminfo said, else
+  // 80 x 25.
+  void readSize(int* columns, int* rows) const;
 
   int in_ = -1;
   int out_ = -1;
@@ -53,6 +62,8 @@ class TerminalBackend : public ScreenBackend, public InputBackend {
   bool cursorShapes_ = false;
   bool mouseCapable_ = false;
   bool mouseOn_ = false;
+  int terminfoColumns_ = 0;
+  int terminfoRows_ = 0;
   TerminalWriter writer_{TerminalColours::k16, false};
   TerminalInputParser parser_;
   int64_t lastByteMs_ = 0;

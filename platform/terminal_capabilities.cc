@@ -37,6 +37,9 @@ TerminalCapabilities readTerminalCapabilities(int fd) {
     if (caps.colours < 0) caps.colours = 0;
     if (present("kmous")) caps.mouse = true;
     if (present("Ss")) caps.cursorShapes = true;
+    char* kbs = tigetstr(const_cast<char*>("kbs"));
+    if (kbs != nullptr && kbs != reinterpret_cast<char*>(-1) && kbs[0] != 0 && kbs[1] == 0)
+      caps.backspace = static_cast<unsigned char>(kbs[0]);
     int c = tigetnum(const_cast<char*>("cols"));
     int r = tigetnum(const_cast<char*>("lines"));
     if (c > 0 && r > 0) {
@@ -48,6 +51,12 @@ TerminalCapabilities readTerminalCapabilities(int fd) {
     caps.colours = 0;
   }
   return caps;
+}
+
+unsigned char backspaceByte(int kbs, int erase) {
+  if (kbs == 0x7f || kbs == 0x08) return static_cast<unsigned char>(kbs);
+  if (erase == 0x7f || erase == 0x08) return static_cast<unsigned char>(erase);
+  return 0x7f;
 }
 
 }  // namespace tavik

@@ -11,9 +11,14 @@ struct TerminalCapabilities {
   bool mouse = false;         // speaks xterm mouse reporting
   int width = 0;   // columns, 0 when unknown
   int height = 0;  // rows
+  int backspace = -1;  // the byte the Backspace key sends (kbs), -1 unknown
 };
 
 TerminalCapabilities readTerminalCapabilities(int fd);
+
+// The byte the Backspace key sends: terminfo's kbs when it is DEL or BS,
+// else the terminal's erase character when it is one of them, else DEL.
+unsigned char backspaceByte(int kbs, int erase);
 
 }  // namespace tavik
 

@@ -17,12 +17,19 @@ class ScreenBackend {
  public:
   virtual ~ScreenBackend() = default;
 
+  // Whether `open` can find a display (asked before the UI is built, so
+  // that a program without a terminal can say so and end).
+  virtual bool available() { return true; }
   // Takes the display and sizes `cells` to it. False when there is no
   // display to take.
   virtual bool open() = 0;
   // Gives the display back in the state it had before `open`.
   virtual void close() = 0;
   virtual void flush() = 0;
+  // Asks whether the display changed its size (or may have lost what it
+  // showed) since it was opened or last asked. True when the UI must paint
+  // everything again: `cells` then has the new size and is blank.
+  virtual bool updateSize() { return false; }
 
   int columns() const { return columns_; }
   int rows() const { return rows_; }
@@ -106,6 +113,15 @@ class InputBackend {
 
   // A monotonic clock in milliseconds (double clicks, mouse repeat).
   virtual int64_t nowMs() = 0;
+
+  // Job control. `takeStopRequest`: someone asked the program to stop since
+  // the last call. `takeContinued`: the program was stopped and continued
+  // behind its back (the terminal may have been changed meanwhile).
+  // `stopProcess` stops the program until it is continued; the caller has
+  // given the terminal back first.
+  virtual bool takeStopRequest() { return false; }
+  virtual bool takeContinued() { return false; }
+  virtual void stopProcess() {}
 
  private:
   CriticalErrorInput criticalError_;

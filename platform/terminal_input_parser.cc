@@ -113,9 +113,11 @@ void pushBase(int base, uint16_t shift, std::vector<TerminalInput>* out) {
   pushKey(composeKey(base, shift), shift, out);
 }
 
-// A byte typed on its own. Control bytes are Ctrl and a letter; DEL is what
-// terminals send for Backspace.
-void pushByte(unsigned char c, uint16_t shift, std::vector<TerminalInput>* out) {
+// A byte typed on its own. Control bytes are Ctrl and a letter; of DEL and
+// BS, the one the terminal sends for Backspace is Backspace and the other
+// Ctrl+Backspace.
+void pushByte(unsigned char c, unsigned char backspace, uint16_t shift,
+              std::vector<TerminalInput>* out) {
   if (c == 0x03) {
     TerminalInput in;
     in.kind = TerminalInput::kBreak;
@@ -123,12 +125,13 @@ void pushByte(unsigned char c, uint16_t shift, std::vector<TerminalInput>* out) 
     return;
   }
   uint16_t key = c;
-  if (c == 0x7f) {
-    key = kKeyBackspace;
+  if (c == 0x7f || c == 0x08) {
+    key = c == backspace ? kKeyBackspace : kKeyCtrlBackspace;
+    if (key == kKeyCtrlBackspace) shift |= kShiftCtrl;
   } else if (c == 0) {
     key = 0x0300;  // Ctrl+@, as the PC gives it
     shift |= kShiftCtrl;
-  } else if (c < 0x20 && c != kKeyBackspace && c != kKeyTab && c != kKeyEnter &&
+  } else if (c < 0x20 && c != kKeyTab && c != kKeyEnter &&
              c != kKeyCtrlJ && c != kEsc) {
     shift |= kShiftCtrl;
   } else if (c >= 'A' && c <= 'Z') {
@@ -195,7 +198,7 @@ size_t TerminalInputParser::decodeOne(size_t pos, bool flush,
   unsigned char c = held_[pos];
   if (c >= 0x80) return decodeUtf8(pos, flush, out);
   if (c != kEsc) {
-    pushByte(c, 0, out);
+    pushByte(c, backspaceByte_, 0, out);
     return 1;
   }
   if (pos + 1 >= held_.size()) {
@@ -238,7 +241,7 @@ void TerminalInputParser::decodeAlt(unsigned char c, std::vector<TerminalInput>*
   } else if (c == '0') {
     pushKey(kKeyAlt0, kShiftAlt, out);
   } else {
-    pushByte(c, kShiftAlt, out);
+    pushByte(c, backspaceByte_, kShiftAlt, out);
   }
 }
 

@@ -45,6 +45,9 @@ class TerminalInputParser {
 
   void setEscGapMs(int ms) { escGapMs_ = ms; }
   void setSequenceGapMs(int ms) { sequenceGapMs_ = ms; }
+  // The byte the terminal sends for Backspace (DEL, 7Fh, unless told): it
+  // gives Backspace (8); the other of 7Fh and 08h gives Ctrl+Backspace (127).
+  void setBackspaceByte(unsigned char byte) { backspaceByte_ = byte; }
 
  private:
   // Decodes the item at `pos`; the number of bytes used, 0 when the bytes
@@ -64,6 +67,7 @@ class TerminalInputParser {
   uint16_t buttons_ = 0;
   int escGapMs_ = 25;
   int sequenceGapMs_ = 100;
+  unsigned char backspaceByte_ = 0x7f;
 };
 
 }  // namespace tavik

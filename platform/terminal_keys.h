@@ -10,6 +10,7 @@ namespace tavik {
 constexpr uint16_t kKeyBackspace = 8;
 constexpr uint16_t kKeyTab = 9;
 constexpr uint16_t kKeyCtrlJ = 10;
+constexpr uint16_t kKeyCtrlZ = 26;  // stops the program unless bound
 constexpr uint16_t kKeyEnter = 13;
 constexpr uint16_t kKeyEsc = 27;
 constexpr uint16_t kKeyCtrlBackspace = 127;

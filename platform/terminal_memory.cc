@@ -80,18 +80,40 @@ void MemoryTerminal::then(std::function<void()> check) {
   steps_.push_back(Step{Step::kCheck, {}, {}, 0, std::move(check)});
 }
 
+void MemoryTerminal::resize(int columns, int rows) {
+  Step step{Step::kResize, {}, {}, 0, nullptr};
+  step.columns = columns;
+  step.rows = rows;
+  steps_.push_back(std::move(step));
+}
+
+void MemoryTerminal::stop() { steps_.push_back(Step{Step::kStop, {}, {}, 0, nullptr}); }
+
+bool MemoryTerminal::updateSize() {
+  if (!resized_) return false;
+  resized_ = false;
+  setGeometry(columns_, rows_, colour_);
+  return true;
+}
+
+bool MemoryTerminal::takeStopRequest() {
+  bool requested = stopRequested_;
+  stopRequested_ = false;
+  return requested;
+}
+
 std::string MemoryTerminal::text(int y, int x, int length) const {
   std::string s;
-  if (y < 0 || y >= rows_) return s;
-  int end = length < 0 ? columns_ : x + length;
-  if (end > columns_) end = columns_;
+  if (y < 0 || y >= rows()) return s;
+  int end = length < 0 ? columns() : x + length;
+  if (end > columns()) end = columns();
   for (int i = x < 0 ? 0 : x; i < end; ++i) s += static_cast<char>(character(i, y));
   return s;
 }
 
 std::string MemoryTerminal::screenText() const {
   std::string s;
-  for (int y = 0; y < rows_; ++y) {
+  for (int y = 0; y < rows(); ++y) {
     std::string row = text(y);
     while (!row.empty() && (row.back() == ' ' || row.back() == 0)) row.pop_back();
     if (y > 0) s += '\n';
@@ -160,6 +182,14 @@ void MemoryTerminal::release(Step& step) {
       break;
     case Step::kCriticalError:
       raiseCriticalError(step.error);
+      break;
+    case Step::kResize:
+      columns_ = step.columns;
+      rows_ = step.rows;
+      resized_ = true;
+      break;
+    case Step::kStop:
+      stopRequested_ = true;
       break;
     case Step::kDelay:
     case Step::kCheck:

@@ -40,6 +40,23 @@ class MemoryTerminal : public ScreenBackend, public InputBackend {
   // Runs `check` when the program reaches this step (to read the screen in
   // the middle of a run).
   void then(std::function<void()> check);
+  // The terminal takes a new size, as a window resize (SIGWINCH) does.
+  void resize(int columns, int rows);
+  // A stop asked for from outside (SIGTSTP); the program's stop returns at
+  // once, as if it had been continued.
+  void stop();
+  // The size the display has at its next `open` (a terminal resized while
+  // a child program ran). Not a step.
+  void setSizeForNextOpen(int columns, int rows) {
+    columns_ = columns;
+    rows_ = rows;
+  }
+  // A resize now, outside the script (while the program is busy and reads
+  // no input).
+  void resizeNow(int columns, int rows) {
+    setSizeForNextOpen(columns, rows);
+    resized_ = true;
+  }
 
   bool exhausted() const { return steps_.empty(); }
 
@@ -54,6 +71,7 @@ class MemoryTerminal : public ScreenBackend, public InputBackend {
   bool isOpen() const { return open_; }
   int opens() const { return opens_; }
   int flushes() const { return flushes_; }
+  int stops() const { return stops_; }
   bool mouseInstalled() const { return mouseOn_; }
   // A test without a mouse: `installMouse` then fails.
   void setMousePresent(bool present) { mousePresent_ = present; }
@@ -61,6 +79,7 @@ class MemoryTerminal : public ScreenBackend, public InputBackend {
   bool open() override;
   void close() override;
   void flush() override;
+  bool updateSize() override;
 
   bool readKey(TerminalInput* key) override;
   void flushKeys() override;
@@ -70,14 +89,18 @@ class MemoryTerminal : public ScreenBackend, public InputBackend {
   bool takeBreak() override;
   WaitResult wait(int timeoutMs) override;
   int64_t nowMs() override { return now_; }
+  bool takeStopRequest() override;
+  void stopProcess() override { ++stops_; }
 
  private:
   struct Step {
-    enum Kind { kInput, kBreak, kCriticalError, kDelay, kCheck } kind;
+    enum Kind { kInput, kBreak, kCriticalError, kDelay, kCheck, kResize, kStop } kind;
     std::vector<TerminalInput> inputs;
     CriticalErrorInput error;
     int delayMs = 0;
     std::function<void()> check;
+    int columns = 0;
+    int rows = 0;
   };
 
   void release(Step& step);
@@ -88,6 +111,9 @@ class MemoryTerminal : public ScreenBackend, public InputBackend {
   bool open_ = false;
   int opens_ = 0;
   int flushes_ = 0;
+  int stops_ = 0;
+  bool resized_ = false;
+  bool stopRequested_ = false;
   bool mousePresent_ = true;
   bool mouseOn_ = false;
   std::deque<Step> steps_;

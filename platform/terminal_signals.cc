@@ -14,12 +14,15 @@ namespace {
 
 volatile sig_atomic_t g_break = 0;
 volatile sig_atomic_t g_resize = 0;
+volatile sig_atomic_t g_stop = 0;
+volatile sig_atomic_t g_continue = 0;
 int g_pipe[2] = {-1, -1};
 
 const int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS,
                               SIGFPE,  SIGILL, SIGABRT};
 constexpr int kEndingCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
-struct sigaction g_previous[kEndingCount + 2];
+// After the ending signals: SIGINT, SIGWINCH, SIGTSTP, SIGCONT.
+struct sigaction g_previous[kEndingCount + 4];
 bool g_installed = false;
 
 void wake() {
@@ -32,6 +35,13 @@ void wake() {
   errno = saved;
 }
 
+// Answers whether a handler set the flag, and clears it.
+bool takeFlag(volatile sig_atomic_t& flag) {
+  if (!flag) return false;
+  flag = 0;
+  return true;
+}
+
 void onInterrupt(int) {
   g_break = 1;
   wake();
@@ -39,6 +49,16 @@ void onInterrupt(int) {
 
 void onResize(int) {
   g_resize = 1;
+  wake();
+}
+
+void onStop(int) {
+  g_stop = 1;
+  wake();
+}
+
+void onContinue(int) {
+  g_continue = 1;
   wake();
 }
 
@@ -76,6 +96,8 @@ void installTerminalSignals() {
   makePipe();
   setHandler(SIGINT, onInterrupt, &g_previous[kEndingCount]);
   setHandler(SIGWINCH, onResize, &g_previous[kEndingCount + 1]);
+  setHandler(SIGTSTP, onStop, &g_previous[kEndingCount + 2]);
+  setHandler(SIGCONT, onContinue, &g_previous[kEndingCount + 3]);
   for (int i = 0; i < kEndingCount; ++i) setHandler(kEndingSignals[i], onEnding, &g_previous[i]);
   g_installed = true;
 }
@@ -84,6 +106,8 @@ void uninstallTerminalSignals() {
   if (!g_installed) return;
   sigaction(SIGINT, &g_previous[kEndingCount], nullptr);
   sigaction(SIGWINCH, &g_previous[kEndingCount + 1], nullptr);
+  sigaction(SIGTSTP, &g_previous[kEndingCount + 2], nullptr);
+  sigaction(SIGCONT, &g_previous[kEndingCount + 3], nullptr);
   for (int i = 0; i < kEndingCount; ++i) sigaction(kEndingSignals[i], &g_previous[i], nullptr);
   g_installed = false;
 }
@@ -99,16 +123,20 @@ void drainTerminalWake() {
   }
 }
 
-bool takeSignalBreak() {
-  if (!g_break) return false;
-  g_break = 0;
-  return true;
-}
+bool takeSignalBreak() { return takeFlag(g_break); }
 
-bool takeResizeSignal() {
-  if (!g_resize) return false;
-  g_resize = 0;
-  return true;
+bool takeResizeSignal() { return takeFlag(g_resize); }
+
+bool takeStopSignal() { return takeFlag(g_stop); }
+
+bool takeContinueSignal() { return takeFlag(g_continue); }
+
+void stopThisProcess() {
+  raise(SIGSTOP);
+  // Whatever came while the program was stopped is answered by the
+  // resume that follows.
+  g_continue = 0;
+  g_stop = 0;
 }
 
 }  // namespace tavik

@@ -19,6 +19,15 @@ void drainTerminalWake();
 bool takeSignalBreak();
 // SIGWINCH: the terminal changed its size (its contents may be lost).
 bool takeResizeSignal();
+// SIGTSTP: someone asked the program to stop (job control).
+bool takeStopSignal();
+// SIGCONT: the program was continued after a stop it did not make itself.
+bool takeContinueSignal();
+
+// Stops the process until it is continued. The caller gives the terminal
+// back first. SIGSTOP, because the terminal's stop signal is dropped by the
+// system for a process group without a job-control shell above it.
+void stopThisProcess();
 
 }  // namespace tavik
 

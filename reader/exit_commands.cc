@@ -12,6 +12,7 @@
 #include "reader/reader_commands.h"
 #include "ui/application.h"
 #include "ui/colour_set.h"
+#include "ui/help_file.h"
 #include "ui/standard_dialogs.h"
 
 namespace tavik {
@@ -60,7 +61,11 @@ int continueProgram(const std::string&) { return 1; }
 int memoryDump(const std::string&) {
   TAVIK_TRACE("memoryDump", "tavik");
   CheckedFile file;
-  if (!file.open("dump.mem", "a", "Memory dump file")) return 1;
+  // Binary: the dump is read on this system, whose lines end in LF.
+  if (!file.open("dump.mem", "ab")) {
+    alert(openFailureText("Memory dump file", "dump.mem", "a"));
+    return 1;
+  }
   FileDiagnosticStream stream(file.release());
   stream.write("Dump ...\n");
   dumpAll(stream);
@@ -80,11 +85,7 @@ int helpAbout(const std::string&) {
 }
 
 int helpTopic(const std::string& label) {
-  if (application == nullptr || application->helpFile == nullptr) {
-    alert("No help file");
-    return 1;
-  }
-  if (!application->helpFile->showTopic(label)) application->helpFile->showIndex();
+  if (HelpFile* help = currentHelpFile()) help->topicOrIndex(label);
   return 1;
 }
 

@@ -20,18 +20,21 @@ void ProgressWindow::start(std::string_view title, int32_t range) {
   std::string name(title);
   bar_ = new ProgressBar(range);
   VCluster* frame = new VCluster({bar_}, name, kAlignHExpand | kAlignVExpand, kFrameSingle | kFrameTitle);
-  window_ = new SingleChildWindow(frame, kAlignLeft | kAlignTop, ColorDefault, name);
+  // Centred by alignment, so that a resize during the load centres it
+  // again.
+  window_ = new SingleChildWindow(frame, kAlignHCenter | kAlignVCenter, ColorDefault, name);
   application->add(window_);
-  const Rectangle& s = screen->bounds;
-  window_->popupAt(s.left + (s.width() - window_->bounds.width()) / 2,
-                   s.top + (s.height() - window_->bounds.height()) / 2);
   // Nothing else paints while the load runs.
   window_->paint();
   screen->flush();
 }
 
 void ProgressWindow::advance(int32_t value) {
-  if (bar_ != nullptr) bar_->setValue(value);
+  if (bar_ == nullptr) return;
+  // The loop does not run during the load: a new terminal size is taken
+  // here (everything is repainted at it).
+  application->followTerminalSize();
+  bar_->setValue(value);
 }
 
 void ProgressWindow::finish() {

@@ -6,6 +6,7 @@
 
 #include "reader/model_observer.h"
 #include "reader/reader_state.h"
+#include "ui/event_source.h"
 
 namespace tavik {
 
@@ -86,6 +87,8 @@ class ReaderApp : public ModelObserver {
   ReaderWindow* threadWindow_ = nullptr;
   ThreadListView* threadListView_ = nullptr;
   ArticleWindow* articleWindow_ = nullptr;
+  // Critical errors reach the user for the whole run.
+  CriticalErrorGuard criticalErrors_;
 };
 
 // The running reader, or null.

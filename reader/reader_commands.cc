@@ -125,9 +125,6 @@ int commentToArticle(const std::string&) { return notAvailable(); }
 int sendArticle(const std::string&) { return notAvailable(); }
 int editMailQueue(const std::string&) { return notAvailable(); }
 int forwardArticle(const std::string&) { return notAvailable(); }
-int configureWordwrap(const std::string&) { return notAvailable(); }
 int rereadAliases(const std::string&) { return notAvailable(); }
-int shellToDos(const std::string&) { return notAvailable(); }
-int runUserProgram(const std::string&) { return notAvailable(); }
 
 }  // namespace tavik

@@ -63,10 +63,9 @@ int exitQuick(const std::string&);
 int continueProgram(const std::string&);
 int memoryDump(const std::string&);
 int helpAbout(const std::string&);
-// Shows the help topic named by the invoking entry's label.
+// Shows the help topic named by the invoking entry's label (the index
+// when there is none); nothing without a help file.
 int helpTopic(const std::string& label);
-// A user program ("Article/User option").
-int runUserProgram(const std::string&);
 
 // What the commands of later releases show meanwhile.
 extern const char kNotAvailable[];

@@ -83,8 +83,9 @@ bool runGroupSearch(ReaderApp& reader, NewsGroup& group) {
 int searchArticle(const std::string&) {
   TAVIK_TRACE("searchArticle", "tavik");
   if (shownArticle() == nullptr) return 1;
-  searchPattern().setScope(kArticleScope);
+  // Only a search that runs changes what Search/Continue does.
   if (!searchDialog()) return 1;
+  searchPattern().setScope(kArticleScope);
   if (!searchShownArticle()) alertText(notFoundMessage(kArticleScope));
   return 1;
 }
@@ -93,8 +94,9 @@ int searchThread(const std::string&) {
   TAVIK_TRACE("searchThread", "tavik");
   ReaderApp* reader = readerApp();
   if (reader == nullptr || selectedThread() == nullptr) return 1;
-  searchPattern().setScope(kThreadScope);
+  // Only a search that runs changes what Search/Continue does.
   if (!searchDialog()) return 1;
+  searchPattern().setScope(kThreadScope);
   // The dialog ran the event loop: look the thread up again.
   Thread* thread = selectedThread();
   if (thread == nullptr || !runThreadSearch(*reader, *thread)) {
@@ -107,8 +109,9 @@ int searchGroup(const std::string&) {
   TAVIK_TRACE("searchGroup", "tavik");
   ReaderApp* reader = readerApp();
   if (reader == nullptr || selectedGroup() == nullptr) return 1;
-  searchPattern().setScope(kGroupScope);
+  // Only a search that runs changes what Search/Continue does.
   if (!searchDialog()) return 1;
+  searchPattern().setScope(kGroupScope);
   NewsGroup* group = selectedGroup();
   if (group == nullptr || !runGroupSearch(*reader, *group)) alertText(notFoundMessage(kGroupScope));
   return 1;

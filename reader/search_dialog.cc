@@ -1,15 +1,10 @@
 #include "reader/search_dialog.h"
 
 #include "common/trace_frame.h"
-#include "platform/terminal_keys.h"
+#include "reader/field_dialog.h"
 #include "reader/search_pattern.h"
 #include "ui/application.h"
-#include "ui/button.h"
-#include "ui/cluster.h"
-#include "ui/edit_cluster.h"
 #include "ui/edit_field.h"
-#include "ui/frame_objects.h"
-#include "ui/framed_window.h"
 
 namespace tavik {
 namespace {
@@ -31,15 +26,7 @@ int searchDialog() {
   // The whole 60 columns would not fit beside the prompt and the buttons
   // on an 80-column screen; the field scrolls.
   field->setWidth(kFieldColumns);
-  EditCluster* fields = new EditCluster({field});
-  ButtonVCluster* buttons = new ButtonVCluster(
-      {new FramedButton("O.K.", nullptr, 0, FramedButton::kValidatingAccept, true, &fields->links),
-       new FramedButton("Esc=Cancel", nullptr, kKeyEsc, FramedButton::kCancel)},
-      "ButtonVCluster", kAlignHExpand | kAlignTop | kClusterTabStop);
-  Dialog* dialog = new Dialog(
-      new HCluster({fields, new Space(1, 1), buttons}, "HCluster", kAlignHExpand | kAlignVExpand),
-      "Enter search string");
-  if (dialog->execute() != 0) return 0;
+  if (!runFieldDialog(field, "Enter search string")) return 0;
   searchPattern().compilePat(g_searchText);
   return 1;
 }

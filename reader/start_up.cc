@@ -13,10 +13,13 @@
 #include "common/settings.h"
 #include "common/trace_frame.h"
 #include "platform/file.h"
+#include "platform/file_system.h"
+#include "platform/terminal_device.h"
 #include "reader/kill_list.h"
 #include "reader/log_stream.h"
 #include "reader/memory_reserve.h"
 #include "reader/reader_app.h"
+#include "reader/reader_help.h"
 #include "reader/reader_options.h"
 #include "ui/application.h"
 #include "ui/colour_set.h"
@@ -31,6 +34,29 @@ void showFatal(std::string_view message) {
 
 void showOpenFailure(const std::string& text) { alert(text); }
 
+constexpr char kNoTerminal[] = "tavik needs a terminal; usage: tavik [-m]\n";
+
+// tavik.log, opened for appending at start; a run that wrote nothing to it
+// leaves no empty file behind.
+struct LogFile {
+  LogFile() : stream(File::open(kName, "a")) {}
+  ~LogFile() {
+    if (!stream.isOpen()) return;
+    stream.close();
+    FileSystem& fs = FileSystem::current();
+    int error = 0;
+    OpenFlags read;
+    read.read = true;
+    std::unique_ptr<RawFile> file = fs.open(kName, read, &error);
+    if (file != nullptr && file->size() == 0) {
+      file.reset();
+      fs.remove(kName, &error);
+    }
+  }
+  static constexpr const char* kName = "tavik.log";
+  FileDiagnosticStream stream;
+};
+
 bool monochromeRequested(int argc, char** argv) {
   return argc > 1 && (std::strcmp(argv[1], "-m") == 0 || std::strcmp(argv[1], "/m") == 0);
 }
@@ -41,8 +67,8 @@ int tavikMain(int argc, char** argv) {
   allocateMemoryReserve();
   TAVIK_TRACE("main", "tavik");
 
-  static FileDiagnosticStream log(File::open("tavik.log", "a"));
-  if (log.isOpen()) setLogStream(&log);
+  static LogFile log;
+  if (log.stream.isOpen()) setLogStream(&log.stream);
 
   // The bindings must be registered before the settings read tavik.ini.
   static ReaderOptions options;
@@ -57,6 +83,13 @@ int tavikMain(int argc, char** argv) {
   setFatalHandler(showFatal);
   setOpenFailureReporter(showOpenFailure);
 
+  if (!screenBackend()->available()) {
+    std::fputs(kNoTerminal, stderr);
+    return 2;
+  }
+  // Monochrome, by "-m" or for a terminal without colours, is for this run:
+  // tavik.ini keeps the colours it gave.
+  static KeptColorSets configuredColours;
   // The screen opens only once the settings are known to be good, so that
   // "Please run tavsetup" reaches an ordinary terminal.
   static Application app;
@@ -67,6 +100,7 @@ int tavikMain(int argc, char** argv) {
   }
   static ReaderApp reader(options, settings, killList);
   reader.start();
+  openReaderHelp(argc > 0 ? argv[0] : "");
   reader.run();
   return 0;
 }

@@ -1,7 +1,7 @@
 #include "reader/user_option.h"
 
 #include "platform/file.h"
-#include "reader/reader_commands.h"
+#include "reader/user_program.h"
 #include "ui/command.h"
 
 namespace tavik {
@@ -23,7 +23,7 @@ bool readQuoted(std::string_view text, std::size_t* at, std::size_t limit, std::
 }  // namespace
 
 UserOptionIniItem::UserOptionIniItem(std::string key, ToolBarCommands* toolBar, IniItemList* list)
-    : OptionIniItem(std::move(key), 0, "", new FunctionCommand(runUserProgram), toolBar, list) {}
+    : OptionIniItem(std::move(key), 0, "", new RunProgramCommand(&commandLine_), toolBar, list) {}
 
 bool UserOptionIniItem::validate(std::string_view text) {
   std::size_t at = 0;

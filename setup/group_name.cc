@@ -2,29 +2,38 @@
 
 #include <cctype>
 
+#include "common/visible_text.h"
 #include "newsbase/active_file.h"
 
 namespace tavik {
 
+namespace {
+
+bool isNameCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '_';
+}
+
+}  // namespace
+
 std::string checkGroupName(std::string_view name) {
-  std::string shown(name.substr(0, 80));
   if (name.empty()) return "A group name cannot be empty";
+  std::string shown = "Group name " + visibleText(name.substr(0, 80));
   if (name.size() > BaseGroup::kMaxName) {
-    return "Group name " + shown + " is longer than " + std::to_string(BaseGroup::kMaxName) +
-           " characters";
+    return shown + " is longer than " + std::to_string(BaseGroup::kMaxName) + " characters";
   }
   for (char c : name) {
     unsigned char u = static_cast<unsigned char>(c);
-    if (c == ' ') return "Group name " + shown + " contains blanks";
-    if (u < 0x20 || u == 0x7F) {
-      // Shown with "?" in their place: the raw bytes could garble the terminal.
-      for (char& d : shown) {
-        unsigned char v = static_cast<unsigned char>(d);
-        if (v < 0x20 || v == 0x7F) d = '?';
-      }
-      return "Group name " + shown + " contains control characters";
+    if (c == ' ' || c == '\t') return shown + " contains blanks";
+    if (u < 0x20 || u == 0x7F) return shown + " contains control characters";
+    if (c >= 'A' && c <= 'Z') return shown + " has capital letters: group names are lower case";
+    if (c != '.' && !isNameCharacter(c)) {
+      return shown + " contains \"" + visibleText(std::string(1, c)) +
+             "\": a group name has lower-case letters, digits, \"+\", \"-\" and \"_\" in parts "
+             "separated by dots";
     }
-    if (c == '/') return "Group name " + shown + " contains \"/\"";
+  }
+  if (name.front() == '.' || name.back() == '.' || name.find("..") != std::string_view::npos) {
+    return shown + " has an empty part: single dots separate the parts of a group name";
   }
   return "";
 }

@@ -6,9 +6,10 @@
 
 namespace tavik {
 
-// Empty when name can be a group of the active file, otherwise the message
-// for the user: the name must be 1 to 60 characters without blanks, control
-// characters or "/".
+// Empty when name is a news group name tavsetup can add, otherwise the
+// message for the user: 1 to 60 characters, parts of lower-case letters,
+// digits, "+", "-" and "_" separated by single dots (no empty part, so no
+// leading, trailing or double dot).
 std::string checkGroupName(std::string_view name);
 
 // A group file name for the group name: at most 8 lower-case letters and

@@ -1,6 +1,7 @@
 #include "setup/setting_values.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -20,6 +21,34 @@ std::string chosenOr(const std::map<std::string, std::string>& chosen, const std
                      const std::string& fallback) {
   auto found = chosen.find(key);
   return found == chosen.end() ? fallback : found->second;
+}
+
+// Letters, digits and "-" in labels of at most 63 characters separated by
+// single dots; a label neither begins nor ends with "-".
+bool isHostName(std::string_view text) {
+  if (text.empty()) return false;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t dot = text.find('.', start);
+    std::string_view label = text.substr(start, dot == std::string_view::npos ? dot : dot - start);
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') {
+      return false;
+    }
+    for (char c : label) {
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') return false;
+    }
+    if (dot == std::string_view::npos) return true;
+    start = dot + 1;
+  }
+}
+
+// A user name goes into file names (the read list) and mail addresses.
+bool isUserName(std::string_view text) {
+  if (text.empty() || text.front() == '.' || text.front() == '-') return false;
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           c == '.' || c == '_' || c == '-';
+  });
 }
 
 std::string cut(std::string text, std::size_t length) {
@@ -49,6 +78,16 @@ std::string checkSettingValue(const IniItem& item, std::string_view text) {
     if (text.size() > string->maxLength()) {
       return "Value for " + key + " is longer than " + std::to_string(string->maxLength()) +
              " characters";
+    }
+    if (text.empty() && isRequiredKey(key)) return "A value for " + key + " is needed";
+    if (key == "UserID" && !isUserName(text)) {
+      return "Value for UserID is not a user name: letters, digits, \".\", \"_\" and \"-\", "
+             "not beginning with \".\" or \"-\"";
+    }
+    if ((key == "Domain" || key == "NodeName") && !isHostName(text)) {
+      return "Value for " + key +
+             " is not a host or domain name: letters, digits and \"-\" in parts separated by "
+             "single dots";
     }
     return "";
   }

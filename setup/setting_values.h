@@ -16,8 +16,9 @@ class Settings;
 // no longer than the item keeps (where loading would cut it silently), a
 // whole 16-bit number for a number, and for a directory a non-empty path of
 // at most DirIniItem::kMaxPath characters without blanks (loading stops a
-// directory at its first blank). Empty when the value is acceptable,
-// otherwise the message for the user.
+// directory at its first blank); a required setting must not be empty,
+// UserID must be a user name, Domain and NodeName host names. Empty when
+// the value is acceptable, otherwise the message for the user.
 std::string checkSettingValue(const IniItem& item, std::string_view text);
 
 // A directory value as the items keep it: "/" separators, ending in "/".

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "common/ini_item.h"
+#include "common/visible_text.h"
 #include "newsbase/active_file.h"
 #include "platform/environment.h"
 #include "platform/file.h"
@@ -85,7 +86,7 @@ bool activeHoldsJunk(const std::string& path) {
 
 bool Setup::fail(const std::string& message) {
   std::fflush(stdout);
-  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fprintf(stderr, "%s\n", visibleLines(message).c_str());
   journal_.undo();
   return false;
 }
@@ -131,7 +132,7 @@ bool Setup::makeHome() {
   std::string error;
   bool created = false;
   if (!makeDirectories(home, journal_, &error, &created)) return fail(error);
-  if (created) std::printf("Created directory %s\n", home.c_str());
+  if (created) std::printf("Created directory %s\n", visibleText(home).c_str());
   return true;
 }
 
@@ -166,17 +167,20 @@ bool Setup::chooseValues(const SetupRequest& request,
         value = offered;
       } else {
         for (;;) {
-          std::printf("%s (%s) [%s]: ", describe(key), key.c_str(), offered.c_str());
+          std::printf("%s (%s) [%s]: ", describe(key), key.c_str(), visibleText(offered).c_str());
           std::string answer;
           if (!readAnswer(&answer)) {
             std::printf("\n");
             return fail("Setup cancelled: nothing was changed");
           }
           value = answer.empty() ? offered : answer;
+          // Checked now, so that a bad answer is asked again instead of
+          // failing the whole setup after the last question.
           std::string problem = checkSettingValue(*item, value);
+          if (problem.empty()) problem = prepareDirectory(*item, value);
           if (problem.empty()) break;
           std::fflush(stdout);
-          std::fprintf(stderr, "%s\n", problem.c_str());
+          std::fprintf(stderr, "%s\n", visibleText(problem).c_str());
         }
       }
     }
@@ -193,7 +197,19 @@ bool Setup::chooseValues(const SetupRequest& request,
   return true;
 }
 
+std::string Setup::prepareDirectory(const IniItem& item, const std::string& value) {
+  if (!dynamic_cast<const DirIniItem*>(&item)) return "";
+  std::string dir = directoryText(value);
+  std::string error;
+  bool created = false;
+  // Made now and taken back by the journal if the setup does not complete.
+  if (!makeDirectories(dir, journal_, &error, &created)) return error;
+  if (created) madeWhileAsking_.push_back(dir);
+  return "";
+}
+
 bool Setup::makeInstallation(const std::vector<std::pair<IniItem*, std::string>>& chosen) {
+  for (const std::string& dir : madeWhileAsking_) std::printf("Created directory %s\n", visibleText(dir).c_str());
   std::string error;
   std::string baseDir;
   for (const auto& [item, value] : chosen) {
@@ -202,11 +218,11 @@ bool Setup::makeInstallation(const std::vector<std::pair<IniItem*, std::string>>
     if (item == &settings_->baseDir) baseDir = dir;
     bool created = false;
     if (!makeDirectories(dir, journal_, &error, &created)) return fail(error);
-    if (created) std::printf("Created directory %s\n", dir.c_str());
+    if (created) std::printf("Created directory %s\n", visibleText(dir).c_str());
   }
   bool created = false;
   if (!makeDirectories(baseDir + "newsbase/", journal_, &error, &created)) return fail(error);
-  if (created) std::printf("Created directory %snewsbase/\n", baseDir.c_str());
+  if (created) std::printf("Created directory %snewsbase/\n", visibleText(baseDir).c_str());
 
   // Directories exist now, so every value can be taken.
   for (const auto& [item, value] : chosen) {
@@ -216,14 +232,14 @@ bool Setup::makeInstallation(const std::vector<std::pair<IniItem*, std::string>>
   bool snewsCompat = settings_->snewsCompat.value() != 0;
   if (!makeActiveFile(baseDir, snewsCompat, journal_, &error, &created)) return fail(error);
   if (created) {
-    std::printf("Created %sactive with the group junk\n", baseDir.c_str());
+    std::printf("Created %sactive with the group junk\n", visibleText(baseDir).c_str());
   } else if (!activeHoldsJunk(baseDir + "active")) {
     std::printf("Warning: %sactive has no group junk; add it with tavsetup --add-group junk\n",
-                baseDir.c_str());
+                visibleText(baseDir).c_str());
   }
   std::string history = baseDir + "history.snw";
   if (!makeEmptyFile(history, journal_, &error, &created)) return fail(error);
-  if (created) std::printf("Created %s\n", history.c_str());
+  if (created) std::printf("Created %s\n", visibleText(history).c_str());
   return true;
 }
 
@@ -236,7 +252,7 @@ bool Setup::saveSettings() {
     if (!temporaryExisted) fs.remove(temporary, &ignored);
     return fail("Cannot write " + settings_->iniPath() + ": nothing was changed");
   }
-  std::printf("Wrote %s\n", settings_->iniPath().c_str());
+  std::printf("Wrote %s\n", visibleText(settings_->iniPath()).c_str());
   return true;
 }
 
@@ -301,8 +317,8 @@ bool Setup::addGroups(const std::vector<std::string>& names) {
   list.writeActive();
   journal_.commit();
   for (const auto& [name, file] : added) {
-    std::printf("Added group %s with group file %s%s\n", name.c_str(), newsbaseDir.c_str(),
-                file.c_str());
+    std::printf("Added group %s with group file %s%s\n", name.c_str(),
+                visibleText(newsbaseDir).c_str(), file.c_str());
   }
   return true;
 }
@@ -331,13 +347,13 @@ bool Setup::removeGroups(const std::vector<std::string>& names, bool yes) {
   std::vector<std::unique_ptr<BaseGroup>> removed;
   for (BaseGroup* group : found) {
     if (!yes) {
-      std::printf("Remove group %s and its %d articles? (y/n) ", group->name().c_str(),
+      std::printf("Remove group %s and its %d articles? (y/n) ", visibleText(group->name()).c_str(),
                   static_cast<int>(group->count()));
       std::string answer;
       bool confirmed = readAnswer(&answer) && (answer == "y" || answer == "Y" ||
                                                equalsNoCase(answer, "yes"));
       if (!confirmed) {
-        std::printf("Kept group %s\n", group->name().c_str());
+        std::printf("Kept group %s\n", visibleText(group->name()).c_str());
         continue;
       }
     }
@@ -364,17 +380,18 @@ bool Setup::removeGroups(const std::vector<std::string>& names, bool yes) {
       int code = 0;
       if (!fs.remove(path, &code)) {
         std::fflush(stdout);
-        std::fprintf(stderr, "Cannot remove %s: %s\n", path.c_str(), errorText(code).c_str());
+        std::fprintf(stderr, "Cannot remove %s: %s\n", visibleText(path).c_str(),
+                     errorText(code).c_str());
         ok = false;
       }
     }
-    std::printf("Removed group %s\n", group->name().c_str());
+    std::printf("Removed group %s\n", visibleText(group->name()).c_str());
   }
   return ok;
 }
 
 bool Setup::show() {
-  std::printf("Settings in %s\n", settings_->iniPath().c_str());
+  std::printf("Settings in %s\n", visibleText(settings_->iniPath()).c_str());
   for (IniItem* item : itemRegistry()) {
     const char* status = "ok";
     if (item->state() == IniItem::kRejected) {
@@ -382,7 +399,8 @@ bool Setup::show() {
     } else if (item->state() == IniItem::kNotSet) {
       status = isRequiredKey(item->key()) ? "missing" : "default";
     }
-    std::printf("%-8s %-14s = %s\n", status, item->key().c_str(), item->valueText().c_str());
+    std::printf("%-8s %-14s = %s\n", status, item->key().c_str(),
+                visibleText(item->valueText()).c_str());
   }
   if (!settingsComplete()) return false;
   std::printf("The settings are complete\n");
@@ -394,18 +412,17 @@ int Setup::run(const std::vector<std::string>& args) {
   std::string error;
   if (!parseSetupArguments(args, &request, &error)) {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s\n%s", error.c_str(), kSetupUsage);
+    std::fprintf(stderr, "%s\n%s", visibleText(error).c_str(), kSetupUsage);
     return 1;
   }
-  // Group names are checked before anything is done, so that a bad one
-  // stops a combined command at the start.
-  for (const std::vector<std::string>* names : {&request.addGroups, &request.removeGroups}) {
-    for (const std::string& name : *names) {
-      std::string problem = checkGroupName(name);
-      if (!problem.empty()) {
-        fail(problem);
-        return 1;
-      }
+  // New group names are checked before anything is done, so that a bad one
+  // stops a combined command at the start. A group to remove needs only to
+  // be in the active file, whatever an older installation named it.
+  for (const std::string& name : request.addGroups) {
+    std::string problem = checkGroupName(name);
+    if (!problem.empty()) {
+      fail(problem);
+      return 1;
     }
   }
   bool configuring = request.ask || request.set;

@@ -30,6 +30,9 @@ class Setup {
   bool makeHome();
   bool configure(const SetupRequest& request);
   bool chooseValues(const SetupRequest& request, std::vector<std::pair<IniItem*, std::string>>* chosen);
+  // For a directory setting, creates the directory an answer names (empty),
+  // or the message why it cannot be; "" for other settings.
+  std::string prepareDirectory(const IniItem& item, const std::string& value);
   bool makeInstallation(const std::vector<std::pair<IniItem*, std::string>>& chosen);
   bool saveSettings();
   bool settingsComplete();
@@ -48,6 +51,7 @@ class Setup {
   Journal journal_;
   std::unique_ptr<Settings> settings_;
   bool configured_ = false;
+  std::vector<std::string> madeWhileAsking_;
 };
 
 }  // namespace tavik

@@ -34,8 +34,10 @@ Application::Application() {
 
 Application::~Application() {
   if (application == nullptr) assertFailure("application", "APPLIC", __LINE__);
-  helpFile = nullptr;
+  // The help windows use the help file: they go first.
   while (windows.count() > 0) delete windows.at(0);
+  delete helpFile;
+  helpFile = nullptr;
   eventSources().queue.clear();
   application = nullptr;
   eventSources().uninstallAll();
@@ -46,7 +48,7 @@ Application::~Application() {
 Window* Application::topWindow() const { return windows.at(0); }
 
 void Application::add(Window* window) {
-  if (!screen->bounds.encloses(window->bounds)) window->fitInto(screen->bounds);
+  if (!screen->bounds.encloses(window->bounds)) window->fitOnScreen(screen->bounds);
   windows.remove(window);  // a window is in the stack once
   windows.prepend(window);
   window->setWindow(window);
@@ -126,6 +128,8 @@ int Application::run(Window* window) {
   InputBackend* input = inputBackend();
   int result = 0;
   while (windows.count() > 0) {
+    followTerminal();
+    if (windows.count() == 0) break;
     Window* top = topWindow();
     if (focus == nullptr && !(top->control & kControlFocus)) top->setfocus(1);
     Event* event = sources.poll();
@@ -228,7 +232,50 @@ void Application::suspend() {
 void Application::resume() {
   screen->resume();
   eventSources().installAll();
+  screenResized();
+}
+
+void Application::followTerminal() {
+  InputBackend* input = inputBackend();
+  if (input->takeStopRequest()) {
+    stopProgram();
+    return;
+  }
+  if (input->takeContinued()) {
+    // Stopped from outside: the terminal may be in any mode now.
+    suspend();
+    resume();
+    return;
+  }
+  followTerminalSize();
+}
+
+bool Application::followTerminalSize() {
+  if (!screen->followSize()) return false;
+  screenResized();
+  return true;
+}
+
+void Application::screenResized() {
+  const Rectangle s = screen->bounds;
+  // Lower windows first: a popup follows the object it hangs below.
+  for (int i = windows.count() - 1; i >= 0; --i) windows.at(i)->relayout(s);
+  redraw(s);
   screen->flush();
+}
+
+void Application::stopProgram() {
+  suspend();
+  InputBackend* input = inputBackend();
+  input->stopProcess();
+  input->takeContinued();
+  resume();
+}
+
+int Application::unusedKey(KeyboardEvent& event) {
+  if (event.key != kKeyCtrlZ) return 0;
+  stopProgram();
+  return 1;
 }
 
 }  // namespace tavik

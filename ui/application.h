@@ -47,8 +47,27 @@ class Application {
   bool holds(const Window* window) const { return windows.indexOf(window) >= 0; }
   Window* topWindow() const;
 
+  // Around a child program: the event sources and the screen are given
+  // back, then taken again; `resume` follows the size the terminal has by
+  // then and repaints everything.
   void suspend();
   void resume();
+
+  // What the terminal did behind the program's back, answered; the loops
+  // call it before every poll. A stop request stops the program (the
+  // terminal given back meanwhile); a continue after an outside stop takes
+  // the terminal again; a new size lays the windows out again. Each ends
+  // in a full repaint.
+  void followTerminal();
+  // Only the size (while a load runs outside the loop and a progress window
+  // is up). True when it changed.
+  bool followTerminalSize();
+  // Every window laid out again for the screen's bounds, and everything
+  // repainted now.
+  void screenResized();
+  // Ctrl-Z: the terminal goes back to normal, the program stops until it is
+  // continued, then takes the terminal again.
+  void stopProgram();
 
   // The virtual operations.
   virtual int run(Window* window);
@@ -56,6 +75,8 @@ class Application {
   virtual int helpKeys(KeyboardEvent& event);
   virtual int windowHotkeys(KeyboardEvent& event);
   virtual int confirmBreak(InterruptEvent& event);
+  // A key that nobody used: Ctrl-Z (unless bound) stops the program.
+  virtual int unusedKey(KeyboardEvent& event);
   virtual int showCriticalError(CriticalErrorEvent& event);
   // Ends the program after a confirmed Ctrl-Break (std::exit; tests
   // override it).
@@ -67,7 +88,7 @@ class Application {
   LCollectionOf<Window> windows;  // topmost first
   Window* modal = nullptr;
   VObject* focus = nullptr;
-  HelpViewer* helpFile = nullptr;  // not owned
+  HelpViewer* helpFile = nullptr;  // owned; deleted with the application
 
  private:
   // The windows that were modal before the current one, innermost last: a

@@ -83,6 +83,10 @@ int Button::leftup(MouseEvent& event) {
   return result != 0 ? result : 1;
 }
 
+std::string Button::describe(const char* label) {
+  return ActiveObject::describe(label != nullptr ? label : "Button ");
+}
+
 CommandButton::CommandButton(std::string label, Command* command, int key)
     : Button(labelWidth(label), 1, label, key, false), command(command) {}
 

@@ -36,6 +36,8 @@ class Button : public ActiveObject {
   int move(MouseEvent& event) override;
   int minWidth() override { return width_; }
   int minHeight() override { return height_; }
+  std::string describe(const char* label = nullptr) override;
+  std::string nameText() const override { return "Button" + ActiveObject::nameText(); }
 
   const std::string& label() const { return name(); }
   int key;

@@ -153,4 +153,22 @@ int Cluster::keypress(KeyboardEvent& event) {
   return Group::keypress(event);
 }
 
+namespace {
+
+const char* const kHorizontalRules[] = {"HCenter", "Left", "Right", "HExpand"};
+const char* const kVerticalRules[] = {"VCenter", "Top", "Bottom", "VExpand"};
+const char* const kFrameNames[] = {"No", "Single", "Double", "Bold"};
+
+}  // namespace
+
+std::string Cluster::describe(const char* label) {
+  std::string s = Group::describe(label);
+  s += std::string("Align:") + kHorizontalRules[alignment & 3] + "," +
+       kVerticalRules[(alignment >> 2) & 3] + "\n";
+  const unsigned set = frame & 0x0f;
+  s += std::string(set < 4 ? kFrameNames[set] : "No") + " Border" +
+       ((frame & kFrameTitle) ? " with title" : "") + "\n";
+  return s;
+}
+
 }  // namespace tavik

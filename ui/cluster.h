@@ -30,6 +30,8 @@ class Cluster : public Group {
   int keypress(KeyboardEvent& event) override;
   void arrange() override;
   void arrange(bool force);
+  // Adds the alignment rules and the frame style.
+  std::string describe(const char* label = nullptr) override;
 
   uint16_t alignment;
   uint16_t frame;

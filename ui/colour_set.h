@@ -29,6 +29,26 @@ extern const ColorSet kMonochromeAlert;
 // Puts the monochrome sets in place of the three named sets.
 void useMonochromeColorSets();
 
+// Keeps the three named sets as they are when it is made and puts them back
+// when it goes: what one run chose for itself (monochrome for "-m" or a
+// terminal without colours) is not what the configuration file keeps.
+class KeptColorSets {
+ public:
+  KeptColorSets() : default_(ColorDefault), alert_(ColorAlert), help_(ColorHelp) {}
+  ~KeptColorSets() {
+    ColorDefault = default_;
+    ColorAlert = alert_;
+    ColorHelp = help_;
+  }
+  KeptColorSets(const KeptColorSets&) = delete;
+  KeptColorSets& operator=(const KeptColorSets&) = delete;
+
+ private:
+  ColorSet default_;
+  ColorSet alert_;
+  ColorSet help_;
+};
+
 }  // namespace tavik
 
 #endif  // TAVIK_UI_COLOUR_SET_H_

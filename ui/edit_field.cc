@@ -27,6 +27,18 @@ uint16_t caseMode(const CharSet& set) {
   return 0;
 }
 
+// The history popup tells its field when it is deleted, by the field or by
+// the application.
+class HistoryPopup : public PopupWindow {
+ public:
+  HistoryPopup(List* list, EditField* field)
+      : PopupWindow(list, kAlignLeft | kAlignTop, ColorDefault, "PopWindow"), field_(field) {}
+  ~HistoryPopup() override { field_->historyPopupDeleted(this); }
+
+ private:
+  EditField* field_;
+};
+
 }  // namespace
 
 EditField::EditField(char* variable, int capacity_, std::string name, const std::string& set)
@@ -54,6 +66,12 @@ EditField::~EditField() { dropHistory(true); }
 
 int EditField::maxWidth() { return std::max(minWidth(), (mode & kEditHistory) ? capacity : capacity + 1); }
 
+void EditField::fitWidth() {
+  // Built as wide as a field without history: the arrow cell must not stick
+  // out of the column a cluster gives the field's maximum width.
+  if (bounds.width() > maxWidth()) setWidth(maxWidth());
+}
+
 int EditField::textColumns() const {
   int columns = bounds.width() - ((mode & kEditHistory) ? 1 : 0);
   return std::max(columns, 1);
@@ -70,8 +88,9 @@ void EditField::dropHistory(bool evenIfOpen) {
     application->remove(historyPopup_);
   }
   if (!historyPopup_->isValid()) assertFailure("Invalid object", "TEXTEDIT", __LINE__);
-  delete historyPopup_;
+  PopupWindow* popup = historyPopup_;
   historyPopup_ = nullptr;
+  delete popup;
 }
 
 void EditField::setHistory(const std::vector<std::string>* history) {
@@ -80,6 +99,7 @@ void EditField::setHistory(const std::vector<std::string>* history) {
     mode |= kEditHistory;
   else
     mode &= ~kEditHistory;
+  fitWidth();
   setcFlag(kControlDirty);
 }
 
@@ -95,7 +115,7 @@ bool EditField::openHistory() {
   dropHistory(true);
   list->setWidth(std::max(list->maxWidth(), bounds.width()));
   list->setHeight(list->maxHeight());
-  historyPopup_ = new PopupWindow(list, kAlignLeft | kAlignTop, ColorDefault, "PopWindow");
+  historyPopup_ = new HistoryPopup(list, this);
   historyPopup_->popupBelow(this);
   return true;
 }

@@ -84,6 +84,11 @@ class EditField : public ActiveObject, public FieldLink {
   // Opens the history popup below the field; false when there is no list.
   bool openHistory();
   PopupWindow* historyPopup() const { return historyPopup_; }
+  // The popup is going (the application deletes the windows still on the
+  // screen when it ends): the field forgets it.
+  void historyPopupDeleted(PopupWindow* popup) {
+    if (historyPopup_ == popup) historyPopup_ = nullptr;
+  }
   bool historyOpen() const;
 
   int cursor() const { return cursor_; }
@@ -97,6 +102,9 @@ class EditField : public ActiveObject, public FieldLink {
   uint16_t mode = 0;
 
  protected:
+  // After the history mode changed: no wider than maxWidth.
+  void fitWidth();
+
   // The columns that show text (the last one is the history arrow).
   int textColumns() const;
 

@@ -29,6 +29,7 @@ int KeyboardEvent::dispatch(Window*) {
       if (o == o->window) break;
     }
     if (r == 0) r = application->windowHotkeys(*this);
+    if (r == 0) r = application->unusedKey(*this);
   }
   return r;
 }

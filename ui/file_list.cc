@@ -22,13 +22,6 @@ int byGroupThenName(const FileEntry* a, const FileEntry* b) {
   return a->text().compare(b->text());
 }
 
-bool writable(const std::string& path) {
-  OpenFlags flags;
-  flags.write = true;
-  int error = 0;
-  return FileSystem::current().open(path, flags, &error) != nullptr;
-}
-
 std::string join(const std::string& directory, const std::string& name) {
   if (directory.empty() || directory.back() == '/') return directory + name;
   return directory + "/" + name;
@@ -102,10 +95,12 @@ void FileList::fill(const std::string& dir, const std::string& fileMask) {
   if (kind & kListFiles) {
     readable = fs.listDirectory(directory, mask, &found);
     for (const DirectoryEntry& e : found) {
-      if (e.isDirectory || e.name.empty() || e.name[0] == '.') continue;
+      // Regular files only: a FIFO, socket or device is no file to save to
+      // (opening a FIFO blocks).
+      if (!e.isRegular || e.name.empty() || e.name[0] == '.') continue;
       uint16_t flags = kEntryFile | kEntryPlainFile;
       if (kind & kListWritable) {
-        if (!writable(join(directory, e.name))) continue;
+        if (!fs.isWritable(join(directory, e.name))) continue;
         flags |= kEntryWritable;
       }
       entries.append(new FileEntry(e.name, flags));

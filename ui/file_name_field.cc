@@ -14,6 +14,7 @@ FileNameField::FileNameField(char* variable, std::string name, bool allowNew, ui
       allowNew(allowNew),
       kind(kind) {
   mode |= kEditHistory;
+  fitWidth();
 }
 
 FileNameField::FileNameField(std::string* variable, std::string name, bool allowNew,
@@ -22,6 +23,7 @@ FileNameField::FileNameField(std::string* variable, std::string name, bool allow
       allowNew(allowNew),
       kind(kind) {
   mode |= kEditHistory;
+  fitWidth();
 }
 
 List* FileNameField::historyList() {
@@ -50,13 +52,8 @@ int FileNameField::confirm(const std::string& t) {
   std::string path = fullPath(t);
   if (fs.exists(path)) {
     if (fs.isDirectory(path)) return (kind & kListDirectories) ? 0 : 2;
-    if (!(kind & kListFiles)) return 2;
-    if (kind & kListWritable) {
-      OpenFlags flags;
-      flags.write = true;
-      int error = 0;
-      if (fs.open(path, flags, &error) == nullptr) return 2;
-    }
+    if (!(kind & kListFiles) || !fs.isRegularFile(path)) return 2;
+    if ((kind & kListWritable) && !fs.isWritable(path)) return 2;
     return 0;
   }
   if (!allowNew) return 2;

@@ -20,6 +20,7 @@ FramedWindow::FramedWindow(VObject* content, std::string name)
   add(content);
   arrange();
   cursor = origin();
+  placeByAlignment(kAlignHCenter | kAlignVCenter, content, 1);
 }
 
 void FramedWindow::draw(const Rectangle& r) {

@@ -181,7 +181,7 @@ int Group::hotkey(KeyboardEvent& event) {
 }
 
 std::string Group::describe(const char* label) {
-  std::string s = VObject::describe(label);
+  std::string s = VObject::describe(label != nullptr ? label : "Group ");
   char buffer[128];
   s += "[";
   for (int i = 0; i < children.count(); ++i) {

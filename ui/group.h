@@ -35,7 +35,7 @@ class Group : public VObject {
   int tabfocus(bool backward, bool wrap) override;
   VObject* objectAt(Point p) override;
   int hotkey(KeyboardEvent& event) override;
-  std::string describe(const char* label = "Group ") override;
+  std::string describe(const char* label = nullptr) override;
 
   // Operations after the VObject slots.
   virtual void add(VObject* child);

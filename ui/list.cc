@@ -236,7 +236,8 @@ int List::leftdown(MouseEvent& event) {
   if (!bounds.contains(Point(event.x, event.y))) return 0;
   if (track(event)) {
     setfocus(1);
-    capture(this, false);
+    // Pressed on a frame row: holding the button there keeps scrolling.
+    capture(this, tracking_);
   }
   return 1;
 }
@@ -253,9 +254,10 @@ int List::move(MouseEvent& event) {
 }
 
 int List::leftup(MouseEvent&) {
-  if (capturedObject() != this) return 0;
-  release(this);
-  return 1;
+  // Answered 0 even when it ends the capture: an answer would cancel the
+  // click and double click that the release makes.
+  if (capturedObject() == this) release(this);
+  return 0;
 }
 
 int List::leftdoubleclick(MouseEvent& event) {
@@ -276,7 +278,7 @@ int List::mouseLeave(MouseEvent&) {
 }
 
 std::string List::describe(const char* label) {
-  std::string s = VObject::describe(label);
+  std::string s = VObject::describe(label != nullptr ? label : "List ");
   char buffer[80];
   std::snprintf(buffer, sizeof buffer, "%d items, top %d, selected = %d\n", count(), top, selected);
   return s + buffer;

@@ -43,7 +43,7 @@ class List : public ActiveObject {
   int leftdoubleclick(MouseEvent& event) override;
   int rightclick(MouseEvent& event) override;
   int mouseLeave(MouseEvent& event) override;
-  std::string describe(const char* label = "List ") override;
+  std::string describe(const char* label = nullptr) override;
 
   // After the VObject slots. `select` answers 0 for an index outside the
   // items, 1 otherwise; it repaints the old and new rows and scrolls the new

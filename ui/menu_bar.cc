@@ -1,5 +1,6 @@
 #include "ui/menu_bar.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -152,7 +153,13 @@ void MenuBar::draw(const Rectangle& r) {
   Rectangle clip = r;
   clip.intersect(bounds);
   std::string text = std::string(keyName(key)) + " for menu";
-  int x = bounds.right - static_cast<int>(text.size()) + 1;
+  // The right end of the bar, or of the screen when the bar is wider; never
+  // over a title (a narrow screen shows the titles alone).
+  int right = bounds.right;
+  if (window != nullptr) right = std::min(right, window->bounds.width() - 1);
+  int x = right - static_cast<int>(text.size()) + 1;
+  int titlesEnd = count() > 0 ? child(count() - 1)->bounds.right : bounds.left - 1;
+  if (x <= titlesEnd + 1) return;
   writeClipped(window, text, colourIndex(), x, bounds.top, clip);
 }
 

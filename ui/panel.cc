@@ -23,7 +23,12 @@ Panel::Panel(VObject* header, VObject* body, std::string name, const ColorSet& c
   add(line);
   arrange();
   cursor = origin();
+  placeByAlignment(alignment, nullptr, 0);
 }
+
+int Panel::naturalWidth() { return std::max({header->maxWidth(), body->maxWidth(), 1}); }
+
+int Panel::naturalHeight() { return std::max(body->maxHeight(), 1) + 2; }
 
 void Panel::arrange() {
   int width = bounds.width();

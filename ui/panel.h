@@ -22,6 +22,8 @@ class Panel : public Window {
   int setfocus(int tab) override;
   int tabfocus(bool backward, bool wrap) override;
   void arrange() override;
+  int naturalWidth() override;
+  int naturalHeight() override;
 
   VObject* header;
   VObject* body;

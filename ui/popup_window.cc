@@ -25,7 +25,7 @@ void SingleChildWindow::setHeight(int h) {
   if (VObject* c = child(0)) c->setHeight(h);
 }
 
-void SingleChildWindow::popupAt(int x, int y) {
+void SingleChildWindow::place(int x, int y) {
   if (screen != nullptr) {
     const Rectangle& s = screen->bounds;
     int width = bounds.width();
@@ -48,17 +48,48 @@ void SingleChildWindow::popupAt(int x, int y) {
     setHeight(height);
   }
   moveBy(x - bounds.left, y - bounds.top);
+}
+
+void SingleChildWindow::popupAt(int x, int y) {
+  placed_ = true;
+  placedAt_ = Point(x, y);
+  anchor_ = nullptr;
+  // A window cut by an earlier, smaller screen takes its size again.
+  setWidth(std::max<int>(bounds.width(), naturalWidth()));
+  setHeight(std::max<int>(bounds.height(), naturalHeight()));
+  wanted_ = Point(bounds.width(), bounds.height());
+  place(x, y);
   if (application != nullptr) application->toFront(this);
 }
 
-void SingleChildWindow::popupBelow(VObject* object) {
+Point SingleChildWindow::belowOf(VObject* object) const {
   int x = object->bounds.left;
   int y = object->bounds.bottom + 1;
   if (object->window != nullptr && object->window != object) {
     x += object->window->bounds.left;
     y += object->window->bounds.top;
   }
-  popupAt(x, y);
+  return Point(x, y);
+}
+
+void SingleChildWindow::popupBelow(VObject* object) {
+  Point p = belowOf(object);
+  popupAt(p.x, p.y);
+  anchor_ = object;
+}
+
+void SingleChildWindow::relayout(const Rectangle& s) {
+  if (!placed_) {
+    Window::relayout(s);
+    return;
+  }
+  // The size asked for when it popped up, or more when its content grew.
+  setWidth(std::clamp<int>(std::max<int>(naturalWidth(), wanted_.x), 1, s.width()));
+  setHeight(std::clamp<int>(std::max<int>(naturalHeight(), wanted_.y), 1, s.height()));
+  Point p = anchor_ != nullptr ? belowOf(anchor_) : placedAt_;
+  place(p.x, p.y);
+  fitInto(s);
+  setcFlag(kControlDirty);
 }
 
 void PopupWindow::close() {

@@ -21,10 +21,28 @@ class SingleChildWindow : public Window {
   void setHeight(int h) override;
 
   // Moves the window to (x, y), kept on the screen (shrunk towards its
-  // minimum size where needed), and brings it to the front.
+  // minimum size where needed), and brings it to the front. It is never
+  // made smaller than its natural size first (a smaller screen may have cut
+  // it before).
   void popupAt(int x, int y);
   // Pops up just below an object: at its left, one row under its bottom.
   void popupBelow(VObject* object);
+
+  // A popped-up window keeps its place (below its object, or at its point)
+  // and takes its natural size again, kept on the screen.
+  void relayout(const Rectangle& screenBounds) override;
+
+ private:
+  // popupAt without coming to the front.
+  void place(int x, int y);
+  Point belowOf(VObject* object) const;
+
+  bool placed_ = false;
+  Point placedAt_;
+  Point wanted_;  // width and height asked for at popupAt
+  // The object popupBelow was given; it outlives the window's stay on the
+  // screen (a menu title, an edit field).
+  VObject* anchor_ = nullptr;
 };
 
 // A single-child window that leaves the application when it loses the focus

@@ -1,7 +1,6 @@
 #include "ui/screen.h"
 
 #include <cstring>
-#include <vector>
 
 #include "common/fatal.h"
 #include "platform/terminal_device.h"
@@ -146,19 +145,8 @@ void Screen::suspend() {
 
 void Screen::resume() {
   if (backend_ == nullptr) return;
-  // Opening again resets the cells; what the screen showed is put back and
-  // sent again in full.
-  std::vector<uint16_t> kept(backend_->cells(),
-                             backend_->cells() + backend_->columns() * backend_->rows());
-  int oldColumns = backend_->columns();
-  int oldRows = backend_->rows();
   if (!backend_->open()) return;
-  int columns = backend_->columns();
-  int rows = backend_->rows();
-  for (int y = 0; y < rows && y < oldRows; ++y) {
-    for (int x = 0; x < columns && x < oldColumns; ++x)
-      backend_->cells()[y * columns + x] = kept[y * oldColumns + x];
-  }
+  takeBackendSize();
   bool wasHidden = cursorHidden;
   cursorHidden = false;
   backend_->setCursor(cursorCol, cursorRow);
@@ -166,6 +154,22 @@ void Screen::resume() {
     hideCursor();
   else
     backend_->setCursorVisible(true);
+}
+
+bool Screen::followSize() {
+  if (backend_ == nullptr || !backend_->updateSize()) return false;
+  takeBackendSize();
+  backend_->setCursor(cursorCol, cursorRow);
+  return true;
+}
+
+void Screen::takeBackendSize() {
+  bounds = Rectangle(backend_->columns(), backend_->rows());
+  // The cursor stays where it was when that cell is still on the screen.
+  if (!bounds.contains(Point(cursorCol, cursorRow))) {
+    cursorCol = 0;
+    cursorRow = 0;
+  }
 }
 
 void Screen::flush() {

@@ -35,9 +35,14 @@ class Screen {
   void hideCursor();
   // Blanks the screen with attribute 7 and writes the text on the middle row.
   void fatalMessage(const char* text);
-  // Gives the display back for a child program, and takes it again.
+  // Gives the display back for a child program, and takes it again at the
+  // size it has then (bounds follow); what it showed must be painted again.
   void suspend();
   void resume();
+  // After the display reported a new size (or lost what it showed): bounds
+  // follow it and the cells are blank. True when everything must be painted
+  // again.
+  bool followSize();
   // Makes the display show what was written; the loop calls it before it
   // waits.
   void flush();
@@ -55,6 +60,8 @@ class Screen {
   int cursorEnd = 7;
 
  private:
+  void takeBackendSize();
+
   ScreenBackend* backend_ = nullptr;
 };
 

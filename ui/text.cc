@@ -89,4 +89,12 @@ void Label::draw(const Rectangle& r) {
   writeClipped(window, name(), colourIndex(), bounds.left, bounds.top, clip);
 }
 
+std::string Text::describe(const char* label) {
+  return VObject::describe(label) + "Text : '" + text_ + "'\n";
+}
+
+std::string Text::nameText() const {
+  return VObject::nameText() + "'" + text_.substr(0, 10) + "'";
+}
+
 }  // namespace tavik

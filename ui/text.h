@@ -20,6 +20,8 @@ class Text : public VObject {
   const std::string& text() const { return text_; }
 
   int minWidth() override { return static_cast<int>(text_.size()); }
+  std::string describe(const char* label = nullptr) override;
+  std::string nameText() const override;
   void draw(const Rectangle& r) override;
 
  protected:

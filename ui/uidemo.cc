@@ -202,6 +202,8 @@ class Probe : public ActiveObject {
 
   int handle(MouseEvent& event) override {
     showMouse(event, this);
+    // Alt + click opens the inspector, as on every object.
+    if (event.kind == MouseEvent::kInspect) return inspect(event);
     if (event.kind == 0) {
       application->toFront(window);
       setfocus(1);
@@ -222,6 +224,7 @@ class DemoWindow : public FramedWindow {
   int handle(MouseEvent& event) override {
     // Positions reaching the window itself are absolute.
     showMouse(event, this);
+    if (event.kind == MouseEvent::kInspect) return inspect(event);
     if (event.kind == 0) application->toFront(this);
     return 1;
   }

@@ -6,6 +6,7 @@
 #include "common/fatal.h"
 #include "ui/application.h"
 #include "ui/group.h"
+#include "ui/inspector.h"
 #include "ui/key_names.h"
 #include "ui/mouse_source.h"
 #include "ui/window.h"
@@ -256,9 +257,10 @@ int VObject::leftdoubleclick(MouseEvent&) { return 0; }
 int VObject::middledoubleclick(MouseEvent&) { return 0; }
 int VObject::rightdoubleclick(MouseEvent&) { return 0; }
 
-// The inspector window comes with the object inspector; until then the
-// gesture is accepted and does nothing.
-int VObject::inspect(MouseEvent&) { return 1; }
+int VObject::inspect(MouseEvent&) {
+  Inspector::open(this);
+  return 1;
+}
 
 int VObject::keypress(KeyboardEvent& event) {
   if (state & kStateTabStop) {
@@ -284,6 +286,7 @@ int VObject::help() {
 }
 
 std::string VObject::describe(const char* label) {
+  if (label == nullptr) label = "VObject ";
   char buffer[160];
   std::string s;
   std::snprintf(buffer, sizeof buffer, "%s'%s'@%p\n", label, name().c_str(),

@@ -120,7 +120,9 @@ class VObject : public Named {
   virtual int breakPressed(InterruptEvent& event);
   virtual int criticalError(CriticalErrorEvent& event);
   virtual int help();
-  virtual std::string describe(const char* label = "VObject ");
+  // The inspector's text; a null label means the class's own ("VObject ",
+  // "Group ", "Window ", "Button " ...).
+  virtual std::string describe(const char* label = nullptr);
   virtual std::string nameText() const;
   // nameText and a line feed.
   void print(DiagnosticStream& stream) const override;

@@ -63,11 +63,14 @@ Window::Window(VObject* content, uint16_t alignment, const ColorSet& set, std::s
   add(content);
   arrange();
   cursor = origin();
+  placeByAlignment(alignment, content, 0);
 }
 
 Window::Window(int left, int top, int right, int bottom, VObject* content, const ColorSet& set,
                std::string name)
     : Group(left, top, right, bottom, std::move(name)), attribute(set[0]), colours(set) {
+  wanted_ = bounds;
+  hasWanted_ = true;
   cursor = origin();
   if (content != nullptr) {
     add(content);
@@ -238,6 +241,32 @@ void Window::moveBy(int dx, int dy) {
     }
   }
   setcFlag(kControlPosition | kControlDirty);
+  // Moved by the program after it was aligned: that place is its own now.
+  if (!fitting_) aligned_ = false;
+  keepWanted();
+}
+
+void Window::setWidth(int w) {
+  Group::setWidth(w);
+  keepWanted();
+}
+
+void Window::setHeight(int h) {
+  Group::setHeight(h);
+  keepWanted();
+}
+
+void Window::keepWanted() {
+  if (fitting_) return;
+  wanted_ = bounds;
+  hasWanted_ = true;
+}
+
+void Window::fitOnScreen(const Rectangle& s) {
+  bool was = fitting_;
+  fitting_ = true;
+  fitInto(s);
+  fitting_ = was;
 }
 
 void Window::draw(const Rectangle& r) {
@@ -272,7 +301,39 @@ int Window::keypress(KeyboardEvent& event) {
   return VObject::keypress(event);
 }
 
-std::string Window::describe(const char* label) { return Group::describe(label); }
+std::string Window::describe(const char* label) { return Group::describe(label != nullptr ? label : "Window "); }
+
+int Window::naturalWidth() {
+  if (VObject* c = content()) return std::max(c->maxWidth(), 1) + 2 * inset_;
+  return bounds.width();
+}
+
+int Window::naturalHeight() {
+  if (VObject* c = content()) return std::max(c->maxHeight(), 1) + 2 * inset_;
+  return bounds.height();
+}
+
+void Window::relayout(const Rectangle& s) {
+  fitting_ = true;
+  if (!aligned_ && hasWanted_) {
+    // Back to the program's own place and size, then fitted.
+    setWidth(wanted_.width());
+    setHeight(wanted_.height());
+    moveBy(wanted_.left - bounds.left, wanted_.top - bounds.top);
+  } else if (aligned_) {
+    setWidth(std::clamp(naturalWidth(), 1, static_cast<int>(s.width())));
+    setHeight(std::clamp(naturalHeight(), 1, static_cast<int>(s.height())));
+    align(alignment_, s);
+    if (VObject* c = content()) {
+      c->setWidth(std::max(bounds.width() - 2 * inset_, 1));
+      c->setHeight(std::max(bounds.height() - 2 * inset_, 1));
+    }
+  }
+  fitInto(s);
+  fitting_ = false;
+  arrange();
+  setcFlag(kControlDirty);
+}
 
 int Window::accept() {
   post(new CloseWindowCommand(this));

@@ -72,11 +72,25 @@ class Window : public Group {
   void draw(const Rectangle& r) override;
   VObject* objectAt(Point p) override;
   int keypress(KeyboardEvent& event) override;
-  std::string describe(const char* label = "Window ") override;
+  std::string describe(const char* label = nullptr) override;
 
   // After the Group slots: a plain window posts a close command for itself.
   virtual int accept();
   virtual int cancel();
+
+  // The screen took a new size: a window placed by alignment takes its
+  // natural size (cut to the screen) and is aligned again; any other window
+  // is moved and cut to fit. The window is marked for a full repaint.
+  virtual void relayout(const Rectangle& screenBounds);
+  // The size the window takes on a screen large enough for it.
+  virtual int naturalWidth();
+  virtual int naturalHeight();
+  // Moved and cut to fit the screen, keeping the place and size the program
+  // gave the window, to go back to when the screen has room again.
+  void fitOnScreen(const Rectangle& screenBounds);
+
+  void setWidth(int w) override;
+  void setHeight(int h) override;
 
   uint8_t attribute;
   Point cursor;
@@ -84,10 +98,34 @@ class Window : public Group {
   VObject* defaultObject = nullptr;
 
  protected:
+  // Windows built by alignment remember it, and their content with the
+  // frame's width around it, for relayout.
+  void placeByAlignment(uint16_t alignment, VObject* content, int inset) {
+    aligned_ = true;
+    alignment_ = alignment;
+    content_ = content;
+    inset_ = inset;
+  }
+  VObject* content() const { return content_ != nullptr && children.indexOf(content_) >= 0 ? content_ : nullptr; }
+
   Rectangle childArea(const Rectangle& r) const override;
   void setAttribute(int colourIndex) {
     if (colourIndex >= 0) attribute = colours[colourIndex];
   }
+
+ private:
+  // A move or resize by the program (not a fitting) is where it wants the
+  // window.
+  void keepWanted();
+
+  bool aligned_ = false;
+  uint16_t alignment_ = 0;
+  VObject* content_ = nullptr;
+  int inset_ = 0;
+  // Where the program put the window, before any fitting to the screen.
+  Rectangle wanted_;
+  bool hasWanted_ = false;
+  bool fitting_ = false;
 };
 
 }  // namespace tavik

@@ -113,7 +113,7 @@ void PrintTo(const FaultKindCase& c, std::ostream* os) { *os << c.kind; }
 
 class TavbatchFaults : public ::testing::TestWithParam<FaultKindCase> {};
 
-TEST_P(TavbatchFaults, EveryFailingCallLosesNothingAndTheNextRunCompletes) {
+TEST_P(TavbatchFaults, FailedCallLosesNothing) {
   const Feed feed = makeFeed(2, 25, 3000);
   int injected = 0;
   for (int n = 1; n < 500; ++n) {
@@ -146,7 +146,7 @@ TEST_P(TavbatchFaults, EveryFailingCallLosesNothingAndTheNextRunCompletes) {
   EXPECT_GT(injected, 0) << "no call of this kind was made";
 }
 
-INSTANTIATE_TEST_SUITE_P(Tavbatch, TavbatchFaults,
+INSTANTIATE_TEST_SUITE_P(Calls, TavbatchFaults,
                          ::testing::Values(FaultKindCase{"open"}, FaultKindCase{"write"},
                                            FaultKindCase{"sync"}, FaultKindCase{"rename"}),
                          [](const auto& info) { return std::string(info.param.kind); });

@@ -8,12 +8,13 @@
 #include "tests/support/batch_generator.h"
 #include "tests/support/news_base.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_data.h"
 
 namespace tavik::testing {
 namespace {
 
 const char* const kTavbatch = "batch/tavbatch";
-const std::string kBatches = std::string(TAVIK_SOURCE_DIR) + "/../shared/testdata/batches/";
+const std::string kBatches = testDataPath("batches/");
 
 const std::vector<Group> kRealGroups = {
     {"alt.alien.visitors", "alien"}, {"comp.lang.c", "c"},         {"comp.lang.c++", "cplus"},
@@ -58,13 +59,7 @@ std::string crlf(const std::string& text) {
   return converted;
 }
 
-// The batches written by a real news server come with the shared test data,
-// beside the project.
-#define REQUIRE_REAL_BATCHES()                                                   \
-  if (!fileExists(kBatches + "plain-50k-01")) GTEST_SKIP() << "no " << kBatches
-
 TEST(Tavbatch, FilesRealBatchesByteForByteAndDeletesThem) {
-  REQUIRE_REAL_BATCHES();
   NewsBase base(kRealGroups);
   std::vector<std::string> texts;
   for (const char* name : {"plain-50k-01", "plain-50k-02", "plain-50k-04"}) {
@@ -83,7 +78,6 @@ TEST(Tavbatch, FilesRealBatchesByteForByteAndDeletesThem) {
 }
 
 TEST(Tavbatch, CrLfBatchWithLfCountsFilesExactArticles) {
-  REQUIRE_REAL_BATCHES();
   NewsBase base(kRealGroups);
   base.addBatch("b", readFile(kBatches + "crlf-plain-50k-02"));
   ProgramResult result = base.run(kTavbatch);
@@ -295,7 +289,7 @@ TEST(Tavbatch, TestModeChangesNothingAndWritesHistoryTmp) {
   EXPECT_EQ(base.activeText(), activeBefore);
   EXPECT_TRUE(fileExists(base.newsDir() + "b"));
   EXPECT_EQ(readFile(base.groupFile("compa")), "");
-  EXPECT_EQ(base.historyText(), "");
+  EXPECT_FALSE(fileExists(base.baseDir() + "history.snw")) << "a test run creates no history";
   EXPECT_NE(readFile(cwd.file("history.tmp")).find("<n@h> "), std::string::npos);
   EXPECT_NE(readFile(cwd.file("history.tmp")).find(" comp.a 00000000  \r\n"), std::string::npos);
 }
@@ -304,9 +298,8 @@ TEST(Tavbatch, UnknownSwitchPrintsUsage) {
   NewsBase base;
   ProgramResult result = base.run(kTavbatch, {"-vx"});
   EXPECT_EQ(result.exitCode, 1);
-  std::string program = builtProgram(kTavbatch);
-  EXPECT_NE(result.out.find("Unknown switch x\nUsage :-\n" + program +
-                            " <options> \nOptions are :-\n"
+  // The program's name, not the path it was started by.
+  EXPECT_NE(result.out.find("Unknown switch x\nUsage :-\ntavbatch <options> \nOptions are :-\n"
                             "-n No posting - test only\n"
                             "-s Do not check free disk space\n"
                             "-d Do not check for duplicate articles\n"

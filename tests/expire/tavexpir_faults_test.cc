@@ -74,7 +74,7 @@ struct DatedBase {
 
 class TavexpirFaults : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(TavexpirFaults, EveryFailingCallLeavesABaseTheNextRunCompletes) {
+TEST_P(TavexpirFaults, FailedCallLeavesABaseTheNextRunMends) {
   int injected = 0;
   for (int n = 1; n < 400; ++n) {
     SCOPED_TRACE(std::string(GetParam()) + " call " + std::to_string(n));
@@ -108,7 +108,7 @@ TEST_P(TavexpirFaults, EveryFailingCallLeavesABaseTheNextRunCompletes) {
   EXPECT_GT(injected, 0) << "no call of this kind was made";
 }
 
-INSTANTIATE_TEST_SUITE_P(Tavexpir, TavexpirFaults,
+INSTANTIATE_TEST_SUITE_P(Calls, TavexpirFaults,
                          ::testing::Values("open", "write", "sync", "rename"),
                          [](const auto& info) { return std::string(info.param); });
 

@@ -1,6 +1,7 @@
 #include "platform/file_system.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -100,6 +101,20 @@ TEST_F(PosixFileSystemTest, RenameReplacesRemoveAndDirectories) {
   writeFile(dir.file("plain"), "");
   EXPECT_FALSE(fs.isDirectory(dir.file("plain")));
   EXPECT_FALSE(fs.isDirectory(dir.file("missing")));
+}
+
+TEST_F(PosixFileSystemTest, RegularFilesAndWritabilityAreToldWithoutOpening) {
+  writeFile(dir.file("plain"), "x");
+  makeDir(dir.file("sub"));
+  ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+  EXPECT_TRUE(fs.isRegularFile(dir.file("plain")));
+  EXPECT_FALSE(fs.isRegularFile(dir.file("sub")));
+  EXPECT_FALSE(fs.isRegularFile(dir.file("pipe")));
+  EXPECT_FALSE(fs.isRegularFile(dir.file("missing")));
+  EXPECT_TRUE(fs.isWritable(dir.file("plain")));
+  // A FIFO without a reader: asking must not block, as opening it would.
+  EXPECT_TRUE(fs.isWritable(dir.file("pipe")));
+  EXPECT_FALSE(fs.isWritable(dir.file("missing")));
 }
 
 TEST_F(PosixFileSystemTest, NamesKeepTheirCase) {

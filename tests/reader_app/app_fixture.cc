@@ -36,7 +36,7 @@ void AppFixture::stopApp() {
 void AppFixture::run() { reader_->run(); }
 
 int AppFixture::rowWith(const std::string& text) const {
-  for (int y = 0; y < 25; ++y) {
+  for (int y = 0; y < term_.rows(); ++y) {
     if (row(y).find(text) != std::string::npos) return y;
   }
   return -1;

@@ -36,7 +36,7 @@ class RecordingApplication : public Application {
 // and tavik.ini are written as at a real exit.
 class AppFixture : public ReaderFixture {
  protected:
-  AppFixture() : term_(80, 25, true) {}
+  AppFixture(int columns = 80, int rows = 25) : term_(columns, rows, true) {}
   ~AppFixture() override;
 
   // Builds options, settings, kill list, application and reader, and

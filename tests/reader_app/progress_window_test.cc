@@ -30,6 +30,21 @@ TEST_F(ProgressWindowTest, ShowsTheTitleFillsTheBarAndLeavesAtTheEnd) {
   EXPECT_EQ(rowWith("Loading articles"), -1) << screen();
 }
 
+TEST_F(ProgressWindowTest, AResizeDuringTheLoadCentresTheWindowOnTheNewScreen) {
+  makeBase({{"misc.a", "a"}});
+  startApp();
+  ProgressWindow progress;
+  progress.start("Loading articles", 40);
+  term().resizeNow(50, 12);
+  progress.advance(20);
+  EXPECT_EQ(term().columns(), 50);
+  int y = rowWith("Loading articles");
+  ASSERT_GE(y, 0) << screen();
+  EXPECT_NEAR(y, 5, 1) << screen();
+  int x = static_cast<int>(row(y).find("Loading articles"));
+  EXPECT_NEAR(x + 8, 25, 2) << screen();
+}
+
 TEST_F(ProgressWindowTest, OpeningAGroupLeavesNoProgressWindowAndTheListHasTheFocus) {
   makeBase({{"misc.a", "a"}});
   file({post("misc.a", "One", "x\n"), post("misc.a", "Two", "y\n")});

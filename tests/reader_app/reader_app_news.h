@@ -19,6 +19,8 @@ namespace tavik::testing {
 // three levels back and catch the alert or question a key brings up.
 class ReaderNewsTest : public AppFixture {
  protected:
+  explicit ReaderNewsTest(int columns = 80, int rows = 25) : AppFixture(columns, rows) {}
+
   // An article for group with subject and body.
   static std::string post(const std::string& group, const std::string& subject,
                           const std::string& body) {

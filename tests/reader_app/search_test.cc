@@ -111,6 +111,22 @@ TEST_F(ThreadSearchTest, ContinueGoesThroughTheLinesOfTheHitThenTheFollowingArti
   EXPECT_NE(missing.find("Text not found in this thread"), std::string::npos) << missing;
 }
 
+TEST_F(ThreadSearchTest, ACancelledSearchDialogLeavesWhatContinueSearches) {
+  makeNews();
+  searchFor(keyOf("F5"), "needle");
+  term().key(keyOf("F4"));  // an article search, cancelled
+  term().type("other");
+  term().key(kKeyEsc);
+  term().key(keyOf("F2"));
+  term().key(keyOf("F2"));  // still the thread: on to its third article
+  term().then([&] {
+    EXPECT_EQ(shownPosition(), 3);
+    EXPECT_EQ(highlighted(), "last needle");
+    EXPECT_EQ(searchPattern().pattern(), "needle");
+  });
+  run();
+}
+
 TEST_F(ThreadSearchTest, AStringOnlyBeforeTheShownArticleIsNotFoundInTheThread) {
   makeNews();
   std::string missing;

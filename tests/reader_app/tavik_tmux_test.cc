@@ -52,15 +52,18 @@ class TavikInTmux : public ::testing::Test {
   }
 
   // Starts tavik in a new session; the shell reports its exit code.
-  void startTavik(const std::string& arguments = "") {
+  void startTavik(const std::string& arguments = "", int columns = 80, int rows = 25,
+                  const std::string& term = "xterm-256color") {
     tmux("kill-server");
     std::string program = TAVIK_BINARY_DIR "/reader/tavik";
     // A new session can reach the server that kill-server is still taking
     // down (more often on a loaded machine): then there is no session, and
     // it is made again.
     for (int attempt = 0; attempt < 50; ++attempt) {
-      tmux("new-session -d -x 80 -y 25 -c " + base_->root() + " -e TERM=xterm-256color -e TAVIK=" +
-           base_->root() + " '" + program + " " + arguments + "; echo EXIT=$?; sleep 60'");
+      tmux("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+           " -c " + base_->root() + " -e TERM=" + term + " -e TAVIK=" +
+           base_->root() + " 'TERM=" + term + " " + program + " " + arguments +
+           "; echo EXIT=$?; sleep 60'");
       if (std::system(("tmux -L " + socket_ + " -f /dev/null has-session 2>/dev/null").c_str()) == 0)
         return;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -82,6 +85,15 @@ class TavikInTmux : public ::testing::Test {
     return false;
   }
 
+  bool waitForGone(const std::string& text, int ms = 15000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      if (screenText().find(text) == std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
   // Waits until the screen differs from before (a key was handled), then
   // a little longer for the rest of the repaint.
   void waitForChange(const std::string& before, int ms = 3000) {
@@ -89,6 +101,78 @@ class TavikInTmux : public ::testing::Test {
     while (std::chrono::steady_clock::now() < end && screenText() == before)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+
+  // The first line of the screen, blanks at its end removed.
+  std::string firstLine() {
+    std::string text = screenText();
+    std::string line = text.substr(0, text.find('\n'));
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+  }
+
+  void resize(int columns, int rows) {
+    tmux("resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+  }
+
+  // The menu bar of a screen `columns` wide, "F10 for menu" at its right.
+  static std::string menuBar(int columns) {
+    std::string titles = "Article Thread Group Search Write article Options Exit Help";
+    return titles + std::string(columns - titles.size() - 12, ' ') + "F10 for menu";
+  }
+
+  bool waitForFirstLine(const std::string& line, int ms = 5000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      if (firstLine() == line) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  // The reader's process: the child of the pane's shell.
+  std::string readerPid() {
+    std::string shell = tmux("display -p '#{pane_pid}'");
+    while (!shell.empty() && (shell.back() == '\n' || shell.back() == ' ')) shell.pop_back();
+    std::string pid = tavik::testing::commandOutput("pgrep -P " + shell + " -x tavik");
+    while (!pid.empty() && pid.back() == '\n') pid.pop_back();
+    return pid;
+  }
+
+  // Waits until the process is stopped ("T" in /proc) or running again.
+  bool waitForStopped(const std::string& pid, bool stopped, int ms = 5000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      std::string stat = readFile("/proc/" + pid + "/stat");
+      size_t close = stat.rfind(')');
+      if (close != std::string::npos && close + 2 < stat.size() &&
+          (stat[close + 2] == 'T') == stopped)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  // A press and release of the left button at a cell (0-based), as the
+  // terminal reports it in SGR mode.
+  static std::string click(int x, int y) {
+    std::string at = std::to_string(x + 1) + ";" + std::to_string(y + 1);
+    return "\\033[<0;" + at + "M\\033[<0;" + at + "m";
+  }
+
+  // The row showing text, -1 when none does.
+  int rowOf(const std::string& text) {
+    std::string screen = screenText();
+    int y = 0;
+    size_t start = 0;
+    while (start <= screen.size()) {
+      size_t end = screen.find('\n', start);
+      if (end == std::string::npos) end = screen.size();
+      if (screen.substr(start, end - start).find(text) != std::string::npos) return y;
+      ++y;
+      start = end + 1;
+    }
+    return -1;
   }
 
   std::unique_ptr<NewsBase> base_;
@@ -175,13 +259,132 @@ TEST_F(TavikInTmux, OnlyAFirstArgumentOfExactlyMinusMChoosesMonochrome) {
     const char* arguments;
     bool colour;
   };
-  for (const Case& c : {Case{"-M", true}, Case{"x -m", true}, Case{"-m", false}, Case{"/m", false}}) {
+  // Each run after a monochrome one shows that monochrome was for that run
+  // only (it is never written to tavik.ini).
+  for (const Case& c : {Case{"-m", false}, Case{"", true}, Case{"/m", false}, Case{"-M", true},
+                        Case{"x -m", true}}) {
     startTavik(c.arguments);
     ASSERT_TRUE(waitFor("News Groups")) << screenText();
     EXPECT_EQ(showsBlue(tmux("capture-pane -p -e")), c.colour) << c.arguments;
     keys("M-F4");
     ASSERT_TRUE(waitFor("EXIT=0")) << screenText();
   }
+}
+
+TEST_F(TavikInTmux, ATerminalWithoutColoursIsMonochromeForThatRunOnly) {
+  startTavik("", 80, 25, "vt100");
+  ASSERT_TRUE(waitFor("News Groups")) << screenText();
+  EXPECT_FALSE(showsBlue(tmux("capture-pane -p -e")));
+  keys("M-F4");
+  ASSERT_TRUE(waitFor("EXIT=0")) << screenText();
+  startTavik();
+  ASSERT_TRUE(waitFor("News Groups")) << screenText();
+  EXPECT_TRUE(showsBlue(tmux("capture-pane -p -e")));
+  keys("M-F4");
+  ASSERT_TRUE(waitFor("EXIT=0")) << screenText();
+}
+
+TEST_F(TavikInTmux, GrowsAndShrinksWithTheTerminalWithItsWindowsOpen) {
+  startTavik("", 80, 24);
+  ASSERT_TRUE(waitForFirstLine(menuBar(80))) << screenText();
+  resize(120, 40);
+  ASSERT_TRUE(waitForFirstLine(menuBar(120))) << screenText();
+  keys("Down Down Enter");
+  ASSERT_TRUE(waitFor("Thread List")) << screenText();
+  keys("Enter");
+  ASSERT_TRUE(waitFor("First alpha.")) << screenText();
+  resize(80, 24);
+  ASSERT_TRUE(waitForFirstLine(menuBar(80))) << screenText();
+  std::string shrunk = screenText();
+  EXPECT_NE(shrunk.find("Group: misc.test"), std::string::npos) << shrunk;
+  // The article view's frame is whole: its top-right corner is on the
+  // screen, and no line runs on past the frame.
+  EXPECT_NE(shrunk.find("\xe2\x94\x90"), std::string::npos) << shrunk;  // ┐
+  resize(100, 30);
+  ASSERT_TRUE(waitForFirstLine(menuBar(100))) << screenText();
+  EXPECT_NE(screenText().find("First alpha."), std::string::npos) << screenText();
+  keys("Escape Escape");
+  ASSERT_TRUE(waitFor("   4    4 misc.test")) << screenText();
+  keys("M-a");  // a menu open across a resize
+  ASSERT_TRUE(waitFor("neXt unread")) << screenText();
+  resize(70, 20);
+  ASSERT_TRUE(waitFor("Article Thread Group Search Write article Options Exit Help")) << screenText();
+  EXPECT_NE(screenText().find("neXt unread"), std::string::npos) << screenText();
+  EXPECT_EQ(firstLine().find("F10"), std::string::npos) << firstLine();  // no room left for it
+  keys("Escape Escape M-F4");
+  ASSERT_TRUE(waitFor("EXIT=0")) << screenText();
+  // Nothing was logged: no empty tavik.log is left.
+  EXPECT_FALSE(std::ifstream(base_->root() + "tavik.log").good());
+}
+
+TEST_F(TavikInTmux, StartedNarrowItShowsTheTitlesAndReadableMenus) {
+  startTavik("", 50, 20);
+  ASSERT_TRUE(waitForFirstLine("Article Thread Group Search Write article Options")) << screenText();
+  keys("F10 Left Enter");  // round to the last title, Help, and open it
+  ASSERT_TRUE(waitFor("Help for help")) << screenText();
+  for (const char* item : {"Keys help", "Help index", "About tavik"})
+    EXPECT_NE(screenText().find(item), std::string::npos) << item << "\n" << screenText();
+  keys("Escape Escape M-F4");
+  ASSERT_TRUE(waitFor("EXIT=0")) << screenText();
+}
+
+TEST_F(TavikInTmux, StopsOnSigtstpAndCtrlZAndComesBackOnSigcont) {
+  startTavik();
+  ASSERT_TRUE(waitFor("News Groups")) << screenText();
+  std::string pid = readerPid();
+  ASSERT_FALSE(pid.empty());
+  for (const char* stop : {"kill -TSTP", "C-z"}) {
+    if (std::string(stop) == "C-z")
+      keys("C-z");
+    else
+      tavik::testing::commandOutput(std::string(stop) + " " + pid);
+    ASSERT_TRUE(waitForStopped(pid, true)) << stop;
+    // The terminal is the shell's again: no alternate screen, no mouse.
+    EXPECT_EQ(tmux("display -p '#{alternate_on}#{mouse_any_flag}'"), "00\n") << stop;
+    EXPECT_EQ(screenText().find("News Groups"), std::string::npos) << screenText();
+    tavik::testing::commandOutput("kill -CONT " + pid);
+    ASSERT_TRUE(waitFor("News Groups")) << stop << "\n" << screenText();
+    EXPECT_TRUE(waitForFirstLine(menuBar(80))) << screenText();
+    EXPECT_EQ(tmux("display -p '#{alternate_on}#{mouse_any_flag}'"), "11\n") << stop;
+  }
+  // Stopped where it cannot answer (SIGSTOP), then continued: it takes the
+  // terminal again all the same.
+  tavik::testing::commandOutput("kill -STOP " + pid);
+  ASSERT_TRUE(waitForStopped(pid, true));
+  tavik::testing::commandOutput("kill -CONT " + pid);
+  ASSERT_TRUE(waitForStopped(pid, false));
+  EXPECT_TRUE(waitForFirstLine(menuBar(80))) << screenText();
+  // Raw mode is back: an arrow key and Enter open the group.
+  keys("Down Down Enter");
+  ASSERT_TRUE(waitFor("Thread List")) << screenText();
+  keys("M-F4");
+  ASSERT_TRUE(waitFor("EXIT=0")) << screenText();
+}
+
+TEST_F(TavikInTmux, DoubleClickOnAGroupOpensIt) {
+  startTavik();
+  ASSERT_TRUE(waitFor("   4    4 misc.test")) << screenText();
+  int y = rowOf("misc.test");
+  ASSERT_GT(y, 0);
+  keys("-l \"$(printf '" + click(12, y) + click(12, y) + "')\"");
+  ASSERT_TRUE(waitFor("Thread List")) << screenText();
+  EXPECT_TRUE(waitFor("   2    2 Alpha")) << screenText();
+  keys("M-F4");
+  ASSERT_TRUE(waitFor("EXIT=0")) << screenText();
+}
+
+TEST(TavikProgram, WithoutATerminalPrintsAUsageLineAndExitsTwo) {
+  NewsBase base;
+  ProgramOptions options;
+  options.environment.emplace_back("TAVIK", base.root());
+  options.workingDirectory = base.root();
+  // A new session: no controlling terminal, so no /dev/tty either.
+  ProgramResult result =
+      runProgram("/usr/bin/setsid", {"-w", builtProgram("reader/tavik")}, options);
+  EXPECT_EQ(result.exitCode, 2) << result.err;
+  EXPECT_EQ(result.err, "tavik needs a terminal; usage: tavik [-m]\n");
+  EXPECT_EQ(result.out, "");
+  EXPECT_FALSE(std::ifstream(base.root() + "tavik.log").good());
 }
 
 TEST(TavikProgram, IncompleteSettingsAskForTavsetupWithoutOpeningTheScreen) {
@@ -195,6 +398,49 @@ TEST(TavikProgram, IncompleteSettingsAskForTavsetupWithoutOpeningTheScreen) {
   ProgramResult result = base.run("reader/tavik");
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.out, "Cannot find Editor in tavik.ini\nPlease run tavsetup\n");
+}
+
+TEST_F(TavikInTmux, ShellEscapeRunsACommandOnTheNormalTerminalAndComesBack) {
+  startTavik();
+  ASSERT_TRUE(waitFor("F10 for menu")) << screenText();
+  keys("M-e Down Down Enter");  // Exit, "~Shell to DOS ..."
+  ASSERT_TRUE(waitFor("DOS command")) << screenText();
+  keys("-l 'echo SHELL-RAN-$((6*7))'");
+  keys("Enter");
+  ASSERT_TRUE(waitFor("Press any key")) << screenText();
+  std::string shell = screenText();
+  EXPECT_NE(shell.find("SHELL-RAN-42"), std::string::npos) << shell;
+  EXPECT_EQ(shell.find("News Groups"), std::string::npos) << shell;
+  keys("x");
+  ASSERT_TRUE(waitFor("News Groups")) << screenText();
+  EXPECT_TRUE(waitFor("F10 for menu")) << screenText();
+  // The last command is offered again; an empty one is an interactive shell.
+  keys("M-e s");  // the entry's hot letter (the menu opens at its last entry)
+  ASSERT_TRUE(waitFor("DOS command")) << screenText();
+  EXPECT_TRUE(waitFor("SHELL-RAN")) << screenText();
+  // A key typed into the fresh field replaces its text; then it is empty.
+  keys("Space BSpace");
+  keys("Enter");
+  ASSERT_TRUE(waitForGone("DOS command")) << screenText();
+  keys("-l 'echo INTERACTIVE-$((2+3))'");
+  keys("Enter");
+  ASSERT_TRUE(waitFor("INTERACTIVE-5")) << screenText();
+  keys("-l 'exit'");
+  keys("Enter");
+  EXPECT_TRUE(waitFor("News Groups")) << screenText();
+}
+
+TEST_F(TavikInTmux, F1ShowsHelpFromTheFileBesideTheProgram) {
+  startTavik();
+  ASSERT_TRUE(waitFor("F10 for menu")) << screenText();
+  keys("F1");
+  ASSERT_TRUE(waitFor("The News Groups window")) << screenText();
+  keys("F9");
+  ASSERT_TRUE(waitFor("Keys of tavik")) << screenText();
+  keys("PgDn");
+  EXPECT_TRUE(waitFor("Commands without a key")) << screenText();
+  keys("Escape");
+  EXPECT_TRUE(waitForGone("Commands without a key")) << screenText();
 }
 
 }  // namespace

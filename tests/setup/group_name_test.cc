@@ -5,29 +5,39 @@
 namespace tavik {
 namespace {
 
-TEST(CheckGroupName, AcceptsWhatTheActiveFileCanHold) {
-  for (const char* name : {"comp.lang.c", "comp.lang.c++", "alt.Binaries.X", "a",
-                           "de.comp.lang.\xe4hnlich"}) {
+TEST(CheckGroupName, AcceptsNewsGroupNames) {
+  for (const char* name : {"comp.lang.c", "comp.lang.c++", "alt.binaries.x-files", "a",
+                           "de.comp.lang_2", "junk"}) {
     EXPECT_EQ(checkGroupName(name), "") << name;
   }
   EXPECT_EQ(checkGroupName(std::string(60, 'g')), "");
 }
 
-TEST(CheckGroupName, RefusesNamesThatWouldBreakTheLine) {
+TEST(CheckGroupName, RefusesOtherNamesSayingWhy) {
+  const std::string kCharacters =
+      ": a group name has lower-case letters, digits, \"+\", \"-\" and \"_\" in parts separated "
+      "by dots";
+  const std::string kEmptyPart = " has an empty part: single dots separate the parts of a group name";
   struct Case {
     std::string name;
     std::string message;
   } cases[] = {
       {"", "A group name cannot be empty"},
       {"comp lang", "Group name comp lang contains blanks"},
-      {"comp\tlang", "Group name comp?lang contains control characters"},
-      {"comp.lang\r", "Group name comp.lang? contains control characters"},
-      {"comp\nlang", "Group name comp?lang contains control characters"},
-      {"comp\x7f", "Group name comp? contains control characters"},
-      {"comp/lang", "Group name comp/lang contains \"/\""},
+      {"comp\tlang", "Group name comp\tlang contains blanks"},
+      {"comp.lang\r", "Group name comp.lang\\x0d contains control characters"},
+      {"comp\x1b[2J", "Group name comp\\x1b[2J contains control characters"},
+      {"comp\x7f", "Group name comp\\x7f contains control characters"},
+      {"Comp.Lang.C", "Group name Comp.Lang.C has capital letters: group names are lower case"},
+      {"comp/lang", "Group name comp/lang contains \"/\"" + kCharacters},
+      {"de.comp.\xe4hnlich", "Group name de.comp.\xe4hnlich contains \"\xe4\"" + kCharacters},
+      {"comp..lang", "Group name comp..lang" + kEmptyPart},
+      {".comp", "Group name .comp" + kEmptyPart},
+      {"comp.", "Group name comp." + kEmptyPart},
+      {".", "Group name ." + kEmptyPart},
       {std::string(61, 'g'), "Group name " + std::string(61, 'g') + " is longer than 60 characters"},
   };
-  for (const Case& c : cases) EXPECT_EQ(checkGroupName(c.name), c.message);
+  for (const Case& c : cases) EXPECT_EQ(checkGroupName(c.name), c.message) << c.name;
 }
 
 TEST(ChooseGroupFileName, TakesLowerCaseLettersAndDigitsUpToEight) {

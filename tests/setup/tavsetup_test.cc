@@ -9,26 +9,17 @@
 #include "tests/support/news_base.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_data.h"
+#include "tests/support/tree_snapshot.h"
 
 namespace tavik::testing {
 namespace {
 
-const std::string kBatches = std::string(TAVIK_SOURCE_DIR) + "/../shared/testdata/batches/";
+const std::string kBatches = testDataPath("batches/");
 const char* const kBanner = "Tavsetup $Revision: 1.0 $ - set up a tavik installation\n";
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
-}
-
-// Every path under a directory with its bytes ("<dir>" for directories), so
-// that a failed run can be shown to have changed nothing.
-std::map<std::string, std::string> snapshot(const std::string& root) {
-  std::map<std::string, std::string> tree;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    std::string path = entry.path().string();
-    tree[path] = entry.is_directory() ? "<dir>" : readFile(path);
-  }
-  return tree;
 }
 
 // A temporary directory holding the home (TAVIK) of an installation that
@@ -186,12 +177,67 @@ TEST(Tavsetup, AsksWithTheOfferedValueInBrackets) {
   EXPECT_TRUE(fileExists(root + "/spool/news/active"));
 }
 
+// A bad answer is refused when it is given and the question is asked
+// again; the answers before it are kept.
+TEST(Tavsetup, BadAnswersAreAskedAgain) {
+  Home h;
+  std::string root = h.top() + "root";
+  writeFile(h.top() + "afile", "in the way");
+  std::string input = root + "\n" +           // RootDir
+                      h.top() + "afile\n" +    // BaseDir: a file
+                      h.top() + "afile/news\n" +  // cannot be created
+                      "\n" + std::string(7, '\n') +  // the offers up to HistDir
+                      "-bad\ngood\n" +         // UserID
+                      "\n\n\n" +               // Name, Organisation, Signature
+                      "bad..domain\nexample.net\n" + "my host\nnode\n\n";
+  ProgramResult ask = h.run({}, input);
+  ASSERT_EQ(ask.exitCode, 0) << ask.out << ask.err;
+  for (const std::string& message :
+       {"Cannot create directory " + h.top() + "afile: a file of that name exists\n",
+        std::string("Value for UserID is not a user name"),
+        std::string("Value for Domain is not a host or domain name"),
+        std::string("Value for NodeName is not a host or domain name")}) {
+    EXPECT_TRUE(contains(ask.err, message)) << message << "\n" << ask.err;
+  }
+  // Asked again: the BaseDir question three times, with the same offer.
+  std::string question = "News base directory (BaseDir) [" + root + "/spool/news/]: ";
+  std::size_t count = 0;
+  for (std::size_t at = ask.out.find(question); at != std::string::npos;
+       at = ask.out.find(question, at + 1)) {
+    ++count;
+  }
+  EXPECT_EQ(count, 3u) << ask.out;
+  std::string ini = readFile(h.home() + "tavik.ini");
+  for (const std::string& line : {"BaseDir = " + root + "/spool/news/\r\n", std::string("UserID = good\r\n"),
+                                  std::string("Domain = example.net\r\n"), std::string("NodeName = node\r\n")}) {
+    EXPECT_TRUE(contains(ini, line)) << line << ini;
+  }
+  EXPECT_EQ(readFile(h.top() + "afile"), "in the way");
+  EXPECT_TRUE(contains(ask.out, "Created directory " + root + "/\n")) << ask.out;
+}
+
+// A name taken from outside (here the home TAVIK names) is shown with its
+// control characters escaped, never sent to the terminal raw.
+TEST(Tavsetup, ShowsControlCharactersOfItsInputEscaped) {
+  TempDir top;
+  ProgramOptions options;
+  options.environment = {{"TAVIK", top.path() + "home\x1b[2J/"}, {"HOME", top.path()}};
+  options.unsetEnvironment = {"SNEWS"};
+  options.workingDirectory = top.path();
+  ProgramResult result = runProgram(builtProgram("setup/tavsetup"), {"--set", "UserID=me"}, options);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_TRUE(contains(result.out, "Created directory " + top.path() + "home\\x1b[2J/\n"))
+      << result.out;
+  EXPECT_TRUE(contains(result.err, "Value for RootDir contains control characters")) << result.err;
+  EXPECT_FALSE(contains(result.out + result.err, "\x1b"));
+}
+
 TEST(Tavsetup, EndOfInputCancelsAndCreatesNothing) {
   Home h;
   ProgramResult ask = h.run({}, "\n\n\n");
   EXPECT_EQ(ask.exitCode, 1);
   EXPECT_TRUE(contains(ask.err, "Setup cancelled")) << ask.err;
-  EXPECT_EQ(snapshot(h.top()), (std::map<std::string, std::string>{}));
+  EXPECT_EQ(snapshotTree(h.top()), TreeSnapshot{});
 }
 
 TEST(Tavsetup, FileNamesAvoidFilesAlreadyInTheNewsBase) {
@@ -263,8 +309,14 @@ TEST(Tavsetup, RefusedCommandsChangeNothing) {
       {{"--add-group", "comp lang"}, "contains blanks"},
       {{"--add-group", "comp\x01lang"}, "contains control characters"},
       {{"--add-group", "comp/lang"}, "contains \"/\""},
-      {{"--add-group", "Comp.Lang.C"}, "Group Comp.Lang.C exists already"},
-      {{"--add-group", "new.one", "other", "NEW.ONE"}, "Group NEW.ONE is named twice"},
+      {{"--add-group", "comp.lang.c"}, "Group comp.lang.c exists already"},
+      {{"--add-group", "Comp.Lang.C"}, "has capital letters"},
+      {{"--add-group", "comp..lang"}, "has an empty part"},
+      {{"--add-group", "new.one", "other", "new.one"}, "Group new.one is named twice"},
+      {{"--set", "UserID=-x"}, "Value for UserID is not a user name"},
+      {{"--set", "Domain=example..org"}, "Value for Domain is not a host or domain name"},
+      {{"--set", "NodeName=my_host"}, "Value for NodeName is not a host or domain name"},
+      {{"--set", "Editor="}, "A value for Editor is needed"},
       {{"--add-group", "new.one", "bad name"}, "contains blanks"},
       {{"--set", "UserID=muchtoolong"}, "Value for UserID is longer than 8 characters"},
       {{"--set", "Signature=signature.txt1"}, "Value for Signature is longer than 12 characters"},
@@ -279,13 +331,13 @@ TEST(Tavsetup, RefusedCommandsChangeNothing) {
       {{"--remove-group", "comp.lang.c", "no.such.group", "--yes"}, "No group no.such.group"},
       {{"--bogus"}, "Unknown option --bogus"},
   };
-  std::map<std::string, std::string> before = snapshot(h.top());
+  TreeSnapshot before = snapshotTree(h.top());
   for (const Case& c : cases) {
     ProgramResult result = h.run(c.args);
     std::string shown = c.args.back();
     EXPECT_EQ(result.exitCode, 1) << shown;
     EXPECT_TRUE(contains(result.err, c.message)) << shown << ": " << result.err;
-    EXPECT_EQ(snapshot(h.top()), before) << shown;
+    EXPECT_EQ(snapshotTree(h.top()), before) << shown;
   }
 }
 
@@ -294,11 +346,11 @@ TEST(Tavsetup, UnwritableTavikIniChangesNothing) {
   ASSERT_EQ(h.setUp().exitCode, 0);
   // A directory in the temporary file's place stops the rewrite even for root.
   makeDir(h.home() + "tavtemp.ini");
-  std::map<std::string, std::string> before = snapshot(h.top());
+  TreeSnapshot before = snapshotTree(h.top());
   ProgramResult result = h.run({"--set", "RootDir=" + h.top() + "elsewhere"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_TRUE(contains(result.err, "Cannot write " + h.home() + "tavik.ini")) << result.err;
-  EXPECT_EQ(snapshot(h.top()), before);
+  EXPECT_EQ(snapshotTree(h.top()), before);
 }
 
 TEST(Tavsetup, FailuresOnAFreshHomeLeaveNoHome) {

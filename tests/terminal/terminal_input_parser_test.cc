@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/terminal_capabilities.h"
 #include "platform/terminal_keys.h"
 
 namespace tavik {
@@ -48,7 +49,7 @@ const KeyCase kKeyCases[] = {
     {"Ctrl+J", "\n", kKeyCtrlJ, 0},
     {"Tab", "\t", kKeyTab, 0},
     {"Backspace (DEL)", "\x7f", kKeyBackspace, 0},
-    {"Backspace (BS)", "\x08", kKeyBackspace, 0},
+    {"Ctrl+Backspace (BS)", "\x08", kKeyCtrlBackspace, C},
     {"Ctrl+A", "\x01", 1, C},
     {"Ctrl+S", "\x13", 0x13, C},
     {"Ctrl+Q", "\x11", 0x11, C},
@@ -116,6 +117,34 @@ const KeyCase kKeyCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeySequenceTest, testing::ValuesIn(kKeyCases));
+
+TEST(TerminalInputParserTest, BackspaceIsTheByteTheTerminalSendsForIt) {
+  struct Case {
+    unsigned char backspace;
+    const char* bytes;
+    uint16_t key;
+  };
+  for (const Case& c : {Case{0x7f, "\x7f", kKeyBackspace}, Case{0x7f, "\x08", kKeyCtrlBackspace},
+                        Case{0x08, "\x08", kKeyBackspace}, Case{0x08, "\x7f", kKeyCtrlBackspace}}) {
+    TerminalInputParser parser;
+    parser.setBackspaceByte(c.backspace);
+    std::vector<TerminalInput> out;
+    parser.feed(c.bytes, &out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].key, c.key) << std::hex << int(c.backspace) << " " << int(c.bytes[0]);
+  }
+}
+
+TEST(TerminalInputParserTest, BackspaceByteComesFromTerminfoThenTheEraseCharacter) {
+  struct Case {
+    int kbs;
+    int erase;
+    unsigned char expected;
+  };
+  for (const Case& c : {Case{0x7f, 0x08, 0x7f}, Case{0x08, 0x7f, 0x08}, Case{-1, 0x08, 0x08},
+                        Case{0x1b, 0x7f, 0x7f}, Case{-1, 0x15, 0x7f}})
+    EXPECT_EQ(backspaceByte(c.kbs, c.erase), c.expected) << c.kbs << " " << c.erase;
+}
 
 TEST(TerminalInputParserTest, CtrlCIsCtrlBreak) {
   std::vector<TerminalInput> out = decode("a\x03" "b");

@@ -83,17 +83,5 @@ TEST_F(CommandTest, VExpandSpreadsSlackAsEqualGaps) {
   delete one;
 }
 
-TEST_F(CommandTest, SuspendGivesTheTerminalBackAndResumeRepaintsIt) {
-  screen->putText("kept", -1, 0x1f, 3, 3);
-  app->suspend();
-  EXPECT_FALSE(term.isOpen());
-  EXPECT_FALSE(term.mouseInstalled());
-  app->resume();
-  EXPECT_TRUE(term.isOpen());
-  EXPECT_TRUE(term.mouseInstalled());
-  EXPECT_EQ(row(3, 3, 4), "kept");
-  EXPECT_EQ(term.attribute(3, 3), 0x1f);
-}
-
 }  // namespace
 }  // namespace tavik

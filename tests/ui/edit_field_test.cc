@@ -15,6 +15,7 @@
 #include "ui/numeric_field.h"
 #include "ui/popup_window.h"
 #include "ui/window.h"
+#include "ui/cluster.h"
 #include "ui_fixture.h"
 
 namespace tavik {
@@ -253,6 +254,28 @@ TEST_F(EditFieldTest, HistoryPopupChoosesATextAndGivesTheFocusBack) {
   EXPECT_EQ(field->historyPopup(), nullptr);
   field->store();
   EXPECT_STREQ(buffer, "beta");
+}
+
+TEST_F(EditFieldTest, HistoryArrowIsInsideItsColumnAndAClickThereOpensTheList) {
+  std::vector<std::string> history = {"alpha", "beta"};
+  char shortText[6] = "";
+  char longText[11] = "";
+  EditField* plain = new EditField(shortText, 5, "Short");
+  EditField* past = new EditField(longText, 10, "Past");
+  past->setHistory(&history);
+  VCluster* column = new VCluster({plain, past}, "Column", kAlignLeft | kAlignTop);
+  column->setWidth(column->maxWidth());  // as a dialog sizes its content
+  window = new Window(0, 0, 39, 9, nullptr, ColorDefault, "W");
+  column->moveBy(2, 1);
+  window->add(column);
+  app->add(window);
+  paintAll();
+  EXPECT_EQ(past->bounds.width(), past->maxWidth());
+  EXPECT_EQ(past->bounds.right, column->bounds.right);
+  EXPECT_EQ(term.character(past->bounds.right, past->bounds.top), 0x19);
+  term.click(past->bounds.right, past->bounds.top);
+  term.then([&] { EXPECT_TRUE(past->historyOpen()); });
+  app->run(nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ui/file_list.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -58,6 +59,39 @@ TEST_F(FileListTest, FilesThenDirectoriesEachSortedByteWise) {
     EXPECT_EQ(names(list), c.want) << c.kind << " " << c.mask;
     EXPECT_EQ(list.directory, bare(dir));
   }
+}
+
+TEST_F(FileListTest, OnlyRegularFilesAndWritabilityIsAskedWithoutOpening) {
+  ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+  struct Watching : FileSystemWrapper {
+    using FileSystemWrapper::FileSystemWrapper;
+    std::unique_ptr<RawFile> open(const std::string& path, const OpenFlags& flags,
+                                  int* error) override {
+      ++opens;
+      return FileSystemWrapper::open(path, flags, error);
+    }
+    bool isWritable(const std::string& path) override {
+      return path.find("b.txt") == std::string::npos && FileSystemWrapper::isWritable(path);
+    }
+    int opens = 0;
+  } watching(posixFileSystem());
+  FileSystem::setCurrent(&watching);
+  FileList all(nullptr, kListFiles);
+  all.fill(dir.path(), "*.*");
+  FileList writable(nullptr, kListFiles | kListWritable);
+  writable.fill(dir.path(), "*.*");
+  std::string value;
+  FileNameField field(&value, "File", false, kListFiles | kListWritable, 200);
+  field.setText(dir.file("pipe"));
+  int pipeValid = field.check();
+  field.setText(dir.file("b.txt"));
+  int readOnlyValid = field.check();
+  FileSystem::setCurrent(nullptr);
+  EXPECT_EQ(names(all), "Zeta a.txt b.txt ");
+  EXPECT_EQ(names(writable), "Zeta a.txt ");
+  EXPECT_EQ(pipeValid, 0);
+  EXPECT_EQ(readOnlyValid, 0);
+  EXPECT_EQ(watching.opens, 0);
 }
 
 TEST_F(FileListTest, RootShowsThisDirButNoParent) {

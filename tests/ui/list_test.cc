@@ -49,6 +49,16 @@ class ListTest : public UiTest {
     return r;
   }
 
+  // Through the mouse source: the pointer goes to a frame row, the button
+  // goes down there and stays 200 ms, then comes up.
+  void holdOnFrameRow(int y) {
+    term.mouse(0, 5, y);
+    term.mouse(1, 5, y);
+    term.delay(200);
+    term.mouse(0, 5, y);
+    app->run(nullptr);
+  }
+
   // The text of list row i (0 = first item row), without the frame.
   std::string shown(int i) const { return row(2 + i, 3, 10); }
 
@@ -194,6 +204,38 @@ TEST_F(ListTest, MouseDownSelectsAndHoldingOnTheBottomFrameScrollsToTheEnd) {
   term.then([&] { EXPECT_EQ(capturedObject(), nullptr); });
   app->run(nullptr);
 }
+
+TEST_F(ListTest, HoldingTheButtonDownOnTheBottomFrameRowScrollsToTheEnd) {
+  build(10);
+  holdOnFrameRow(6);
+  EXPECT_EQ(list->selected, 9);
+  EXPECT_EQ(list->top, 6);
+  EXPECT_EQ(capturedObject(), nullptr);
+}
+
+TEST_F(ListTest, HoldingTheButtonDownOnTheTopFrameRowScrollsToTheStart) {
+  build(10);
+  list->select(9);
+  paintAll();
+  holdOnFrameRow(1);
+  EXPECT_EQ(list->selected, 0);
+  EXPECT_EQ(list->top, 0);
+}
+
+// Two clicks on one row through the mouse source, `gapMs` apart.
+class ListClickTest : public ListTest, public testing::WithParamInterface<int> {};
+
+TEST_P(ListClickTest, TwoClicksWithinHalfASecondChooseTheRow) {
+  build(10);
+  term.click(5, 4);
+  term.delay(GetParam());
+  term.click(5, 4);
+  app->run(nullptr);
+  EXPECT_EQ(list->selected, 2);
+  EXPECT_EQ(list->activated, GetParam() <= 500 ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, ListClickTest, testing::Values(0, 400, 600));
 
 TEST_F(ListTest, PointerLeavingWhileHeldUnselects) {
   build(10);

@@ -23,7 +23,7 @@ class TestApplication : public Application {
 
 // The framework on the in-memory terminal: script input on `term`, run the
 // application, read the cells back.
-class UiTest : public testing::Test {
+class UiTest : public ::testing::Test {
  protected:
   explicit UiTest(int columns = 80, int rows = 25, bool colour = true)
       : term(columns, rows, colour) {

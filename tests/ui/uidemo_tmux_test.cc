@@ -163,6 +163,20 @@ TEST_F(DemoInTmux, ClickOnAWindowReachesItsField) {
   EXPECT_TRUE(waitFor("Key: x in One/alpha")) << screenText();
 }
 
+TEST_F(DemoInTmux, AltClickInspectsAndContainerWalksUp) {
+  // Alt (the meta bit, 8) with the left button on window One's first field.
+  keys("-l \"$(printf '\\033[<8;5;3M\\033[<8;5;3m')\"");
+  ASSERT_TRUE(waitFor("VObject 'alpha'@")) << screenText();
+  EXPECT_TRUE(waitFor("Container:'Fields'@")) << screenText();
+  keys("Enter");  // the focused "Container" button
+  ASSERT_TRUE(waitFor("Group 'Fields'@")) << screenText();
+  keys("Escape");
+  ASSERT_TRUE(waitForGone("Group 'Fields'@")) << screenText();
+  EXPECT_TRUE(waitFor("VObject 'alpha'@")) << screenText();
+  keys("Escape");
+  EXPECT_TRUE(waitForGone("Inspector")) << screenText();
+}
+
 TEST_F(DemoInTmux, EnterOpensTheDialogAndEscCancelsIt) {
   keys("Enter");
   ASSERT_TRUE(waitFor("O.K. or Esc closes it.")) << screenText();

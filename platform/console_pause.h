@@ -1,0 +1,12 @@
+#pragma once
+
+namespace tavik {
+
+// Writes "Press any key" to standard output and waits for one key from the
+// terminal on standard input (read without line editing or echo, the
+// terminal's modes put back after), then writes a new line. Without a
+// terminal on standard input it only writes the lines. For use while the
+// screen is given back to the terminal.
+void pressAnyKey();
+
+}  // namespace tavik

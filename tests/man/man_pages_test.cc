@@ -1,0 +1,97 @@
+// The manual pages: one per program and one for the files, each read by man
+// without a warning, naming every option the program's --help lists, and
+// installed by cmake --install with the programs.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace tavik::testing {
+namespace {
+
+const std::string kManDir = std::string(TAVIK_SOURCE_DIR) + "/man/";
+
+struct Page {
+  const char* file;
+  const char* program;  // built program whose --help the page must cover, or null
+};
+const Page kPages[] = {
+    {"tavbatch.1", "batch/tavbatch"}, {"tavexpir.1", "expire/tavexpir"},
+    {"tavconv.1", "convert/tavconv"}, {"tavsetup.1", "setup/tavsetup"},
+    {"tavik.1", "reader/tavik"},      {"tavlink.1", nullptr},
+    {"tavik.ini.5", nullptr},
+};
+
+// The full path of a program found through PATH; fails the test otherwise.
+std::string inPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path ? path : "");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    std::string candidate = dir + "/" + name;
+    if (!dir.empty() && fileExists(candidate)) return candidate;
+  }
+  ADD_FAILURE() << name << " is not installed (scripts/install-deps installs it)";
+  return "/nonexistent/" + name;
+}
+
+TEST(ManPages, ReadWithoutWarnings) {
+  ProgramOptions options;
+  options.environment = {{"MANWIDTH", "80"}, {"LC_ALL", "C.UTF-8"}};
+  std::string man = inPath("man");
+  for (const Page& page : kPages) {
+    ProgramResult result = runProgram(man, {"--warnings", "-E", "UTF-8", "-l", kManDir + page.file}, options);
+    EXPECT_EQ(result.exitCode, 0) << page.file << result.err;
+    EXPECT_EQ(result.err, "") << page.file;
+    EXPECT_NE(result.out.find("NAME"), std::string::npos) << page.file;
+    EXPECT_NE(result.out.find("SEE ALSO"), std::string::npos) << page.file;
+  }
+}
+
+// Every switch and option the program itself lists is described.
+TEST(ManPages, DescribeEveryOptionTheHelpLists) {
+  const std::regex option("(^|[\\s\\[|])(--?[a-z][a-z-]*)");
+  for (const Page& page : kPages) {
+    if (page.program == nullptr) continue;
+    std::string source = readFile(kManDir + page.file);
+    std::string plain = std::regex_replace(source, std::regex("\\\\-"), "-");
+    ProgramResult help = runProgram(builtProgram(page.program), {"--help"});
+    ASSERT_EQ(help.exitCode, 0) << page.program;
+    std::set<std::string> options;
+    for (std::sregex_iterator it(help.out.begin(), help.out.end(), option), end; it != end; ++it) {
+      options.insert((*it)[2]);
+    }
+    EXPECT_FALSE(options.empty()) << page.program;
+    for (const std::string& name : options) {
+      EXPECT_NE(plain.find(name), std::string::npos) << page.file << " lacks " << name;
+    }
+  }
+}
+
+TEST(ManPages, InstalledWithTheProgramsByCmakeInstall) {
+  TempDir prefix;
+  ProgramResult install = runProgram(inPath("cmake"), {"--install", TAVIK_BINARY_DIR, "--prefix", prefix.path()});
+  ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
+  for (const char* program : {"tavbatch", "tavexpir", "tavconv", "tavsetup", "tavik"}) {
+    std::string installed = prefix.path() + "bin/" + program;
+    EXPECT_TRUE(fileExists(installed)) << installed;
+    EXPECT_EQ(runProgram(installed, {"--version"}).exitCode, 0) << installed;
+  }
+  for (const Page& page : kPages) {
+    std::string name = page.file;
+    std::string installed = prefix.path() + "share/man/man" + name.substr(name.size() - 1) + "/" + name;
+    EXPECT_EQ(readFile(installed), readFile(kManDir + name)) << installed;
+  }
+}
+
+}  // namespace
+}  // namespace tavik::testing
