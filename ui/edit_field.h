@@ -54,6 +54,9 @@ class EditField : public ActiveObject, public FieldLink {
   // After the VObject slots. `filter` answers the accepted character
   // (case-converted) or 0.
   virtual int filter(int character);
+  // A typed character beyond ASCII, as UTF-8 after case forcing; empty when
+  // refused (a field with a character set takes only what the set lists).
+  std::string filterCharacter(char32_t character);
   virtual bool validate(const std::string&) { return true; }
   // 2 rejects a text that validate accepted (checks that only make sense
   // once the text is complete).
