@@ -51,7 +51,8 @@ Settings::Settings()
       newsLog("NewsLog", 8, "newslog"),
       mailLog("MailLog", 8, "maillog"),
       unlabelledCharset("UnlabelledCharset", 32, "ISO-8859-1"),
-      threadBy("ThreadBy", 10, "Subject") {
+      threadBy("ThreadBy", 10, "Subject"),
+      mailbox("Mailbox", DirIniItem::kMaxPath, "") {
   locateHome();
   load(iniPath());
 }
@@ -111,6 +112,11 @@ void Settings::deriveDefaults(const StringIniItem& organization) {
   if (unset(organisation)) organisation.set(organization.value());
   if (maxArticleSize.value() < 1) maxArticleSize.set("1");
   if (maxArticleSize.value() > 63) maxArticleSize.set("63");
+}
+
+std::string Settings::mailboxPath() const {
+  if (!mailbox.value().empty()) return mailbox.value();
+  return mailDir.path(userId.value(), mailExt.value());
 }
 
 bool Settings::validate(std::FILE* out) const {

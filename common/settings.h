@@ -80,6 +80,11 @@ class Settings {
   StringIniItem unlabelledCharset;
   // "Subject" (threads by subject fingerprint) or "References".
   StringIniItem threadBy;
+  // The user's mailbox file; empty means MailDir + UserID + MailExt.
+  StringIniItem mailbox;
+
+  // The mailbox file in force (the Mailbox setting or its default).
+  std::string mailboxPath() const;
 
  private:
   void locateHome();

@@ -25,7 +25,7 @@ int saveAndExit(int16_t purgeMail) {
   if (reader == nullptr) return 1;
   reader->purgeMailOnExit = purgeMail;
   if (GroupList* groups = reader->state().groupList()) {
-    std::string problem = groups->writeReadList();
+    std::string problem = groups->writeReadList(purgeMail != 0);
     if (!problem.empty()) alert(problem);
   }
   reader->exitProgram(0);

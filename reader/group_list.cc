@@ -8,6 +8,7 @@
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "reader/reader_state.h"
+#include "reader/users_mail.h"
 
 namespace tavik {
 namespace {
@@ -41,7 +42,11 @@ GroupList::~GroupList() { groups_.deleteAll(); }
 void GroupList::load(const MailGroupSource& mailGroups) {
   TAVIK_TRACE("GroupList::load", "tavgroup");
   // The user's mailbox and the mail folders are listed before the news.
-  if (mailGroups) mailGroups(*this);
+  if (mailGroups) {
+    mailGroups(*this);
+  } else {
+    addMailGroups(*this, state_);
+  }
 
   const std::string path = state_.settings().baseDir.path("active");
   std::unique_ptr<File> active = File::open(path, "rb");
@@ -128,12 +133,14 @@ void GroupList::readEntry(std::string_view entry) {
   group->setModified(false);
 }
 
-std::string GroupList::writeReadList() {
+std::string GroupList::writeReadList(bool purgeMail) {
   TAVIK_TRACE("GroupList::writeReadList", "tavgroup");
+  purgeMail_ = purgeMail;
   const std::string temporary = state_.settings().baseDir.path("tavik.tmp");
   std::unique_ptr<File> out = File::open(temporary, "w");
   if (out == nullptr) fatal("Cannot create " + temporary);
   for (int i = 0; i < groups_.count(); ++i) groups_.at(i)->writeReadListEntry(*out);
+  purgeMail_ = false;
   bool written = out->sync() && !out->error();
   written = out->close() && written;
   out.reset();

@@ -27,7 +27,8 @@ class GroupList : public ListModel {
   GroupList(const GroupList&) = delete;
   GroupList& operator=(const GroupList&) = delete;
 
-  // Start-up: mailGroups (when given) adds the mail groups, then every line
+  // Start-up: mailGroups (by default the mailbox and the folders, see
+  // addMailGroups) adds the mail groups, then every line
   // of BaseDir + "active" becomes a group (lines of at most 1024 bytes; a
   // line beginning with NUL is skipped, one beginning with Ctrl-Z ends the
   // file), then the read list is read. Fatal "cannot open %s" when the
@@ -54,10 +55,14 @@ class GroupList : public ListModel {
   // group's range are ignored.
   void readReadList();
   // Writes every group's entry to BaseDir + "tavik.tmp" and puts it in place
-  // of the read list. Fatal "Cannot create %s" when the temporary file
-  // cannot be created. Returns the alert to show ("Out of disk space writing
-  // read list", the old read list kept), or an empty text.
-  std::string writeReadList();
+  // of the read list; the mail groups save their state instead, purging
+  // the messages marked deleted or killed when purgeMail is set. Fatal
+  // "Cannot create %s" when the temporary file cannot be created. Returns
+  // the alert to show ("Out of disk space writing read list", the old read
+  // list kept), or an empty text.
+  std::string writeReadList(bool purgeMail = false);
+  // While writeReadList runs: whether mail is purged.
+  bool purgeMail() const { return purgeMail_; }
 
   // ListModel.
   int itemCount() const override { return groups_.count(); }
@@ -69,6 +74,7 @@ class GroupList : public ListModel {
 
   ReaderState& state_;
   LCollectionNewsGroup groups_;
+  bool purgeMail_ = false;
 };
 
 }  // namespace tavik

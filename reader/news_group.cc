@@ -162,6 +162,21 @@ void NewsGroup::grow(int32_t n) {
   high_ = low_ + n;
 }
 
+void NewsGroup::replaceFlags(const std::vector<uint8_t>& flags) {
+  const auto n = static_cast<int32_t>(flags.size());
+  if (n > kMaxArticles) fatal("Out of memory");
+  std::unique_ptr<uint8_t[]> replaced(new (std::nothrow) uint8_t[n + 1]());
+  if (replaced == nullptr) fatal("Out of memory");
+  int16_t unread = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    replaced[i] = flags[static_cast<std::size_t>(i)];
+    if (!(replaced[i] & kReadFlag)) ++unread;
+  }
+  readFlags_ = std::move(replaced);
+  high_ = low_ + n;
+  unread_ = unread;
+}
+
 std::string NewsGroup::filePath(std::string_view extension) const {
   return state_.settings().baseDir.path("newsbase/" + file_, extension);
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/protected.h"
 #include "newsbase/index_entry.h"
@@ -99,6 +100,9 @@ class NewsGroup : public Protected {
   // of text (at the start or after a line feed, followed by the end, CR or
   // LF); -1 when there is none.
   virtual int32_t endSeparator(std::string_view text) const;
+  // True for an index record that stands for no article (a mail message
+  // left for the next purge); the thread list passes over it.
+  virtual bool skipsRecord(const IndexEntry&) const { return false; }
 
   // Text fetching. All of them read through the reader's open news file.
 
@@ -127,6 +131,10 @@ class NewsGroup : public Protected {
 
  protected:
   ReaderState& state() const { return state_; }
+  // The group holds exactly flags.size() articles low + 1 .. with these
+  // flag bytes; unread follows their read bits. Fatal "Out of memory" as
+  // for grow.
+  void replaceFlags(const std::vector<uint8_t>& flags);
 
  private:
   // length is the article's size in its file; read fills the buffer with

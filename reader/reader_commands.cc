@@ -116,10 +116,6 @@ int reviveThread(const std::string&) {
 
 // Commands of later releases: bound, in the menus and on the tool bar, and
 // saying so when used.
-int saveArticle(const std::string&) { return notAvailable(); }
-int folderArticle(const std::string&) { return notAvailable(); }
-int saveThread(const std::string&) { return notAvailable(); }
-int folderThread(const std::string&) { return notAvailable(); }
 int mailReplyToArticle(const std::string&) { return notAvailable(); }
 int commentToArticle(const std::string&) { return notAvailable(); }
 int sendArticle(const std::string&) { return notAvailable(); }

@@ -65,16 +65,19 @@ ThreadList::ThreadList(ReaderState& state, NewsGroup& group, Progress& progress)
         std::min<std::size_t>(kRecordsPerRead, static_cast<std::size_t>(group.high() - number + 1));
     const std::size_t got = index->read(records.data(), want * IndexEntry::kBytes);
     if (got != want * IndexEntry::kBytes) fatal("Index file " + indexPath + " is corrupt");
-    for (std::size_t i = 0; i < want; ++i, ++number) {
-      progress.advance(static_cast<int32_t>(number - first));
+    for (std::size_t i = 0; i < want; ++i) {
       const uint8_t* record = records.data() + i * IndexEntry::kBytes;
       const IndexEntry entry = IndexEntry::decodeHead(record);
+      // A mail index keeps the records of messages left for the purge.
+      if (group.skipsRecord(entry)) continue;
+      progress.advance(static_cast<int32_t>(number - first));
       const HashString fingerprint = HashString::decode(record + IndexEntry::kHeadBytes);
       if (byReferences) {
         indexed.push_back(IndexedArticle{static_cast<int32_t>(number), entry, fingerprint});
       } else {
         addArticle(static_cast<int32_t>(number), entry, fingerprint);
       }
+      ++number;
     }
   }
   if (byReferences) addReplyThreads(indexed);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/settings.h"
+#include "platform/file_system.h"
 
 namespace tavik {
 namespace {
@@ -115,7 +116,7 @@ const std::vector<std::string>& askedKeys() {
   static const std::vector<std::string> keys = {
       "RootDir", "BaseDir",      "TempDir",   "NewsDir", "MailDir",  "Folders",
       "Home",    "MailQueue",    "HistDir",   "UserID",  "Name",     "Organisation",
-      "Signature", "Domain",     "NodeName",  "Editor"};
+      "Signature", "Domain",     "NodeName",  "Editor",  "Mailbox"};
   return keys;
 }
 
@@ -174,6 +175,14 @@ std::string offeredValue(const IniItem& item, const Settings& settings,
   if (key == "Domain" && !identity.domainName.empty()) return limit(identity.domainName);
   if (key == "NodeName" && !identity.hostName.empty()) return limit(identity.hostName);
   if (key == "Editor") return limit(identity.editor.empty() ? "vi" : identity.editor);
+  if (key == "Mailbox") {
+    // The system's own mailbox of the user, where delivery puts the mail.
+    const std::string user = chosenOr(chosen, "UserID", identity.loginName);
+    for (const char* spool : {"/var/mail/", "/var/spool/mail/"}) {
+      if (!user.empty() && FileSystem::current().exists(spool + user)) return spool + user;
+    }
+    return "";
+  }
   return item.valueText();
 }
 

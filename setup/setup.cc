@@ -47,6 +47,7 @@ const char* describe(const std::string& key) {
       {"Domain", "Internet domain"},
       {"NodeName", "Name of this host"},
       {"Editor", "Editor command"},
+      {"Mailbox", "Your mailbox file (empty: in the mailbox directory)"},
   };
   auto found = descriptions.find(key);
   return found == descriptions.end() ? key.c_str() : found->second;
@@ -158,6 +159,8 @@ bool Setup::chooseValues(const SetupRequest& request,
     if (found != given.end()) {
       value = found->second;
     } else {
+      // The system mailbox is offered to a person, never taken unasked.
+      if (!request.ask && key == "Mailbox") continue;
       std::string offered = offeredValue(*item, *settings_, iniTexts, identity, decided);
       if (!request.ask) {
         std::string problem = checkSettingValue(*item, offered);

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_text.h"
 #include "common/settings.h"
 #include "newsbase/article_scanner.h"
 #include "newsbase/index_entry.h"
@@ -44,23 +45,8 @@ constexpr int kSmallArticles = 1000;
 
 std::string root;
 
-void writeText(const std::string& path, const std::string& text) {
-  std::unique_ptr<File> file = File::open(path, "wb");
-  if (!file || !file->write(text) || !file->close()) {
-    std::fprintf(stderr, "cannot write %s\n", path.c_str());
-    std::exit(1);
-  }
-}
-
-// Digits as consonants: a fingerprint only sees consonants.
-std::string consonantNumber(int n) {
-  std::string text;
-  do {
-    text += "bcdfghjklm"[n % 10];
-    n /= 10;
-  } while (n > 0);
-  return text;
-}
+using bench::consonantNumber;
+using bench::writeText;
 
 // A group file and its native index; subject(i) gives article i's subject,
 // parent(i) the number of the article it answers (-1: none).

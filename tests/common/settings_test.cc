@@ -333,7 +333,7 @@ TEST_F(SettingsTest, SaveKeepsCommentsAndUnknownLinesAndAddsMissingKeys) {
                       "ServerName",  "WordWrap",  "MaxArticleSize", "TabWidth",      "SwapOut",
                       "SnewsCompat", "QuoteMark", "MailExt",        "StartOfHeader", "MailCC",
                       "NewsCC",      "MailBCC",   "NewsBCC",        "NewsLog",       "MailLog",
-                      "UnlabelledCharset", "ThreadBy"}));
+                      "UnlabelledCharset", "ThreadBy", "Mailbox"}));
   for (const char* line :
        {"\r\nTempDir = ./\r\n", "\r\nBaseDir = ", "\r\nOrganisation = (none)\r\n",
         "\r\nQuoteMark = > \r\n", "\r\nStartOfHeader = From \r\n", "\r\nMaxArticleSize = 32\r\n",

@@ -1,1 +1,1 @@
-set(TAVIK_TEST_LIBS tavik_platform)
+set(TAVIK_TEST_LIBS tavik_platform tavik_mailbox)

@@ -443,5 +443,33 @@ TEST_F(TavikInTmux, F1ShowsHelpFromTheFileBesideTheProgram) {
   EXPECT_TRUE(waitForGone("Commands without a key")) << screenText();
 }
 
+TEST_F(TavikInTmux, MailboxMessageDeletedAndPurgedAtExitProgram) {
+  const std::string mailbox = base_->root() + "spool/mail/tester.txt";
+  const std::string original = readFile(std::string(TAVIK_SOURCE_DIR) + "/tests/data/mail/python.mbox");
+  writeFile(mailbox, original);
+  startTavik();
+  ASSERT_TRUE(waitFor("   3    4 Mail-tester")) << screenText();
+  keys("Enter");  // the mailbox is the first group
+  ASSERT_TRUE(waitFor("Report attached")) << screenText();
+  keys("Down Enter");
+  ASSERT_TRUE(waitFor("U:Quoting test")) << screenText();
+  EXPECT_TRUE(waitFor(">From here on")) << screenText();
+  keys("C-d");  // Article/Delete
+  ASSERT_TRUE(waitFor("D:Quoting test")) << screenText();
+  keys("M-F4");
+  ASSERT_TRUE(waitFor("EXIT=0")) << screenText();
+  const std::size_t second = original.find("From bob@");
+  const std::size_t third = original.find("From dave@");
+  const std::size_t fourth = original.find("From carol@");
+  const std::string separator = "\x01\x01\x01\x01\r\n";
+  EXPECT_EQ(readFile(mailbox), original.substr(0, second) + separator +
+                                   original.substr(third, fourth - third) + separator +
+                                   original.substr(fourth) + separator);
+  startTavik();
+  EXPECT_TRUE(waitFor("   2    3 Mail-tester")) << screenText();
+  keys("M-F4");
+  EXPECT_TRUE(waitFor("EXIT=0")) << screenText();
+}
+
 }  // namespace
 }  // namespace tavik::testing

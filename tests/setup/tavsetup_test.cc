@@ -160,8 +160,8 @@ TEST(Tavsetup, AsksWithTheOfferedValueInBrackets) {
   Home h;
   std::string root = h.top() + "root";
   // RootDir, BaseDir ... HistDir (9), then UserID (first too long), Name,
-  // Organisation, Signature, Domain, NodeName, Editor.
-  std::string input = root + "\n" + std::string(8, '\n') + "muchtoolong\nuser\n\n\n\nexample.net\nnode\n\n";
+  // Organisation, Signature, Domain, NodeName, Editor, Mailbox.
+  std::string input = root + "\n" + std::string(8, '\n') + "muchtoolong\nuser\n\n\n\nexample.net\nnode\n\n\n";
   ProgramResult ask = h.run({}, input);
   ASSERT_EQ(ask.exitCode, 0) << ask.out << ask.err;
   EXPECT_TRUE(contains(ask.out, "News base directory (BaseDir) [" + root + "/spool/news/]: "))
@@ -189,7 +189,8 @@ TEST(Tavsetup, BadAnswersAreAskedAgain) {
                       "\n" + std::string(7, '\n') +  // the offers up to HistDir
                       "-bad\ngood\n" +         // UserID
                       "\n\n\n" +               // Name, Organisation, Signature
-                      "bad..domain\nexample.net\n" + "my host\nnode\n\n";
+                      "bad..domain\nexample.net\n" + "my host\nnode\n" +
+                      std::string(20, '\n');  // the offers from Editor on
   ProgramResult ask = h.run({}, input);
   ASSERT_EQ(ask.exitCode, 0) << ask.out << ask.err;
   for (const std::string& message :

@@ -1,0 +1,107 @@
+// Saving articles and threads to a file or into a mail folder.
+
+#include "common/checked_file.h"
+#include "common/trace_frame.h"
+#include "platform/file.h"
+#include "reader/article_text.h"
+#include "reader/article_window.h"
+#include "reader/command_levels.h"
+#include "reader/news_group.h"
+#include "reader/reader_app.h"
+#include "reader/reader_commands.h"
+#include "reader/save_dialog.h"
+#include "reader/thread_list.h"
+#include "reader/users_mail.h"
+
+namespace tavik {
+namespace {
+
+bool fromDeletableGroup() {
+  ReaderApp* reader = readerApp();
+  return reader != nullptr && reader->state().deletableGroup() != nullptr;
+}
+
+bool openForAppending(CheckedFile* file) { return file->open(savedFileName(), "a", "file"); }
+
+}  // namespace
+
+int saveArticle(const std::string&) {
+  TAVIK_TRACE("saveArticle", "tavik");
+  if (shownArticle() != nullptr) saveItem(false);
+  return 1;
+}
+
+int saveThread(const std::string&) {
+  TAVIK_TRACE("saveThread", "tavik");
+  if (selectedThread() != nullptr) saveItem(true);
+  return 1;
+}
+
+int folderArticle(const std::string&) {
+  TAVIK_TRACE("folderArticle", "tavik");
+  if (shownArticle() != nullptr) folderItem(false);
+  return 1;
+}
+
+int folderThread(const std::string&) {
+  TAVIK_TRACE("folderThread", "tavik");
+  if (selectedThread() != nullptr) folderItem(true);
+  return 1;
+}
+
+int saveArticleToFile(const std::string&) {
+  TAVIK_TRACE("saveArticleToFile", "tavik");
+  ArticleWindow* window = shownArticle();
+  if (window == nullptr) return 1;
+  CheckedFile out;
+  if (!openForAppending(&out)) return 0;
+  window->article().quote(*out, ArticleText::kSaveToFile, "", true);
+  window->article().setStatus(kReadFlag);
+  return 1;
+}
+
+int saveThreadToFile(const std::string&) {
+  TAVIK_TRACE("saveThreadToFile", "tavik");
+  Thread* thread = selectedThread();
+  ReaderApp* reader = readerApp();
+  if (thread == nullptr || reader == nullptr || reader->state().currentGroup() == nullptr) return 1;
+  CheckedFile out;
+  if (!openForAppending(&out)) return 0;
+  NewsGroup& group = *reader->state().currentGroup();
+  for (const ArticleRef& article : thread->articles()) {
+    group.quote(*out, article.entry, 0, "");
+    out->write("\n");
+  }
+  return 1;
+}
+
+int saveArticleToFolder(const std::string&) {
+  TAVIK_TRACE("saveArticleToFolder", "tavik");
+  UsersMail* folder = findFolder(savedFolderName());
+  ArticleWindow* window = shownArticle();
+  if (folder == nullptr || window == nullptr) return 0;
+  ArticleText& article = window->article();
+  if (copyToFolder(folder, article.article()) == 0) return 0;
+  if (fromDeletableGroup()) {
+    article.setStatus(confirm("Delete moved article\nfrom this folder") ? kDeletedFlag : kReadFlag);
+  }
+  return 1;
+}
+
+int saveThreadToFolder(const std::string&) {
+  TAVIK_TRACE("saveThreadToFolder", "tavik");
+  UsersMail* folder = findFolder(savedFolderName());
+  Thread* thread = selectedThread();
+  if (folder == nullptr || thread == nullptr) return 0;
+  for (const ArticleRef& article : thread->articles()) {
+    if (copyToFolder(folder, article) == 0) return 0;
+  }
+  if (fromDeletableGroup() && confirm("Delete moved thread\nfrom this folder")) {
+    thread->setBits(kDeletedFlag);
+    // The shown article's status letter follows.
+    if (ArticleWindow* window = shownArticle()) window->article().setStatus(0);
+  }
+  return 1;
+}
+
+}  // namespace tavik

@@ -1,0 +1,175 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "reader/news_group.h"
+
+namespace tavik {
+
+class File;
+class GroupList;
+struct ArticleRef;
+
+// One mail folder as a group of the group list: the mail file
+// Folders + name + MailExt and its native index Folders + name + ".cdx".
+// The group is named "Mail-" + name and its file base name is the name.
+// Message n (from 1) is the n-th message of the file that is not left for
+// the purge; the status byte of its index record holds its flag byte, so
+// marks survive without the read list.
+//
+// A mail file is a sequence of messages, each ending where the next begins:
+// at a line of four Ctrl-A characters (which this program writes after
+// every message it adds) or at a line beginning with StartOfHeader
+// ("From "). What this program writes into a mail file never holds a line
+// that would split a message: later lines beginning with StartOfHeader are
+// written with ">" before them.
+//
+// Every mail group is also in a process-wide folder list (findFolder); the
+// group list owns them. The reader state must outlive the group.
+class UsersMail : public NewsGroup {
+ public:
+  static constexpr std::string_view kPrefix = "Mail-";
+  static constexpr std::size_t kMaxFolderName = 8;
+  // The line this program writes after every message it adds.
+  static constexpr std::string_view kSeparatorLine = "\x01\x01\x01\x01\r\n";
+
+  // A folder (the group starts with 20 flag bytes until load counts).
+  UsersMail(ReaderState& state, const std::string& folderName);
+  ~UsersMail() override;
+
+  const std::string& folderName() const { return folderName_; }
+  bool needsRewrite() const { return needsRewrite_ != 0; }
+  virtual bool isMailbox() const { return false; }
+
+  // Reads the index and indexes the messages that arrived after its end
+  // (sizeBytes is the mail file's size). An index whose records do not fit
+  // the file is reported ("Mail index file corrupt") and built anew. Only
+  // complete messages are taken: one still being written is taken at the
+  // next load. Fatal "Out of disk space writing mail index" when the index
+  // cannot grow. Modified ends up set exactly when new messages were taken.
+  void load(int64_t sizeBytes);
+
+  // True when line is a message boundary: four Ctrl-A characters or
+  // StartOfHeader at its start.
+  bool isBoundary(std::string_view line) const;
+
+  // NewsGroup.
+  std::unique_ptr<ThreadList> createThreadList(Progress& progress) override;
+  // "" names the mail file (MailExt); ".cdx", ".tmp", ".tdx" the index and
+  // the purge's temporaries beside it.
+  std::string filePath(std::string_view extension) const override;
+  // Save state: nothing for the read list; the index is brought up to date
+  // with the flags, or, at a purging exit, the file is rewritten without the
+  // messages marked deleted or killed.
+  void writeReadListEntry(File& out) override;
+  // The offset of the last line of text (after trailing line ends) when it
+  // is a boundary line; -1 otherwise.
+  int32_t endSeparator(std::string_view text) const override;
+  bool skipsRecord(const IndexEntry& entry) const override;
+
+  const std::string& startOfHeader() const;
+  // The end test that applies to a message copied into this folder: the
+  // current group's (where it comes from), else this folder's.
+  const NewsGroup& sourceEndTest() const;
+
+  // A message was appended to the file and its record to the index: one
+  // more message, read when markRead.
+  void messageAdded(bool markRead);
+
+  // Save state with the purge decision made by the caller (the exit
+  // commands' purgeMailOnExit).
+  void saveState(bool purge);
+
+ protected:
+  UsersMail(ReaderState& state, const std::string& folderName, const std::string& fileBase);
+
+  // Where the index and the temporaries live.
+  virtual std::string indexDirectory() const;
+  // The purge: rewrites the mail file without the dropped messages. True
+  // when the new file is in place.
+  virtual bool purge();
+  // Copies into out every message whose record and flags keep it, and (for
+  // the mailbox) what arrived after the indexed end; writes newIndex.
+  // False on any read or write failure.
+  bool writeKept(File& mail, File& index, File& out, File& newIndex);
+  void updateIndexInPlace();
+
+  void setNeedsRewrite() { needsRewrite_ = 1; }
+
+ private:
+  int64_t indexedEnd_ = 0;  // the end of the last record, at load
+  std::string folderName_;
+  int16_t needsRewrite_ = 0;
+};
+
+// The user's mailbox: the folder named by UserID, whose mail file is the
+// Mailbox setting (default MailDir + UserID + MailExt). Its index and
+// temporaries live beside it when its directory is writable, else in
+// BaseDir, and then the purge rewrites the mailbox in place under the lock
+// (the new text synced to a temporary first), keeping its owner, group and
+// mode. Delivery may go on while the reader runs: the purge holds the mbox
+// lock and keeps whatever arrived after the indexed end.
+class MyMail : public UsersMail {
+ public:
+  explicit MyMail(ReaderState& state);
+
+  bool isMailbox() const override { return true; }
+  std::string filePath(std::string_view extension) const override;
+  bool rewritesInPlace() const;
+
+  // A purge that was cut off while it copied the new text back into the
+  // mailbox is finished (start-up, before load). False when one was found
+  // and could not be finished: then the mailbox is not listed this time.
+  bool finishInterruptedPurge();
+
+  // Tests: take the in-place path even where the directory is writable.
+  static void forceInPlaceRewrite(bool force);
+
+ protected:
+  std::string indexDirectory() const override;
+  bool purge() override;
+
+ private:
+  bool purgeInPlace();
+};
+
+// Start-up: the mailbox (when its file exists) and every folder file
+// Folders + name + MailExt (name of at most 8 characters, no dot or blank;
+// the mailbox itself is skipped), each loaded, added to groups.
+void addMailGroups(GroupList& groups, ReaderState& state);
+
+// The folder whose group name is "Mail-" + the first 8 characters of name,
+// ignoring case. When there is none: a name that is empty, holds a blank, a
+// tab, "*", ".", "?", "/", "\" or a control character gets "Invalid folder
+// name\n     %s" and nullptr; otherwise the user is asked "Folder %s not
+// found\nCreate a new one ?" and on "~Yes" the empty file is created, the
+// folder loaded and added to the group list. nullptr when there is no
+// folder. Needs the running reader to create one.
+UsersMail* findFolder(const std::string& name);
+
+// Appends the article of currentGroup to folder, marked read when it has
+// any flag bit set. "Cannot copy article\nto the same folder" and 0 when
+// folder is currentGroup; otherwise the result of Mail::appendArticle.
+int copyToFolder(UsersMail* folder, const ArticleRef& article);
+
+namespace Mail {
+
+// Appends the message of length bytes at offset of source to folder's mail
+// file (a first Ctrl-A line and then a "!# rnews" line of the source are
+// left out; the source's separator at the end is not copied), with the
+// header's "Status:" line replaced by "Status: R" (markRead) or "Status: U",
+// then the separator line; appends its record to the folder's index and
+// counts it in the folder. 1 on success; 0 with the reason shown ("Error
+// opening ..." for the folder, "Disk error updating folder index", "Out of
+// disk space writing mail") otherwise. A failed index write leaves the
+// message in the mail file, where the next load finds it. source stays
+// open (its position is moved); appending to the mailbox itself takes the
+// mbox lock ("Mailbox locked\nTry again later" and 0 when it cannot).
+int appendArticle(UsersMail* folder, bool markRead, long length, long offset, File* source);
+
+}  // namespace Mail
+
+}  // namespace tavik

@@ -1,0 +1,437 @@
+#include "reader/users_mail.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/settings.h"
+#include "platform/fault_injection.h"
+#include "platform/file.h"
+#include "reader/article_text.h"
+#include "reader/group_list.h"
+#include "reader/progress.h"
+#include "reader/thread_list.h"
+#include "tests/reader/reader_fixture.h"
+
+namespace tavik::testing {
+namespace {
+
+const std::string kSeparator = "\x01\x01\x01\x01\r\n";
+
+std::string fixture(const std::string& name) {
+  return readFile(std::string(TAVIK_SOURCE_DIR) + "/tests/data/mail/" + name);
+}
+
+// The messages of a mail file as a reader of mbox sees them: split before
+// every "From " line and after every separator line, which are left out
+// (so text after a separator that starts no message shows as one).
+std::vector<std::string> messagesOf(const std::string& text) {
+  std::vector<std::string> messages;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const bool separator = text.compare(at, 4, "\x01\x01\x01\x01") == 0;
+    std::size_t next = at;
+    do {
+      next = text.find('\n', next);
+      next = next == std::string::npos ? text.size() : next + 1;
+    } while (!separator && next < text.size() && text.compare(next, 5, "From ") != 0 &&
+             text.compare(next, 4, "\x01\x01\x01\x01") != 0);
+    std::string message = text.substr(at, next - at);
+    if (message.compare(0, 4, "\x01\x01\x01\x01") != 0) messages.push_back(message);
+    at = next;
+  }
+  return messages;
+}
+
+std::vector<IndexEntry> recordsOf(const std::string& path) {
+  std::vector<IndexEntry> records;
+  std::unique_ptr<File> file = File::open(path, "rb");
+  IndexEntry entry;
+  HashString hash;
+  while (file != nullptr && entry.read(*file, &hash)) records.push_back(entry);
+  return records;
+}
+
+class UsersMailTest : public ReaderFixture {
+ protected:
+  void SetUp() override { makeBase({{"misc.test", "misctest"}}); }
+  void TearDown() override {
+    MyMail::forceInPlaceRewrite(false);
+    ReaderFixture::TearDown();
+  }
+
+  std::string mailDir() { return base().root() + "spool/mail/"; }
+  std::string mailboxPath() { return mailDir() + "tester.txt"; }
+  std::string mailboxText() { return readFile(mailboxPath()); }
+  UsersMail* group(const std::string& name) {
+    return dynamic_cast<UsersMail*>(state().groupList()->find(name));
+  }
+  UsersMail& mailbox() {
+    UsersMail* mail = group("Mail-tester");
+    EXPECT_NE(mail, nullptr);
+    return *mail;
+  }
+  // A run of the reader that marks the message with this subject deleted
+  // (when it is there) and leaves with the purge; the read list's alert.
+  std::string deleteAndPurge(const std::string& subject) {
+    loadGroups();
+    ThreadList& threads = openGroup("Mail-tester");
+    for (int i = 0; i < threads.count(); ++i) {
+      if (threads.at(i)->subject() == subject) threads.at(i)->setBits(kDeletedFlag);
+    }
+    state().closeThreadList();
+    std::string alert = state().groupList()->writeReadList(true);
+    stopReader();
+    return alert;
+  }
+};
+
+TEST_F(UsersMailTest, MailboxAndFoldersComeFirstWithTheirCounts) {
+  writeFile(mailboxPath(), fixture("python.mbox"));
+  writeFile(mailDir() + "work.txt", fixture("formail.mbox"));
+  // Names a folder cannot have are left out of the list.
+  writeFile(mailDir() + "two.dots.txt", fixture("formail.mbox"));
+  writeFile(mailDir() + "overlongname.txt", fixture("formail.mbox"));
+  loadGroups();
+  GroupList& groups = *state().groupList();
+  ASSERT_EQ(groups.count(), 4);
+  EXPECT_EQ(groups.at(0)->name(), "Mail-tester");
+  EXPECT_EQ(groups.at(1)->name(), "Mail-work");
+  EXPECT_EQ(groups.at(2)->name(), "junk");
+  // "Status: RO" is read; "O" (seen, not read) and no status are unread.
+  EXPECT_EQ(groups.at(0)->count(), 4);
+  EXPECT_EQ(groups.at(0)->unread(), 3);
+  EXPECT_EQ(groups.at(1)->count(), 3);
+  EXPECT_EQ(groups.at(1)->unread(), 3);
+
+  const std::string text = mailboxText();
+  std::vector<IndexEntry> records = recordsOf(mailDir() + "tester.cdx");
+  ASSERT_EQ(records.size(), 4u);
+  std::vector<std::string> messages = messagesOf(text);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(text.substr(records[i].offset, records[i].length), messages[i]) << i;
+    EXPECT_EQ(records[i].status, i == 0 ? 1 : 0) << i;
+  }
+}
+
+TEST_F(UsersMailTest, MailMessagesReadAsArticlesOfADeletableGroup) {
+  writeFile(mailboxPath(), fixture("python.mbox"));
+  loadGroups();
+  ThreadList& threads = openGroup("Mail-tester");
+  EXPECT_EQ(state().deletableGroup(), &mailbox());
+  ASSERT_EQ(threads.count(), 4);
+  EXPECT_EQ(threads.at(1)->subject(), "Quoting test");
+  std::unique_ptr<ArticleText> quoted = state().openArticle(*threads.at(1), 0, noProgress());
+  std::string lines;
+  for (int i = 0; i < quoted->lineCount(); ++i) lines += std::string(quoted->lineText(i)) + "\n";
+  EXPECT_NE(lines.find(">From here on, it is body text."), std::string::npos) << lines;
+  EXPECT_NE(lines.find("End."), std::string::npos) << lines;
+  quoted.reset();
+  std::unique_ptr<ArticleText> multipart = state().openArticle(*threads.at(3), 0, noProgress());
+  EXPECT_STREQ(multipart->subject(), "Report attached");
+  // Shown decoded: the text part, and the other part listed on its line.
+  std::string shown;
+  for (int i = 0; i < multipart->lineCount(); ++i) shown += std::string(multipart->lineText(i)) + "\n";
+  EXPECT_NE(shown.find("The report is attached.\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("[Part 1: text/csv, "), std::string::npos) << shown;
+  multipart.reset();
+  // Opening a news group afterwards ends the delete marks.
+  file({article("News")});
+  loadGroups();
+  openGroup("misc.test");
+  EXPECT_EQ(state().deletableGroup(), nullptr);
+}
+
+TEST_F(UsersMailTest, GrownMailboxTakesOnlyTheNewMessagesAndKeepsTheMarks) {
+  writeFile(mailboxPath(), fixture("python.mbox"));
+  loadGroups();
+  mailbox().clearBits(1, kReadFlag);
+  mailbox().setBits(3, kReadFlag);
+  EXPECT_EQ(state().groupList()->writeReadList(false), "");
+  const std::vector<IndexEntry> before = recordsOf(mailDir() + "tester.cdx");
+  stopReader();
+
+  writeFile(mailboxPath(), fixture("python_grown.mbox"));
+  loadGroups();
+  UsersMail& mail = mailbox();
+  ASSERT_EQ(mail.count(), 5);
+  EXPECT_TRUE(mail.modified());
+  EXPECT_EQ(mail.flags(1), 0);
+  EXPECT_EQ(mail.flags(3), kReadFlag);
+  EXPECT_EQ(mail.flags(5), 0);
+  const std::vector<IndexEntry> after = recordsOf(mailDir() + "tester.cdx");
+  ASSERT_EQ(after.size(), 5u);
+  for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(after[i].offset, before[i].offset);
+  EXPECT_EQ(mailboxText().compare(after[4].offset, 5, "From "), 0);
+}
+
+TEST_F(UsersMailTest, HalfDeliveredMessageIsTakenAtTheNextLoad) {
+  const char* const tails[] = {
+      "From eve@example.net Mon Mar  4 10:00:00 2024\nSubject: Half\n",
+      "From eve@example.net Mon Mar  4 10:00:00 2024\nSubject: Half\n\nno line end yet",
+  };
+  for (const char* tail : tails) {
+    SCOPED_TRACE(tail);
+    writeFile(mailboxPath(), fixture("python.mbox") + tail);
+    ::unlink((mailDir() + "tester.cdx").c_str());
+    loadGroups();
+    EXPECT_EQ(mailbox().count(), 4);
+    stopReader();
+    writeFile(mailboxPath(), fixture("python.mbox") + tail + "\n\nrest.\n");
+    loadGroups();
+    EXPECT_EQ(mailbox().count(), 5);
+    stopReader();
+  }
+}
+
+TEST_F(UsersMailTest, IndexThatDoesNotFitTheFileIsRebuilt) {
+  struct Case {
+    const char* name;
+    std::string replacement;
+    int messages;
+  };
+  const std::string grown = fixture("python_grown.mbox");
+  const Case cases[] = {
+      {"shortened", grown.substr(0, grown.find("From dave")), 2},
+      {"rewritten by another tool", fixture("formail.mbox") + fixture("formail.mbox"), 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(mailboxPath(), grown);
+    loadGroups();
+    ASSERT_EQ(mailbox().count(), 5);
+    stopReader();
+    writeFile(mailboxPath(), c.replacement);
+    loadGroups();
+    EXPECT_EQ(mailbox().count(), c.messages);
+    for (const IndexEntry& record : recordsOf(mailDir() + "tester.cdx")) {
+      EXPECT_EQ(c.replacement.compare(record.offset, 5, "From "), 0);
+    }
+    stopReader();
+  }
+}
+
+TEST_F(UsersMailTest, EmptyFolderHasNoMessagesAndNoIndex) {
+  writeFile(mailDir() + "empty.txt", "");
+  writeFile(mailDir() + "empty.cdx", std::string(24, 'x'));
+  loadGroups();
+  UsersMail* empty = group("Mail-empty");
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->count(), 0);
+  EXPECT_FALSE(fileExists(mailDir() + "empty.cdx"));
+}
+
+TEST_F(UsersMailTest, ExitPurgesTheDeletedMessageAndKeepsTheOthersByteForByte) {
+  const std::string original = fixture("python.mbox");
+  writeFile(mailboxPath(), original);
+  loadGroups();
+  mailbox().setBits(2, kDeletedFlag);
+  mailbox().setBits(3, kReadFlag);
+  EXPECT_EQ(state().groupList()->writeReadList(true), "");
+  stopReader();
+
+  std::vector<std::string> messages = messagesOf(original);
+  EXPECT_EQ(mailboxText(), messages[0] + kSeparator + messages[2] + kSeparator + messages[3] + kSeparator);
+  loadGroups();
+  UsersMail& mail = mailbox();
+  ASSERT_EQ(mail.count(), 3);
+  EXPECT_EQ(mail.flags(1), kReadFlag);
+  EXPECT_EQ(mail.flags(2), kReadFlag);
+  EXPECT_EQ(mail.flags(3), 0);
+  EXPECT_FALSE(mail.needsRewrite());
+}
+
+TEST_F(UsersMailTest, QuickExitKeepsTheDeletedMessageUntilANormalExit) {
+  const std::string original = fixture("python.mbox");
+  writeFile(mailboxPath(), original);
+  loadGroups();
+  mailbox().setBits(2, kDeletedFlag);
+  EXPECT_EQ(state().groupList()->writeReadList(false), "");
+  stopReader();
+  EXPECT_EQ(mailboxText(), original);
+  EXPECT_EQ(recordsOf(mailDir() + "tester.cdx")[1].status, kDeletedFlag);
+
+  loadGroups();
+  EXPECT_EQ(mailbox().count(), 3);
+  EXPECT_TRUE(mailbox().needsRewrite());
+  ThreadList& threads = openGroup("Mail-tester");
+  ASSERT_EQ(threads.count(), 3);
+  EXPECT_EQ(threads.at(1)->subject(), "Old news");
+  state().closeThreadList();
+  EXPECT_EQ(state().groupList()->writeReadList(false), "");
+  stopReader();
+  EXPECT_EQ(mailboxText(), original);
+
+  loadGroups();
+  EXPECT_EQ(state().groupList()->writeReadList(true), "");
+  stopReader();
+  EXPECT_EQ(messagesOf(mailboxText()).size(), 3u);
+  EXPECT_EQ(mailboxText().find("Quoting test"), std::string::npos);
+}
+
+TEST_F(UsersMailTest, PurgeKeepsMailDeliveredWhileTheReaderRan) {
+  const std::string original = fixture("python.mbox");
+  writeFile(mailboxPath(), original);
+  loadGroups();
+  mailbox().setBits(1, kDeletedFlag);
+  const std::string late = messagesOf(fixture("python_grown.mbox"))[4];
+  writeFile(mailboxPath(), original + late);
+  EXPECT_EQ(state().groupList()->writeReadList(true), "");
+  stopReader();
+  const std::string text = mailboxText();
+  EXPECT_EQ(text.substr(text.size() - late.size()), late);
+  loadGroups();
+  EXPECT_EQ(mailbox().count(), 4);
+}
+
+TEST_F(UsersMailTest, InPlacePurgeKeepsTheMailboxFileAndItsMode) {
+  MyMail::forceInPlaceRewrite(true);
+  writeFile(mailboxPath(), fixture("python.mbox"));
+  ::chmod(mailboxPath().c_str(), 0600);
+  struct stat before = {};
+  ::stat(mailboxPath().c_str(), &before);
+  EXPECT_EQ(deleteAndPurge("Quoting test"), "");
+  struct stat after = {};
+  ::stat(mailboxPath().c_str(), &after);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode & 07777, 0600u);
+  EXPECT_EQ(messagesOf(mailboxText()).size(), 3u);
+  // The index and the temporaries live in BaseDir.
+  EXPECT_TRUE(fileExists(base().baseDir() + "tester.cdx"));
+  EXPECT_FALSE(fileExists(mailDir() + "tester.cdx"));
+  EXPECT_FALSE(fileExists(base().baseDir() + "tester.tmp"));
+}
+
+// Every write, sync, truncate and rename of the exit (read list and purge)
+// fails in turn; a delivery follows; the next run does the same deletion.
+// Together they must leave what one clean run leaves.
+TEST_F(UsersMailTest, FailureAtAnyStepOfThePurgeLosesNothing) {
+  const std::string original = fixture("python.mbox");
+  const std::vector<std::string> messages = messagesOf(original);
+  const std::string late = messagesOf(fixture("python_grown.mbox"))[4];
+  const std::vector<std::string> expected = {messages[0], messages[2], messages[3], late};
+  for (bool inPlace : {false, true}) {
+    for (FaultKind kind : {FaultKind::kWrite, FaultKind::kSync, FaultKind::kRename, FaultKind::kTruncate}) {
+      for (long nth = 1;; ++nth) {
+        SCOPED_TRACE(std::string(inPlace ? "in place" : "rename") + " kind " +
+                     std::to_string(static_cast<int>(kind)) + " call " + std::to_string(nth));
+        makeBase({{"misc.test", "misctest"}});
+        MyMail::forceInPlaceRewrite(inPlace);
+        writeFile(mailboxPath(), original);
+        loadGroups();
+        stopReader();
+        FaultInjectingFileSystem faults(posixFileSystem(), FaultPlan{kind, nth, ENOSPC, ""});
+        FileSystem::setCurrent(&faults);
+        deleteAndPurge("Quoting test");
+        FileSystem::setCurrent(nullptr);
+        // The old or the new mailbox, unless a copy-back was cut off: then
+        // its mark stands for the next start to finish it.
+        std::vector<std::string> now = messagesOf(mailboxText());
+        EXPECT_TRUE(now.size() == 3 || now == messages || fileExists(base().baseDir() + "tester.put"))
+            << mailboxText();
+        writeFile(mailboxPath(), mailboxText() + late);
+        EXPECT_EQ(deleteAndPurge("Quoting test"), "");
+        EXPECT_EQ(messagesOf(mailboxText()), expected);
+        if (!faults.fired()) break;
+      }
+    }
+  }
+}
+
+TEST_F(UsersMailTest, PurgeWhileAnotherProcessDeliversLosesNothing) {
+  const std::string original = fixture("python.mbox");
+  writeFile(mailboxPath(), original);
+  const int kDeliveries = 40;
+  writeFile(base().root() + "deliver.sh",
+            "for i in $(seq 1 " + std::to_string(kDeliveries) + "); do\n"
+            "  dotlockfile -p -r 100 -l \"$1.lock\" || exit 1\n"
+            "  printf 'From d@example.net Mon Mar  4 10:00:00 2024\\nSubject: Delivery %d\\n\\nText.\\n\\n' $i >> \"$1\"\n"
+            "  dotlockfile -u \"$1.lock\"\n"
+            "done\n");
+  std::thread deliver([&] {
+    ProgramResult result = runProgram("/bin/sh", {base().root() + "deliver.sh", mailboxPath()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+  });
+  for (const char* subject : {"Lunch on Friday", "Quoting test", "Old news"}) {
+    EXPECT_EQ(deleteAndPurge(subject), "");
+  }
+  deliver.join();
+  const std::string text = mailboxText();
+  for (int i = 1; i <= kDeliveries; ++i) {
+    EXPECT_NE(text.find("Subject: Delivery " + std::to_string(i) + "\n"), std::string::npos) << i;
+  }
+  EXPECT_EQ(messagesOf(text).size(), static_cast<std::size_t>(kDeliveries) + 1);
+  loadGroups();
+  EXPECT_EQ(mailbox().count(), kDeliveries + 1);
+}
+
+TEST_F(UsersMailTest, AppendedArticleGetsItsStatusLineAndCannotBeSplit) {
+  const std::string news =
+      "Path: news!here\nFrom: a@example.org\nSubject: Saved\nStatus: X\n\nFrom the desk of A.\nBody.\n";
+  writeFile(base().root() + "source.txt", news);
+  writeFile(mailDir() + "saved.txt", "");
+  loadGroups();
+  UsersMail* folder = group("Mail-saved");
+  ASSERT_NE(folder, nullptr);
+  std::unique_ptr<File> source = File::open(base().root() + "source.txt", "rb");
+  struct Case {
+    bool markRead;
+    const char* status;
+  };
+  std::string expected;
+  for (const Case& c : {Case{true, "Status: R\r\n"}, Case{false, "Status: U\r\n"}}) {
+    ASSERT_EQ(Mail::appendArticle(folder, c.markRead, static_cast<long>(news.size()), 0, source.get()), 1);
+    expected += "Path: news!here\nFrom: a@example.org\nSubject: Saved\n" + std::string(c.status) +
+                "\n>From the desk of A.\nBody.\n" + kSeparator;
+  }
+  EXPECT_EQ(readFile(mailDir() + "saved.txt"), expected);
+  EXPECT_EQ(folder->count(), 2);
+  EXPECT_EQ(folder->unread(), 1);
+  stopReader();
+
+  loadGroups();
+  folder = group("Mail-saved");
+  ASSERT_EQ(folder->count(), 2);
+  EXPECT_EQ(folder->flags(1), kReadFlag);
+  EXPECT_EQ(folder->flags(2), 0);
+  ThreadList& threads = openGroup("Mail-saved");
+  ASSERT_EQ(threads.count(), 1);
+  std::unique_ptr<ArticleText> text = state().openArticle(*threads.at(0), 1, noProgress());
+  EXPECT_EQ(text->lineText(text->lineCount() - 1), "Body.");
+}
+
+TEST_F(UsersMailTest, CopyBackCutOffIsFinishedOnlyUnderTheLock) {
+  MyMail::forceInPlaceRewrite(true);
+  writeFile(mailboxPath(), fixture("python.mbox"));
+  loadGroups();
+  stopReader();
+  // The last step, cutting the mailbox to its new length, fails.
+  FaultInjectingFileSystem faults(posixFileSystem(), FaultPlan{FaultKind::kTruncate, 1, EIO, ""});
+  FileSystem::setCurrent(&faults);
+  deleteAndPurge("Quoting test");
+  FileSystem::setCurrent(nullptr);
+  const std::string mark = base().baseDir() + "tester.put";
+  ASSERT_TRUE(fileExists(mark));
+  auto dotlock = [&](const char* action) {
+    return runProgram("/bin/sh", {"-c", std::string("dotlockfile -r 0 ") + action + " '" + mailboxPath() + ".lock'"})
+        .exitCode;
+  };
+  // A delivery holds the lock: the mailbox is left out of this run.
+  ASSERT_EQ(dotlock("-l"), 0);
+  loadGroups();
+  EXPECT_EQ(group("Mail-tester"), nullptr);
+  stopReader();
+  EXPECT_TRUE(fileExists(mark));
+  ASSERT_EQ(dotlock("-u"), 0);
+  loadGroups();
+  EXPECT_EQ(mailbox().count(), 3) << mailboxText();
+  EXPECT_FALSE(fileExists(mark));
+  EXPECT_EQ(mailboxText().find("Quoting test"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tavik::testing
