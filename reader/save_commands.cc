@@ -23,6 +23,18 @@ bool fromDeletableGroup() {
 
 bool openForAppending(CheckedFile* file) { return file->open(savedFileName(), "a", "file"); }
 
+// A part's decoded bytes into a new file, after asking before one is
+// replaced.
+int savePartToFile(ArticleText& article, int part) {
+  const std::string name = savedFileName();
+  if (File::open(name, "rb") != nullptr && !confirm("Replace the file\n" + name)) return 1;
+  CheckedFile out;
+  if (!out.open(name, "wb", "file")) return 0;
+  const std::string& data = article.attachments()[static_cast<std::size_t>(part)].data;
+  out->write(data.data(), data.size());
+  return 1;
+}
+
 }  // namespace
 
 int saveArticle(const std::string&) {
@@ -53,6 +65,9 @@ int saveArticleToFile(const std::string&) {
   TAVIK_TRACE("saveArticleToFile", "tavik");
   ArticleWindow* window = shownArticle();
   if (window == nullptr) return 1;
+  // On the line that lists a MIME part the part itself is saved.
+  const int part = window->article().attachmentOnLine(window->view().selected);
+  if (part >= 0) return savePartToFile(window->article(), part);
   CheckedFile out;
   if (!openForAppending(&out)) return 0;
   window->article().quote(*out, ArticleText::kSaveToFile, "", true);
