@@ -89,14 +89,16 @@ Split splitArticle(std::string_view raw) {
   return split;
 }
 
+bool isMimeField(std::string_view line) {
+  return startsWithNoCase(line, "MIME-Version:") || startsWithNoCase(line, "Content-Type:") ||
+         startsWithNoCase(line, "Content-Transfer-Encoding:");
+}
+
 bool isMime(std::string_view header) {
   std::size_t at = 0;
   while (at < header.size()) {
     const std::string_view line = nextLine(header, &at);
-    if (startsWithNoCase(line, "MIME-Version:") || startsWithNoCase(line, "Content-Type:") ||
-        startsWithNoCase(line, "Content-Transfer-Encoding:")) {
-      return true;
-    }
+    if (isMimeField(line)) return true;
   }
   return false;
 }
@@ -113,8 +115,11 @@ std::string normaliseLines(std::string_view text) {
 }
 
 // The header as shown: a field holding encoded words becomes one decoded
-// line; other lines stay as they are, in UTF-8.
-std::string decodeHeaderLines(std::string_view header, std::string_view fallback) {
+// line; other lines stay as they are, in UTF-8. With dropMime the fields
+// that describe the MIME body are left out: the text that follows is no
+// longer that body, and a copy of it (article.tmp, a forward) must not
+// claim to be.
+std::string decodeHeaderLines(std::string_view header, std::string_view fallback, bool dropMime = false) {
   std::string out;
   std::size_t at = 0;
   while (at < header.size()) {
@@ -124,6 +129,10 @@ std::string decodeHeaderLines(std::string_view header, std::string_view fallback
       std::size_t peek = fieldEnd;
       if (!isContinuation(nextLine(header, &peek))) break;
       fieldEnd = peek;
+    }
+    if (dropMime && isMimeField(line)) {
+      at = fieldEnd;
+      continue;
     }
     const std::string_view field = header.substr(at - line.size(), fieldEnd - (at - line.size()));
     const std::size_t colon = withoutLineEnd(line).find(':');
@@ -183,7 +192,7 @@ class BodyWriter {
       if (message == nullptr) return;
       GText headers(g_mime_object_get_headers(GMIME_OBJECT(message), nullptr));
       separate();
-      if (headers) addText(decodeHeaderLines(headers.get(), fallback_));
+      if (headers) addText(decodeHeaderLines(headers.get(), fallback_, true));
       if (GMimeObject* body = g_mime_message_get_mime_part(message)) {
         separate();
         walk(body);
@@ -290,7 +299,7 @@ DecodedArticle decodeArticle(std::string_view raw, std::string_view unlabelledCh
   if (!mime && split.header.find("=?") == std::string_view::npos && isValidUtf8(raw)) return article;
 
   std::string& text = article.text;
-  text = decodeHeaderLines(split.header, unlabelledCharset);
+  text = decodeHeaderLines(split.header, unlabelledCharset, mime);
   if (!split.ended) {
     // No blank line: everything was header.
     article.changed = true;

@@ -115,6 +115,25 @@ TEST_F(ArticleDecodingTest, QuotingUsesTheDecodedText) {
             "> Grüße aus Köln, café crème.\r\n> Zweite Zeile mit = Zeichen.\r\n");
 }
 
+// What a user program gets in article.tmp is the decoded article, which
+// reads back as itself: no MIME field there claims the text is base64.
+TEST_F(ArticleDecodingTest, DecodedCopyReadsBackAsItIs) {
+  auto text = show({fixture("base64_utf8.eml")});
+  ASSERT_NE(text, nullptr);
+  const std::vector<std::string> shown = body(*text);
+  TempDir dir;
+  {
+    auto out = File::open(dir.file("article.tmp"), "wb");
+    ASSERT_TRUE(text->quote(*out, ArticleText::kForward, "", true));
+  }
+  const std::string copy = readFile(dir.file("article.tmp"));
+  EXPECT_EQ(copy.find("Content-Transfer-Encoding"), std::string::npos) << copy;
+  EXPECT_NE(copy.find("Subject: café € 日本語\n"), std::string::npos) << copy;
+  ASSERT_TRUE(text->reloadFrom(dir.file("article.tmp"), noProgress()));
+  EXPECT_EQ(body(*text), shown);
+  EXPECT_STREQ(text->subject(), "café € 日本語");
+}
+
 TEST_F(ArticleDecodingTest, WidthsWrapAndCutCountCells) {
   // "é" is two bytes and one cell, "日" three bytes and two cells.
   auto text = show({article("Wrap", "ééé ééé ééé\n日本語 日本語\n")}, 1, "8");
