@@ -1,10 +1,12 @@
 // Saving articles and threads to a file or into a mail folder.
 
 #include "common/checked_file.h"
+#include "common/settings.h"
 #include "common/trace_frame.h"
 #include "platform/file.h"
 #include "reader/article_text.h"
 #include "reader/article_window.h"
+#include "reader/mime_message.h"
 #include "reader/command_levels.h"
 #include "reader/news_group.h"
 #include "reader/reader_app.h"
@@ -22,6 +24,25 @@ bool fromDeletableGroup() {
 }
 
 bool openForAppending(CheckedFile* file) { return file->open(savedFileName(), "a", "file"); }
+
+// An article as a person reads it (decoded when it is MIME or not UTF-8)
+// and an empty line.
+void appendDecoded(NewsGroup& group, const ArticleRef& article, File& out, const std::string& charset) {
+  if ((article.entry.length & IndexEntry::kMaxLength) != 0) {
+    ArticleTextBlock block = group.readArticle(article.entry);
+    if (block.text != nullptr) {
+      const DecodedArticle decoded =
+          decodeArticle(std::string_view(block.text.get(), static_cast<std::size_t>(block.length)), charset);
+      if (decoded.changed) {
+        out.write(decoded.text);
+        out.write("\n");
+        return;
+      }
+    }
+  }
+  group.quote(out, article.entry, 0, "");
+  out.write("\n");
+}
 
 // A part's decoded bytes into a new file, after asking before one is
 // replaced.
@@ -83,10 +104,8 @@ int saveThreadToFile(const std::string&) {
   CheckedFile out;
   if (!openForAppending(&out)) return 0;
   NewsGroup& group = *reader->state().currentGroup();
-  for (const ArticleRef& article : thread->articles()) {
-    group.quote(*out, article.entry, 0, "");
-    out->write("\n");
-  }
+  const std::string charset = reader->state().settings().unlabelledCharset.value();
+  for (const ArticleRef& article : thread->articles()) appendDecoded(group, article, *out, charset);
   return 1;
 }
 

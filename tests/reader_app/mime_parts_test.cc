@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "reader/reader_commands.h"
 #include "tests/reader_app/reader_app_news.h"
 #include "tests/support/temp_dir.h"
 
@@ -81,6 +82,20 @@ TEST_F(MimePartsTest, OtherLinesAppendTheDecodedArticle) {
   EXPECT_NE(text.find("See the attached report.\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("[Part 1: application/pdf, report.pdf, 1024 bytes]\r\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("AAECAwQF"), std::string::npos) << "no base64 in what a person reads";
+}
+
+TEST_F(MimePartsTest, ThreadAppendedToAFileIsDecoded) {
+  start();
+  term().key(kKeyEsc);  // back to the thread list: the quoted-printable thread
+  term().key(kKeyDown);
+  const std::string path = base().root() + "thread.txt";
+  term().then([] { saveThread("Thread/Append"); });
+  term().type(path);
+  term().key(kKeyEnter);
+  run();
+  const std::string text = readFile(path);
+  EXPECT_NE(text.find("Grüße aus Köln, café crème.\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("=FC"), std::string::npos) << text;
 }
 
 }  // namespace
