@@ -15,14 +15,17 @@ constexpr char kPatternChars[] = "";
 
 constexpr int kFieldColumns = 40;
 
-char g_searchText[SearchPattern::kMaxPattern + 1] = "";
+// 60 characters of up to four bytes each.
+constexpr int kPatternBytes = SearchPattern::kMaxPattern * 4;
+char g_searchText[kPatternBytes + 1] = "";
 
 }  // namespace
 
 int searchDialog() {
   TAVIK_TRACE("searchDialog(", "tavik");
   if (application == nullptr) return 0;
-  EditField* field = new LowerCaseField(g_searchText, SearchPattern::kMaxPattern, "Search for", kPatternChars);
+  EditField* field = new LowerCaseField(g_searchText, kPatternBytes, "Search for", kPatternChars);
+  field->characterLimit = SearchPattern::kMaxPattern;
   // The whole 60 columns would not fit beside the prompt and the buttons
   // on an 80-column screen; the field scrolls.
   field->setWidth(kFieldColumns);

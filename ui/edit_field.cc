@@ -52,6 +52,12 @@ void cutTo(std::string& text, int bytes) {
   text.resize(static_cast<std::size_t>(at));
 }
 
+int characterCount(const std::string& text) {
+  int count = 0;
+  for (char c : text) count += continuation(c) ? 0 : 1;
+  return count;
+}
+
 int cellsBetween(const std::string& text, int from, int to) {
   if (to <= from) return 0;
   return textCells(std::string_view(text).substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
@@ -392,7 +398,9 @@ int EditField::keypress(KeyboardEvent& event) {
     }
   }
   if (changed) {
-    if (static_cast<int>(work.size()) <= capacity && validate(work)) {
+    const bool fits = static_cast<int>(work.size()) <= capacity &&
+                      (characterLimit == 0 || characterCount(work) <= characterLimit);
+    if (fits && validate(work)) {
       text_ = work;
       mode |= kEditModified;
       setcFlag(kControlDirty);

@@ -100,7 +100,11 @@ class EditField : public ActiveObject, public FieldLink {
 
   static bool insertByDefault;
 
+  // Bytes of the buffer (UTF-8); characterLimit, when not 0, also holds the
+  // text to that many characters, for a field whose buffer has room for
+  // characters of several bytes.
   const int capacity;
+  int characterLimit = 0;
   CharSet charSet;
   uint16_t mode = 0;
 

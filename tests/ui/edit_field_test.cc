@@ -185,6 +185,15 @@ TEST_F(EditFieldTest, Utf8CharactersAreEditedWhole) {
   low->setfocus(1);
   type("ÉÖ");
   EXPECT_EQ(low->text(), "éö");
+  // A buffer of bytes for characters of several bytes, held to a count of
+  // characters.
+  char wide[13] = "";
+  EditField* limited = new EditField(wide, 12, "L");
+  limited->characterLimit = 3;
+  window->add(limited);
+  limited->setfocus(1);
+  type("日本語字");
+  EXPECT_EQ(limited->text(), "日本語");
 }
 
 TEST_F(EditFieldTest, NumericFieldValidatesEveryKeystroke) {
