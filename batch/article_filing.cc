@@ -3,59 +3,37 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <vector>
 
 #include "batch/unbatcher.h"
 #include "common/fatal.h"
 #include "common/visible_text.h"
+#include "newsbase/group_repair.h"
 #include "newsbase/snews_index.h"
+#include "platform/file_system.h"
 
 namespace tavik {
 namespace {
 
-constexpr std::size_t kBatchLineLimit = 511;
 constexpr std::size_t kCopyChunk = 64 * 1024;
-constexpr const char* kModeNames[] = {"", "Rawchar", "Character", "Line"};
 constexpr const char* kGroupSeparators = " ,\t\r\n";
 
-std::size_t countCarriageReturns(const char* bytes, std::size_t size) {
-  std::size_t found = 0;
-  const char* end = bytes + size;
-  for (const char* at = bytes;
-       (at = static_cast<const char*>(std::memchr(at, '\r', static_cast<std::size_t>(end - at))));
-       ++at) {
-    ++found;
-  }
-  return found;
-}
-
-// Copies count bytes. With crUncounted, carriage returns do not count: a
-// batch converted to CR LF keeps lengths that count line feeds only. Every
-// byte counts at most once, so reading count bytes never overshoots.
-void copyCounted(File& from, File& to, int64_t count, bool crUncounted) {
-  char buffer[kCopyChunk];
-  while (count > 0) {
-    std::size_t want = count < static_cast<int64_t>(sizeof buffer) ? static_cast<std::size_t>(count)
-                                                                   : sizeof buffer;
+void copyRange(File& from, File& to, int64_t length) {
+  static char buffer[kCopyChunk];
+  while (length > 0) {
+    std::size_t want = length < static_cast<int64_t>(sizeof buffer)
+                           ? static_cast<std::size_t>(length)
+                           : sizeof buffer;
     std::size_t got = from.read(buffer, want);
     if (got == 0) return;
     to.write(buffer, got);
-    count -= static_cast<int64_t>(crUncounted ? got - countCarriageReturns(buffer, got) : got);
+    length -= static_cast<int64_t>(got);
   }
 }
 
-void copyLines(File& from, File& to, long lines) {
-  std::string piece;
-  bool complete = true;
-  while (lines > 0 && from.readLinePiece(piece, kCopyChunk, &complete)) {
-    to.write(piece);
-    if (complete) --lines;
-  }
-}
-
-bool startsWithLineEnd(const std::string& line) {
-  return !line.empty() && (line[0] == '\r' || line[0] == '\n');
+[[noreturn]] void writeFailed(const File& file) {
+  fatal("Disk error writing news\n" + file.path() + ": " + errorText(file.lastError()));
 }
 
 }  // namespace
@@ -67,6 +45,16 @@ bool Unbatcher::fileArticle(File& batch, int64_t articleStart, int32_t count) {
     writeArticleToGroup(nullptr, batch, articleStart, count, false);
     return true;
   }
+  const uint64_t length =
+      static_cast<uint64_t>(extent_.end - articleStart) + addedLineEnd_.size();
+  if (length > IndexEntry::kMaxLength) {
+    // The index keeps 24 bits of a length; a wrapped one would point into
+    // the middle of the next article.
+    std::fprintf(stderr, "Article %s too large (%lu bytes) in %s - not filed\n",
+                 identifier.c_str(), static_cast<unsigned long>(length), batchPath_.c_str());
+    batch.seek(extent_.end);
+    return true;
+  }
 
   std::string names = newsgroups_.found() ? newsgroups_.value() : std::string();
   names.resize(std::min<std::size_t>(names.size(), 511));
@@ -74,10 +62,24 @@ bool Unbatcher::fileArticle(File& batch, int64_t articleStart, int32_t count) {
   const std::size_t historyMark = pendingHistory_.size();
   pendingHistory_ += identifier + " " + std::to_string(now_) + " ";
 
+  // The copies written so far, to be taken back when a later one finds no
+  // room: an article is in all of its groups or in none.
+  struct Written {
+    CachedGroup* group;
+    int64_t groupFileSize;
+  };
+  std::vector<Written> written;
   int32_t result = count;
   bool attempted = false;
   bool failed = false;
   std::size_t at = 0;
+  auto fileInto = [&](CachedGroup* group, bool extra) {
+    const int64_t before =
+        noPosting_.given() ? 0 : (group->openFiles(*groups_, snewsCompat()), group->groupFile->tell());
+    result = writeArticleToGroup(group, batch, articleStart, result, extra);
+    failed = result < 0;
+    if (!failed) written.push_back({group, before});
+  };
   while (!failed) {
     at = names.find_first_not_of(kGroupSeparators, at);
     if (at == std::string::npos) break;
@@ -86,17 +88,26 @@ bool Unbatcher::fileArticle(File& batch, int64_t articleStart, int32_t count) {
     at = end;
     CachedGroup* group = groups_->findGroup(name);
     if (group == nullptr) continue;
-    result = writeArticleToGroup(group, batch, articleStart, result, attempted);
+    fileInto(group, attempted);
     attempted = true;
-    failed = result < 0;
     if (end == std::string::npos) break;
   }
   // An article that ran out of room in its first group is not sent to junk.
-  if (!attempted) failed = writeArticleToGroup(junk_, batch, articleStart, result, false) < 0;
+  if (!attempted) fileInto(junk_, false);
 
   pendingHistory_ += "\n";
   if (failed) {
     pendingHistory_.resize(historyMark);
+    if (!noPosting_.given()) {
+      for (auto it = written.rbegin(); it != written.rend(); ++it) {
+        WriteFailure failure;
+        if (!it->group->closeFiles(false, &failure)) {
+          fatal("Disk error writing news\n" + failure.path + ": " + errorText(failure.error));
+        }
+        it->group->setHigh(it->group->high() - 1);
+        cutGroupBack(*it->group, it->groupFileSize, snewsCompat());
+      }
+    }
     return false;
   }
   return true;
@@ -108,7 +119,7 @@ int32_t Unbatcher::writeArticleToGroup(CachedGroup* group, File& batch, int64_t 
   IndexEntry& entry = scanner_.entry;
   File* out = nullSink_.get();
   if (posting) {
-    group->openFiles(*groups_, settings_.snewsCompat.value() != 0);
+    group->openFiles(*groups_, snewsCompat());
     out = group->groupFile.get();
     int64_t offset = out->tell();
     if (offset < 0 || offset > INT32_MAX) {
@@ -117,48 +128,23 @@ int32_t Unbatcher::writeArticleToGroup(CachedGroup* group, File& batch, int64_t 
     entry.offset = static_cast<int32_t>(offset);
   }
 
-  batch.seek(articleStart);
-  CopyMode mode = kHeaderOnly;
-  if (count > 0) {
+  const int64_t extent = extent_.end - articleStart;
+  if (count > 0 && group != nullptr) {
     if (!noSpaceCheck_.given() && !enoughSpace(2 * static_cast<uint64_t>(count))) {
       std::printf("Out of disk space\n");
       return -1;
     }
-    writtenSinceQuery_ += static_cast<uint64_t>(count);
-    mode = isExtraCopy ? kRawChar : kCharacter;
-    copyCounted(batch, *out, count, mode == kCharacter);
-  } else {
-    long lineCount = 0;
-    bool useLines = lines_.found() && std::sscanf(lines_.value().c_str(), "%ld", &lineCount) == 1 &&
-                    lineCount > 0;
-    copyCounted(batch, *out, headerEnd_ - articleStart, false);
-    if (useLines) {
-      mode = kLine;
-      copyLines(batch, *out, lineCount);
-    }
   }
-
-  if (!isExtraCopy) {
-    std::string line;
-    std::string rest;
-    bool complete = true;
-    int64_t mark = batch.tell();
-    for (;;) {
-      mark = batch.tell();
-      if (!batch.readLinePiece(line, kBatchLineLimit, &complete)) break;
-      if (rnews_.compare(line)) break;
-      if (mode != kHeaderOnly && !startsWithLineEnd(line)) {
-        std::fprintf(stderr, "%s count wrong in article %s in %s\n", kModeNames[mode],
-                     visibleText(messageId_.found() ? messageId_.value() : "").c_str(),
-                     visibleText(newsgroups_.found() ? newsgroups_.value() : "").c_str());
-        mode = kHeaderOnly;
-      }
-      out->write(line);
-      while (!complete && batch.readLinePiece(rest, kCopyChunk, &complete)) out->write(rest);
-    }
-    batch.seek(mark);
-    count = static_cast<int32_t>(mark - articleStart);
+  if (posting) {
+    writtenSinceQuery_ += static_cast<uint64_t>(extent);
+    batch.seek(articleStart);
+    copyRange(batch, *out, extent);
+    // An article broken off in mid-line still ends with a line end, so its
+    // separator stays a line of its own.
+    out->write(addedLineEnd_);
   }
+  batch.seek(extent_.end);
+  if (!isExtraCopy) count = static_cast<int32_t>(extent);
 
   if (group == nullptr) return count;
   if (group->count() < 0) fatal(group->name() + " - count < 0");
@@ -171,13 +157,14 @@ int32_t Unbatcher::writeArticleToGroup(CachedGroup* group, File& batch, int64_t 
     }
     entry.write(*group->indexFile, scanner_.subjectHash);
     group->setHigh(group->high() + 1);
-    if (settings_.snewsCompat.value() != 0) {
+    if (snewsCompat()) {
       out->write("@@@@END\r\n");
       std::string subject = subjectLine_.found() ? subjectLine_.value() : std::string();
       if (!group->snewsIndexFile->write(
               snewsIndexLine(entry.offset, group->high(), now_, subject)) ||
           group->snewsIndexFile->error()) {
-        fatal("Disk error writing SNEWS index");
+        fatal("Disk error writing SNEWS index\n" + group->snewsIndexFile->path() + ": " +
+              errorText(group->snewsIndexFile->lastError()));
       }
     } else {
       out->write("\x01\x01\x01\x01\r\n");
@@ -191,9 +178,9 @@ int32_t Unbatcher::writeArticleToGroup(CachedGroup* group, File& batch, int64_t 
     std::printf("%s -> %s\n", visibleText(messageId_.found() ? messageId_.value() : "").c_str(),
                 visibleText(group->name()).c_str());
   }
-  if (!noPosting_.given() &&
-      (out->error() || group->indexFile->error())) {
-    fatal("Disk error writing news");
+  if (!noPosting_.given()) {
+    if (out->error()) writeFailed(*out);
+    if (group->indexFile->error()) writeFailed(*group->indexFile);
   }
   return count;
 }

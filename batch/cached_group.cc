@@ -5,14 +5,19 @@
 
 #include "common/fatal.h"
 #include "newsbase/index_entry.h"
+#include "platform/file_system.h"
 
 namespace tavik {
 namespace {
 
-bool flushOne(const std::unique_ptr<File>& file, bool durable) {
+bool flushOne(const std::unique_ptr<File>& file, bool durable, WriteFailure* failure) {
   if (!file) return true;
-  bool ok = durable ? file->sync() : file->flush();
-  return ok && !file->error();
+  bool ok = (durable ? file->sync() : file->flush()) && !file->error();
+  if (!ok && failure != nullptr && failure->path.empty()) {
+    failure->path = file->path();
+    failure->error = file->lastError();
+  }
+  return ok;
 }
 
 }  // namespace
@@ -34,27 +39,27 @@ CachedGroup* CachedGroupList::leastRecentlyUsed(CachedGroup* self) const {
   return candidate;
 }
 
-bool CachedGroupList::flushAll(bool durable) {
+bool CachedGroupList::flushAll(bool durable, WriteFailure* failure) {
   bool ok = true;
-  for (int i = 0; i < groups().count(); ++i) ok = at(i)->flushFiles(durable) && ok;
+  for (int i = 0; i < groups().count(); ++i) ok = at(i)->flushFiles(durable, failure) && ok;
   return ok;
 }
 
-bool CachedGroupList::closeAll(bool durable) {
+bool CachedGroupList::closeAll(bool durable, WriteFailure* failure) {
   bool ok = true;
-  for (int i = 0; i < groups().count(); ++i) ok = at(i)->closeFiles(durable) && ok;
+  for (int i = 0; i < groups().count(); ++i) ok = at(i)->closeFiles(durable, failure) && ok;
   return ok;
 }
 
-bool CachedGroup::flushFiles(bool durable) {
-  bool ok = flushOne(groupFile, durable);
-  ok = flushOne(indexFile, durable) && ok;
-  ok = flushOne(snewsIndexFile, durable) && ok;
+bool CachedGroup::flushFiles(bool durable, WriteFailure* failure) {
+  bool ok = flushOne(groupFile, durable, failure);
+  ok = flushOne(indexFile, durable, failure) && ok;
+  ok = flushOne(snewsIndexFile, durable, failure) && ok;
   return ok;
 }
 
-bool CachedGroup::closeFiles(bool durable) {
-  bool ok = flushFiles(durable);
+bool CachedGroup::closeFiles(bool durable, WriteFailure* failure) {
+  bool ok = flushFiles(durable, failure);
   groupFile.reset();
   indexFile.reset();
   snewsIndexFile.reset();
@@ -65,12 +70,18 @@ void CachedGroup::openFiles(CachedGroupList& list, bool snewsCompat) {
   lastUse = list.nextUse();
   auto openOne = [&](std::unique_ptr<File>& file, std::string_view extension) {
     while (!file) {
-      file = File::open(filePath(extension), "ab");
+      int error = 0;
+      file = File::open(filePath(extension), "ab", &error);
       if (file) return;
       CachedGroup* victim = list.leastRecentlyUsed(this);
-      if (victim == this) fatal("Newsgroup file open error");
+      if (victim == this) {
+        fatal("Newsgroup file open error\n" + filePath(extension) + ": " + errorText(error));
+      }
       // Articles already written must not be lost with the closed handles.
-      if (!victim->closeFiles()) fatal("Disk error writing news");
+      WriteFailure failure;
+      if (!victim->closeFiles(false, &failure)) {
+        fatal("Disk error writing news\n" + failure.path + ": " + errorText(failure.error));
+      }
     }
   };
   openOne(indexFile, ".cdx");

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "newsbase/active_file.h"
 #include "platform/file.h"
@@ -9,6 +10,12 @@
 namespace tavik {
 
 class CachedGroupList;
+
+// The file whose write failed, for the message.
+struct WriteFailure {
+  std::string path;
+  int error = 0;
+};
 
 // A group the unbatcher writes to: its group file, native index and SNEWS
 // index stay open for appending from its first article in the run until it
@@ -26,10 +33,10 @@ class CachedGroup : public BaseGroup {
 
   // Flushes and, with durable, syncs every open file; then closes them. False
   // when any of them showed a write error.
-  bool closeFiles(bool durable = false);
+  bool closeFiles(bool durable = false, WriteFailure* failure = nullptr);
   // Hands buffered bytes to the system (and to disk with durable); false on
-  // any write error.
-  bool flushFiles(bool durable);
+  // any write error, which failure (when given) then names.
+  bool flushFiles(bool durable, WriteFailure* failure = nullptr);
   bool hasOpenGroupFile() const { return groupFile != nullptr; }
 
 
@@ -55,8 +62,8 @@ class CachedGroupList : public BaseGroupList {
   CachedGroup* leastRecentlyUsed(CachedGroup* self) const;
 
   // flushFiles on every group; false when any failed.
-  bool flushAll(bool durable);
-  bool closeAll(bool durable);
+  bool flushAll(bool durable, WriteFailure* failure = nullptr);
+  bool closeAll(bool durable, WriteFailure* failure = nullptr);
 
  private:
   uint32_t useCounter_ = 1;

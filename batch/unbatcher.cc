@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "batch/compressed_batch.h"
 #include "common/checked_file.h"
 #include "common/fatal.h"
 #include "common/visible_text.h"
@@ -20,6 +21,9 @@ constexpr std::size_t kBatchLineLimit = 511;
 constexpr std::size_t kRnewsLength = 8;  // "#! rnews"
 
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// A batch changed this recently may still be in the middle of its transfer.
+constexpr int64_t kTransferQuiet = 60;
 
 }  // namespace
 
@@ -67,9 +71,8 @@ int Unbatcher::run(int argc, char** argv) {
   if (junk_ == nullptr) fatal("Junk group not found");
   const bool expiryInterrupted = expiryMarkPresent(settings_.baseDir.value());
   if (!noPosting_.given()) {
-    for (int i = 0; i < groups_->groups().count(); ++i) {
-      bringGroupIntoStep(*groups_->at(i), settings_.snewsCompat.value() != 0, expiryInterrupted);
-    }
+    bringNewsBaseIntoStep(*groups_, settings_.baseDir.value(), settings_.snewsCompat.value() != 0,
+                          expiryInterrupted);
   }
 
   if (noPosting_.given()) {
@@ -87,25 +90,37 @@ int Unbatcher::run(int argc, char** argv) {
   // sort that way.
   std::sort(entries.begin(), entries.end(),
             [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
-  std::vector<std::string> finished;
+  struct Finished {
+    std::string path;
+    int64_t size;
+  };
+  std::vector<Finished> finished;
   for (const DirectoryEntry& entry : entries) {
     if (!entry.isRegular || entry.name.empty() || entry.name[0] == '.') continue;
     std::string path = newsDir + entry.name;
-    if (processBatchFile(path) == Verdict::kDelete) finished.push_back(path);
-    if (!commitHistory(false)) fatal("Disk error writing news");
+    int64_t filedSize = 0;
+    if (fileBatch(*this, path, entry.modified, settings_.tempDir.value(), &filedSize) ==
+        Verdict::kDelete) {
+      finished.push_back({path, filedSize});
+    }
+    if (!commitHistory(false)) diskError();
     std::fflush(stdout);
   }
 
   // A batch goes only when everything filed from it is on the disk; syncing
   // once for the whole run costs far less than once per batch.
   if (!noPosting_.given()) {
-    if (!groups_->closeAll(true)) fatal("Disk error writing news");
+    if (!groups_->closeAll(true, &failure_)) diskError();
   }
-  if (!commitHistory(true)) fatal("Disk error writing news");
+  if (!commitHistory(true)) diskError();
   if (!noPosting_.given()) {
-    for (const std::string& path : finished) {
+    for (const Finished& batch : finished) {
+      // Grown since it was filed: the rest is filed next time.
+      std::unique_ptr<File> again = File::open(batch.path, "rb");
+      if (again && again->size() != batch.size) continue;
+      again.reset();
       int error = 0;
-      FileSystem::current().remove(path, &error);
+      FileSystem::current().remove(batch.path, &error);
     }
     groups_->writeActive();
     // The news base is in step again.
@@ -117,42 +132,77 @@ int Unbatcher::run(int argc, char** argv) {
 }
 
 bool Unbatcher::commitHistory(bool durable) {
-  bool ok = noPosting_.given() || groups_->flushAll(false);
+  // A history line commits its copies: it must never go out before them.
+  if (!noPosting_.given() && !groups_->flushAll(false, &failure_)) return false;
+  bool ok = true;
   if (!pendingHistory_.empty()) {
-    ok = history_->write(pendingHistory_) && ok;
+    ok = history_->write(pendingHistory_);
     pendingHistory_.clear();
   }
-  ok = (durable ? history_->sync() : history_->flush()) && ok;
-  return ok && !history_->error();
+  ok = (durable ? history_->sync() : history_->flush()) && ok && !history_->error();
+  if (!ok) failure_ = {history_->path(), history_->lastError()};
+  return ok;
 }
 
-Unbatcher::Verdict Unbatcher::processBatchFile(const std::string& path) {
-  std::unique_ptr<File> batch = File::open(path, "rb");
-  if (!batch) return Verdict::kKeep;
+void Unbatcher::diskError() const {
+  fatal("Disk error writing news\n" + failure_.path + ": " + errorText(failure_.error));
+}
+
+bool Unbatcher::batchGrew(File& batch) const { return batch.size() != batchSize_; }
+
+bool Unbatcher::recentlyChanged() const {
+  return batchModified_ != 0 && now_ - batchModified_ < kTransferQuiet;
+}
+
+Unbatcher::Verdict Unbatcher::keepInTransfer() const {
+  std::printf("%s is still in transfer - kept for the next run\n", visibleText(batchPath_).c_str());
+  return Verdict::kKeep;
+}
+
+Unbatcher::Verdict Unbatcher::readError(File& batch) const {
+  std::fprintf(stderr, "Error reading batch file\n%s: %s\n", visibleText(batchPath_).c_str(),
+               errorText(batch.lastError()).c_str());
+  return Verdict::kKeep;
+}
+
+Unbatcher::Verdict Unbatcher::processBatchFile(const std::string& path, int64_t modified) {
+  int error = 0;
+  std::unique_ptr<File> batch = File::open(path, "rb", &error);
+  if (!batch) {
+    std::fprintf(stderr, "Error reading batch file\n%s: %s\n", visibleText(path).c_str(),
+                 errorText(error).c_str());
+    return Verdict::kKeep;
+  }
+  batchPath_ = path;
+  batchModified_ = modified;
+  chainResults_.clear();
+  batchSize_ = batch->size();
   std::printf("Processing %s\n", visibleText(path).c_str());
 
   if (!noSpaceCheck_.given()) {
-    int64_t size = batch->size();
-    uint64_t bytes = size > 0 ? static_cast<uint64_t>(size) : 0;
+    uint64_t bytes = batchSize_ > 0 ? static_cast<uint64_t>(batchSize_) : 0;
     if (!enoughSpace(bytes + bytes / 2)) {
       std::printf("Insufficient disk space to unbatch this file\n");
       return Verdict::kKeep;
     }
-    batch->seek(0);
   }
 
   std::string line;
   for (;;) {
     if (!batch->readLine(line, kBatchLineLimit)) {
-      // A batch that could not be read to its end is kept for the next run.
-      return batch->error() ? Verdict::kKeep : Verdict::kDelete;
+      if (batch->error()) return readError(*batch);
+      // Everything that was there is filed; what was appended meanwhile
+      // waits for the next run.
+      return batchGrew(*batch) ? keepInTransfer() : Verdict::kDelete;
     }
     while (!rnews_.compare(line)) {
       if (line.empty() || !isLineEnd(line[0])) {
         std::printf("Skipping %s", visibleLines(line).c_str());
         if (line.empty() || line.back() != '\n') std::printf("\n");
       }
-      if (!batch->readLine(line, kBatchLineLimit)) return Verdict::kKeep;
+      if (!batch->readLine(line, kBatchLineLimit)) {
+        return batch->error() ? readError(*batch) : Verdict::kKeep;
+      }
     }
     long length = -1;
     std::string number = line.substr(kRnewsLength);
@@ -161,9 +211,23 @@ Unbatcher::Verdict Unbatcher::processBatchFile(const std::string& path) {
 
     int64_t articleStart = batch->tell();
     if (!scanner_.scanArticle(*batch, count, rnews_, &extraHeaders_)) {
-      return batch->error() ? Verdict::kKeep : Verdict::kDelete;
+      if (batch->error()) return readError(*batch);
+      // A last part without a complete header ends the batch, unless its
+      // transport is still writing it.
+      if (batchGrew(*batch) || (count > 0 && recentlyChanged())) return keepInTransfer();
+      return Verdict::kDelete;
     }
     headerEnd_ = count == 0 ? articleStart + scanner_.entry.length : batch->tell();
+    extent_ = measureArticle(*batch, articleStart, count);
+    if (batch->error()) return readError(*batch);
+    if (extent_.shortOfCount) {
+      if (batchGrew(*batch) || recentlyChanged()) return keepInTransfer();
+      std::fprintf(stderr, "Article %s in %s broken off after %ld of %ld bytes\n",
+                   visibleText(messageId_.found() ? messageId_.value() : "").c_str(),
+                   visibleText(path).c_str(),
+                   static_cast<long>(extent_.counted), length);
+    }
+    addedLineEnd_ = extent_.endsWithLineFeed ? std::string() : lineEndOf(*batch, articleStart);
     if (!fileArticle(*batch, articleStart, count)) return Verdict::kKeep;
   }
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "batch/cached_group.h"
 #include "common/cmd_line.h"
@@ -30,7 +31,10 @@ class Unbatcher {
   // exit code; fatal errors end the process.
   int run(int argc, char** argv);
 
-  Verdict processBatchFile(const std::string& path);
+  // modified: the batch's last change (seconds since 1970), or 0.
+  Verdict processBatchFile(const std::string& path, int64_t modified = 0);
+  // The size of the batch file last processed, as it was when filing began.
+  int64_t batchSize() const { return batchSize_; }
 
   // One article of a batch whose header the scanner has just read; false
   // when it could not be filed (the batch is then kept).
@@ -46,11 +50,46 @@ class Unbatcher {
  private:
   enum CopyMode { kHeaderOnly = 0, kRawChar = 1, kCharacter = 2, kLine = 3 };
 
+  // Where the article the scanner just read ends in its batch, found once
+  // and copied to every group as it is.
+  struct Extent {
+    int64_t end = 0;            // the next "#! rnews" line, or the end of the file
+    int64_t counted = 0;        // bytes other than CR found of a positive count
+    bool shortOfCount = false;  // the file ended before count bytes
+    bool endsWithLineFeed = true;
+  };
+  // Prints the "count wrong" warning when the article runs on past its
+  // count, or when its count swallowed the articles after it (it is then cut
+  // at the first of them).
+  Extent measureArticle(File& batch, int64_t articleStart, int32_t count);
+  // True when the "#! rnews" lines from `from` on, each with its count,
+  // lead exactly to the end of the batch (blank lines aside).
+  bool chainsToEnd(File& batch, int64_t from);
+  // True when only blank lines lie between `at` and the next "#! rnews"
+  // line or the end of the batch.
+  bool endsAtBatchLine(File& batch, int64_t at);
+  // True when the bytes at buffer[i] (file position bufferStart + i) begin
+  // with "#! rnews".
+  bool isRnewsAt(File& batch, const char* buffer, std::size_t size, std::size_t i,
+                 int64_t bufferStart);
+  void reportCountWrong(CopyMode mode) const;
+  // The batch grew while it was filed, or it was changed within the last
+  // minute: its transport may still be writing it.
+  bool batchGrew(File& batch) const;
+  bool recentlyChanged() const;
+  Verdict keepInTransfer() const;
+  // Reports a batch that cannot be read (path and the system's reason).
+  Verdict readError(File& batch) const;
+  std::string lineEndOf(File& batch, int64_t articleStart);
+
+  bool snewsCompat() const { return settings_.snewsCompat.value() != 0; }
   bool enoughSpace(uint64_t needed);
   // Hands the history lines of the articles filed so far to the history
   // file, after the group files they describe, so a history line never
   // reaches the disk before its article. With durable, both are synced.
   bool commitHistory(bool durable);
+  // "Disk error writing news" with the file failure_ names.
+  [[noreturn]] void diskError() const;
   void readHistory();
 
   Settings& settings_;
@@ -78,6 +117,19 @@ class Unbatcher {
   StringParseLine messageId_{"Message-ID:", 512};
   StringParseLine subjectLine_{"Subject:", 512, ParseLine::kWholeLine};
   ParseLineList extraHeaders_;
+  WriteFailure failure_;
+  std::string batchPath_;
+  int64_t batchSize_ = 0;
+  // The batch's last change (seconds since 1970), 0 when unknown.
+  int64_t batchModified_ = 0;
+  Extent extent_;
+  // Batch line position -> whether its chain of counts reaches the end of
+  // the batch; for the batch being filed.
+  std::unordered_map<int64_t, bool> chainResults_;
+  // The line end a short last article gets before its separator; empty
+  // when it ends with one.
+  std::string addedLineEnd_;
+
   // Where the scanner's reading of the header ended, for copying the header
   // of an article without a usable length.
   int64_t headerEnd_ = 0;

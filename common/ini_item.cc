@@ -1,6 +1,7 @@
 #include "common/ini_item.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -128,7 +129,24 @@ bool DirIniItem::assign(std::string_view text) {
   std::string dir;
   if (!normaliseDirectory(text, &dir)) return false;
   store(dir);
+  rejectedText_.clear();
+  rejectedReason_.clear();
+  notDerived_ = false;
   return true;
+}
+
+std::string DirIniItem::valueText() const {
+  if (!rejectedText_.empty()) return rejectedText_;
+  return notDerived_ ? std::string() : StringIniItem::valueText();
+}
+
+void DirIniItem::keepRejected(std::string_view text) {
+  rejectedText_.assign(text.substr(0, kMaxPath));
+  std::string dir(rejectedText_);
+  std::size_t cut = dir.find_first_of(" \t\r\n");
+  if (cut != std::string::npos) dir.resize(cut);
+  FileSystem& fs = FileSystem::current();
+  rejectedReason_ = errorText(fs.exists(dir) ? ENOTDIR : ENOENT);
 }
 
 std::string DirIniItem::path(std::string_view first, std::string_view second) const {

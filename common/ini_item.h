@@ -44,9 +44,14 @@ class IniItem {
   int16_t state() const { return state_; }
   void setState(int16_t state) { state_ = state; }
 
+  // A required item with an empty value in tavik.ini counts as missing.
+  bool required() const { return required_; }
+  void setRequired(bool required) { required_ = required; }
+
  private:
   std::string key_;
   int16_t state_ = kNotSet;
+  bool required_ = false;
   IniItemList* list_;
 };
 
@@ -91,12 +96,34 @@ class DirIniItem : public StringIniItem {
   static constexpr std::size_t kMaxPath = 255;
 
   DirIniItem(std::string key, std::string_view value, IniItemList* list = nullptr)
-      : StringIniItem(std::move(key), kMaxPath + 1, value, list) {}
+      : StringIniItem(std::move(key), kMaxPath + 1, value, list), defaultText_(value) {}
+  // The default as built, before any derivation.
+  const std::string& defaultText() const { return defaultText_; }
   bool assign(std::string_view text) override;
   bool validate(std::string_view text) override;
+  // The user's own text while it is rejected, so that saving keeps it.
+  std::string valueText() const override;
+
+  // A value from tavik.ini that names no directory: kept (and written back)
+  // with the system's reason until a good value is set, and reported by
+  // Settings::validate instead of being replaced by a default.
+  void keepRejected(std::string_view text);
+  bool hasRejectedValue() const { return !rejectedText_.empty(); }
+  // A default that could not be derived is written back empty ("not
+  // given"), so the next run derives it again instead of taking the raw
+  // default for the user's value.
+  void markNotDerived() { notDerived_ = true; }
+  const std::string& rejectedText() const { return rejectedText_; }
+  const std::string& rejectedReason() const { return rejectedReason_; }
 
   // value + first + second: how every file name of the news base is built.
   std::string path(std::string_view first = {}, std::string_view second = {}) const;
+
+ private:
+  std::string defaultText_;
+  std::string rejectedText_;
+  std::string rejectedReason_;
+  bool notDerived_ = false;
 };
 
 // Normalises a directory value; false when it names no directory.

@@ -52,7 +52,19 @@ Settings::Settings()
       mailLog("MailLog", 8, "maillog"),
       unlabelledCharset("UnlabelledCharset", 32, "ISO-8859-1"),
       threadBy("ThreadBy", 10, "Subject"),
-      mailbox("Mailbox", DirIniItem::kMaxPath, "") {
+      mailbox("Mailbox", DirIniItem::kMaxPath, ""),
+      nntpServer("NntpServer", 255, ""),
+      nntpPort("NntpPort", 5, ""),
+      nntpTls("NntpTls", 8, "starttls"),
+      nntpCaFile("NntpCaFile", 255, ""),
+      nntpAuthFile("NntpAuthFile", 255, ""),
+      fetchFirst("FetchFirst", 500),
+      sendmail("Sendmail", 255, "/usr/sbin/sendmail -oi") {
+  for (IniItem* item : {static_cast<IniItem*>(&userId), static_cast<IniItem*>(&domain),
+                        static_cast<IniItem*>(&nodeName), static_cast<IniItem*>(&organisation),
+                        static_cast<IniItem*>(&editor), static_cast<IniItem*>(&signature)}) {
+    item->setRequired(true);
+  }
   locateHome();
   load(iniPath());
 }
@@ -79,10 +91,18 @@ int loadIniFile(const std::string& path, IniItemList& list) {
     std::string_view value;
     if (!parseIniLine(line, &key, &value)) continue;
     if (IniItem* item = findIniItem(list, key)) {
-      // An empty directory ("Home = " as saved when never set) means not
-      // given; taken as a directory it would become "/" after one run.
-      if (value.empty() && dynamic_cast<DirIniItem*>(item) != nullptr) continue;
-      if (item->set(value)) ++count;
+      DirIniItem* dir = dynamic_cast<DirIniItem*>(item);
+      // An empty value means not given: a required setting saved as "Key = "
+      // must not pass the next check, and an empty directory would become
+      // "/" after one run.
+      if (value.empty() && (dir != nullptr || item->required())) continue;
+      if (item->set(value)) {
+        ++count;
+      } else if (dir != nullptr && value != dir->defaultText()) {
+        // The raw default is what earlier runs saved for a directory they
+        // could not derive: not the user's, so derived again.
+        dir->keepRejected(value);
+      }
     }
   }
   return count;
@@ -97,18 +117,29 @@ bool Settings::load(const std::string& path) {
 }
 
 void Settings::deriveDefaults(const StringIniItem& organization) {
-  auto unset = [](const IniItem& item) { return item.state() != IniItem::kSet; };
+  // A directory the user named that does not exist is reported, not
+  // replaced by a default.
+  auto unset = [](const IniItem& item) {
+    const DirIniItem* dir = dynamic_cast<const DirIniItem*>(&item);
+    return item.state() != IniItem::kSet && !(dir && dir->hasRejectedValue());
+  };
+  auto derive = [](DirIniItem& item, bool from, const std::string& value) {
+    if (!from || !item.set(value)) item.markNotDerived();
+  };
   if (unset(baseDir)) baseDir.set(home.value());
+  // Nothing is derived from a directory that was rejected: "/" would be
+  // taken for the root and saved.
+  auto good = [](const IniItem& item) { return item.state() == IniItem::kSet; };
   if (unset(rootDir)) {
     std::string root = baseDir.value();
     std::size_t spool = root.find("spool/news");
     if (spool != std::string::npos) root.resize(spool);
-    rootDir.set(root);
+    derive(rootDir, good(baseDir), root);
   }
   for (DirIniItem* item : {&newsDir, &mailDir, &mailQueue, &histDir}) {
-    if (unset(*item)) item->set(rootDir.value() + item->value());
+    if (unset(*item)) derive(*item, good(rootDir), rootDir.value() + item->value());
   }
-  if (unset(folders)) folders.set(mailDir.value());
+  if (unset(folders)) derive(folders, good(mailDir), mailDir.value());
   if (unset(organisation)) organisation.set(organization.value());
   if (maxArticleSize.value() < 1) maxArticleSize.set("1");
   if (maxArticleSize.value() > 63) maxArticleSize.set("63");
@@ -125,12 +156,20 @@ bool Settings::validate(std::FILE* out) const {
     return true;
   }
   bool failed = false;
-  const IniItem* required[] = {&signature, &editor, &organisation, &nodeName, &domain, &userId};
-  for (const IniItem* item : required) {
+  const DirIniItem* directories[] = {&rootDir, &baseDir,  &tempDir,   &newsDir, &mailDir,
+                                     &folders, &homeDir, &mailQueue, &histDir};
+  for (const DirIniItem* dir : directories) {
+    if (!dir->hasRejectedValue()) continue;
+    std::fprintf(out, "Invalid value for %s in tavik.ini\n%s: %s\n", dir->key().c_str(),
+                 dir->rejectedText().c_str(), dir->rejectedReason().c_str());
+    failed = true;
+  }
+  const StringIniItem* required[] = {&signature, &editor, &organisation, &nodeName, &domain, &userId};
+  for (const StringIniItem* item : required) {
     if (item->state() == IniItem::kRejected) {
       std::fprintf(out, "Invalid value for %s in tavik.ini\n", item->key().c_str());
       failed = true;
-    } else if (item->state() == IniItem::kNotSet) {
+    } else if (item->state() == IniItem::kNotSet || item->value().empty()) {
       std::fprintf(out, "Cannot find %s in tavik.ini\n", item->key().c_str());
       failed = true;
     }

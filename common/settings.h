@@ -85,6 +85,14 @@ class Settings {
 
   // The mailbox file in force (the Mailbox setting or its default).
   std::string mailboxPath() const;
+  // tavlink's: the NNTP server and the sendmail interface.
+  StringIniItem nntpServer;
+  StringIniItem nntpPort;
+  StringIniItem nntpTls;
+  StringIniItem nntpCaFile;
+  StringIniItem nntpAuthFile;
+  intIniItem fetchFirst;
+  StringIniItem sendmail;
 
  private:
   void locateHome();

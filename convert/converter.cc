@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_set>
 
 #include "common/checked_file.h"
 #include "common/fatal.h"
@@ -9,6 +10,7 @@
 #include "newsbase/active_file.h"
 #include "newsbase/snews_index.h"
 #include "platform/file.h"
+#include "platform/file_system.h"
 
 namespace tavik {
 namespace {
@@ -17,6 +19,7 @@ constexpr std::size_t kLineLimit = 255;
 constexpr char kCtrlZ = 0x1A;
 // "@@@@END" and its CR LF: between one article's end and the next offset.
 constexpr long kSeparatorBytes = 7 + 2;
+constexpr const char* kBuildingExtension = ".cnv";
 
 // One active-file line as the converter reads it ("%s %s %ld %ld"); false
 // when it is not a usable group line.
@@ -29,6 +32,12 @@ bool scanGroupLine(const std::string& line, std::string* name, std::string* file
   }
   *name = nameText;
   *file = fileText;
+  char lowText[16] = {};
+  char highText[16] = {};
+  if (std::sscanf(line.c_str(), "%*255s %*255s %15s %15s", lowText, highText) != 2 ||
+      !activeNumberValid(lowText) || !activeNumberValid(highText) || !activeFileNameValid(*file)) {
+    return false;
+  }
   return file->size() <= BaseGroup::kMaxFile && *low <= *high && *low >= 0 &&
          *high - *low <= INT16_MAX;
 }
@@ -49,6 +58,7 @@ int Converter::run(int argc, char** /*argv*/) {
   CheckedFile active;
   active.open(settings_.baseDir.path("active"), "rb", "newsgroups index");
   std::string line;
+  std::unordered_set<std::string> files;
   while (active->readLine(line, kLineLimit)) {
     if (!line.empty() && line[0] == kCtrlZ) break;
     std::string name;
@@ -56,6 +66,8 @@ int Converter::run(int argc, char** /*argv*/) {
     long low = 0;
     long high = 0;
     if (!scanGroupLine(line, &name, &file, &low, &high)) fatal("Active file corrupt");
+    // Two groups sharing a group file would each get an index of both.
+    if (!files.insert(file).second) fatal("Active file corrupt");
     std::printf("Processing newsgroup %s, file %s\n", visibleText(name).c_str(),
                 visibleText(file).c_str());
     std::fflush(stdout);
@@ -77,13 +89,21 @@ void Converter::reindexGroup(const std::string& file, int16_t count) {
   group.open(path, "rb", "group file");
   CheckedFile oldIndex;
   oldIndex.open(path + ".idx", "rb", "old index file");
+  // The new index is built beside the old one and replaces it only when
+  // complete: a stop on the way never leaves a group without an index. The
+  // name is its own, so the settling of an interrupted expiry never takes
+  // it for one of its temporaries.
+  const std::string building = path + kBuildingExtension;
   CheckedFile newIndex;
-  newIndex.open(path + ".cdx", "wb", "new index file");
+  newIndex.open(building, "wb", "new index file");
   if (verbose_) {
     std::printf("%10s %10s %5s %5s %5s %5s Hash\n", "Offset", "Length", "Subj", "Id", "From",
                 "Refs");
   }
-  if (count == 0) return;
+  if (count == 0) {
+    finishIndex(*newIndex, building, path + ".cdx");
+    return;
+  }
 
   long offset = 0;
   if (!readOffset(*oldIndex, &offset) || offset != 0) fatal("Index corrupt");
@@ -115,8 +135,19 @@ void Converter::reindexGroup(const std::string& file, int16_t count) {
     }
     offset = next;
   }
-  if (written < count || !newIndex->flush() || newIndex->error() || !newIndex->close()) {
-    fatal("Disk error reindexing group");
+  if (written < count) fatal("Disk error reindexing group");
+  finishIndex(*newIndex, building, path + ".cdx");
+}
+
+void Converter::finishIndex(File& index, const std::string& building, const std::string& path) {
+  if (!index.sync() || index.error()) {
+    fatal("Disk error reindexing group\n" + building + ": " + errorText(index.lastError()));
+  }
+  if (!index.close()) fatal("Disk error reindexing group\n" + building);
+  int error = 0;
+  if (!FileSystem::current().rename(building, path, &error)) {
+    fatal("Disk error reindexing group\ncannot rename " + building + " to " + path + ": " +
+          errorText(error));
   }
 }
 

@@ -6,6 +6,7 @@
 #include "common/parse_line.h"
 #include "common/settings.h"
 #include "newsbase/article_scanner.h"
+#include "platform/file.h"
 
 namespace tavik {
 
@@ -28,6 +29,9 @@ class Converter {
   void reindexGroup(const std::string& file, int16_t count);
 
   void setVerbose(bool verbose) { verbose_ = verbose; }
+
+  // Puts a completed index on the disk and renames it over path.
+  static void finishIndex(File& index, const std::string& building, const std::string& path);
 
  private:
   Settings& settings_;

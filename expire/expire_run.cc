@@ -24,7 +24,7 @@ void ExpireRun::renameFiles(const std::string& path, const std::string& finalExt
     // rename(2) replaces the old file in one step, so there is no moment
     // without either version.
     if (!fs.rename(temporaryName, finalName, &error)) {
-      fatal("Cannot rename " + temporaryName + " to " + finalName);
+      fatal("Cannot rename " + temporaryName + " to " + finalName + "\n" + errorText(error));
     }
   } else if (verbose < 3) {
     fs.remove(temporaryName, &error);

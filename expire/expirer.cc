@@ -26,9 +26,8 @@ int Expirer::run(int argc, char** argv) {
   run.groups = &groups;
   if (run.update) {
     const bool interrupted = expiryMarkPresent(settings_.baseDir.value());
-    for (int i = 0; i < groups.count(); ++i) {
-      bringGroupIntoStep(*groups.at(i), settings_.snewsCompat.value() != 0, interrupted);
-    }
+    bringNewsBaseIntoStep(groups, settings_.baseDir.value(), settings_.snewsCompat.value() != 0,
+                          interrupted);
     // From here until the active file is written, a stop leaves the news
     // base half expired; the mark tells the next writer.
     setExpiryMark(settings_.baseDir.value());

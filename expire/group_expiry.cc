@@ -9,6 +9,7 @@
 #include "newsbase/index_entry.h"
 #include "newsbase/snews_index.h"
 #include "platform/file.h"
+#include "platform/file_system.h"
 
 namespace tavik {
 namespace {
@@ -99,9 +100,11 @@ void writeKeptText(const ExpireRun& run, EGroup& group, File& groupFile, long ba
   const std::string newName = group.filePath(".tmp");
   CheckedFile out;
   out.open(newName, "wb", "Temporary file");
-  if (!groupFile.seek(base) || groupFile.tell() != base) fatal("Seek error on input file");
-  if (!copyBytes(groupFile, *out, -1)) run.outOfSpace(newName);
-  if (groupFile.error()) fatal("Seek error on input file");
+  if (!groupFile.seek(base) || groupFile.tell() != base || !copyBytes(groupFile, *out, -1) ||
+      groupFile.error()) {
+    if (out->error()) run.outOfSpace(newName);
+    fatal("Seek error on input file\n" + groupFile.path() + ": " + errorText(groupFile.lastError()));
+  }
   run.finishTemporary(*out, newName);
 }
 
@@ -132,7 +135,10 @@ GroupCounts expireGroup(ExpireRun& run, EGroup& group) {
   const bool snews = run.settings.snewsCompat.value() != 0;
   const long base = rewriteNativeIndex(run, group);
   // An index that points past the end of its group file cannot be applied.
-  if (base > counts.bytesBefore) fatal("Seek error on input file");
+  if (base > counts.bytesBefore) {
+    fatal("Seek error on input file\n" + group.filePath("") + ": the index points past its end (" +
+          std::to_string(base) + " of " + std::to_string(counts.bytesBefore) + " bytes)");
+  }
   if (snews) rewriteSnewsIndex(run, group, base);
   if (run.update) {
     if (!run.archiveName.empty()) appendToArchive(run, *groupFile, base);

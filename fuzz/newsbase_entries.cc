@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "newsbase/group_repair.h"
@@ -90,6 +91,7 @@ void fuzzActiveFile(const uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   // Line by line as the programs cut them (at most 1023 bytes examined).
   bool allParse = true;
+  std::set<std::string> files;
   std::size_t at = 0;
   while (at < text.size()) {
     std::size_t end = text.find('\n', at);
@@ -104,6 +106,9 @@ void fuzzActiveFile(const uint8_t* data, std::size_t size) {
     TAVIK_FUZZ_CHECK(fields.name.size() <= BaseGroup::kMaxName, "name cut to 60");
     TAVIK_FUZZ_CHECK(fields.file.size() <= BaseGroup::kMaxFile, "file cut to 8");
     TAVIK_FUZZ_CHECK(!fields.name.empty() && !fields.file.empty(), "fields not empty");
+    TAVIK_FUZZ_CHECK(activeFileNameValid(fields.file), "file name stays inside newsbase/");
+    // Two groups sharing a group file make the whole file corrupt.
+    if (!files.insert(fields.file).second) allParse = false;
   }
 
   // A file whose every line is sound is read, rewritten and read back the
@@ -188,7 +193,9 @@ void fuzzIndex(const uint8_t* data, std::size_t size) {
 
   ActiveLine fields{"grp", "grp", low, static_cast<uint32_t>(low + counted)};
   BaseGroup group(fields, dir);
-  bringGroupIntoStep(group, snewsCompat, true);
+  // Every record committed by the history, so the take-in path is fuzzed too.
+  const RecordedHighs recorded{{"grp", UINT32_MAX}};
+  bringGroupIntoStep(group, snewsCompat, true, &recorded);
   TAVIK_FUZZ_CHECK(group.count() >= 0, "count stays a count");
   TAVIK_FUZZ_CHECK(group.low() >= low && group.high() >= static_cast<uint32_t>(low + counted),
                    "numbers only move up");

@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -50,14 +52,21 @@ void checkNewsBaseInStep(ScratchBase& base, bool snewsCompat) {
     const int64_t groupSize = static_cast<int64_t>(readWholeFile(base.newsbase(group.file)).size());
     TAVIK_FUZZ_CHECK(index.size() == IndexEntry::kBytes * (group.high - group.low),
                      "index of " + group.name + " holds high - low records");
+    const std::string data = readWholeFile(base.newsbase(group.file));
+    const std::string separator = snewsCompat ? "@@@@END\r\n" : "\x01\x01\x01\x01\r\n";
     int64_t last = 0;
     for (std::size_t at = 0; at + IndexEntry::kBytes <= index.size(); at += IndexEntry::kBytes) {
       IndexEntry entry = IndexEntry::decodeHead(reinterpret_cast<const uint8_t*>(index.data()) + at);
-      TAVIK_FUZZ_CHECK(entry.offset >= last, "records in file order");
+      TAVIK_FUZZ_CHECK(entry.offset == last, "each record starts where the one before ended");
       TAVIK_FUZZ_CHECK(entry.offset + static_cast<int64_t>(entry.length) <= groupSize,
                        "record inside its group file");
-      last = entry.offset + entry.length;
+      const std::size_t end = static_cast<std::size_t>(entry.offset) + entry.length;
+      TAVIK_FUZZ_CHECK(entry.length > 0 && data[end - 1] == '\n', "an article ends with a line end");
+      TAVIK_FUZZ_CHECK(data.compare(end, separator.size(), separator) == 0,
+                       "a separator follows every article");
+      last = static_cast<int64_t>(end + separator.size());
     }
+    TAVIK_FUZZ_CHECK(last == groupSize, "every byte of a group file is covered by its index");
     if (snewsCompat) {
       const std::string snews = readWholeFile(base.newsbase(group.file, ".idx"));
       std::size_t lines = 0;
@@ -84,6 +93,15 @@ void fuzzBatch(const uint8_t* data, std::size_t size) {
   base.settings().snewsCompat.set(snewsCompat ? "1" : "0");
   writeWholeFile(base.newsDir() + "b1", batches[0]);
   if (!batches[1].empty()) writeWholeFile(base.newsDir() + "b2", batches[1]);
+  // Fresh batches may still be in transfer; old ones were broken off for good.
+  if (options & 0x20) {
+    for (const char* name : {"b1", "b2"}) {
+      std::error_code error;
+      const std::filesystem::path path = base.newsDir() + name;
+      const auto changed = std::filesystem::last_write_time(path, error);
+      if (!error) std::filesystem::last_write_time(path, changed - std::chrono::hours(2), error);
+    }
+  }
 
   std::vector<std::string> args = {"tavbatch"};
   const char* switches[] = {"-d", "-v", "-n", "-s"};

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <unordered_set>
 
 #include "common/checked_file.h"
 #include "common/fatal.h"
@@ -29,6 +30,14 @@ bool parseActiveLine(std::string_view line, ActiveLine* fields) {
   unsigned long low = 0;
   unsigned long high = 0;
   if (std::sscanf(copy.c_str(), "%60s %8s %lu %lu", name, file, &low, &high) < 4) return false;
+  // The numbers as the scan split them, to check what %lu lets through
+  // (a sign, a value past 32 bits).
+  char lowText[16] = {};
+  char highText[16] = {};
+  if (std::sscanf(copy.c_str(), "%*60s %*8s %15s %15s", lowText, highText) < 2 ||
+      !activeNumberValid(lowText) || !activeNumberValid(highText) || !activeFileNameValid(file)) {
+    return false;
+  }
   // Written back at the start of a line, such a name would end the file for
   // every reader and hide the groups after it.
   if (name[0] == kCtrlZ) return false;
@@ -37,6 +46,21 @@ bool parseActiveLine(std::string_view line, ActiveLine* fields) {
   fields->low = static_cast<uint32_t>(low);
   fields->high = static_cast<uint32_t>(high);
   return static_cast<int16_t>(static_cast<uint16_t>(fields->high - fields->low)) >= 0;
+}
+
+bool activeFileNameValid(std::string_view file) {
+  return !file.empty() && file != "." && file.find('/') == std::string_view::npos &&
+         file.find("..") == std::string_view::npos;
+}
+
+bool activeNumberValid(std::string_view text) {
+  if (text.empty() || text.size() > 10) return false;
+  unsigned long long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  return value <= INT32_MAX;
 }
 
 BaseGroup::BaseGroup(const ActiveLine& fields, std::string newsbaseDir)
@@ -66,6 +90,7 @@ BaseGroupList::BaseGroupList(const DirIniItem& baseDir, Factory factory, bool dr
   if (!dryRun) copy = File::open(activePath(".tmp"), "wb");
   if (!active) fatal("cannot open " + activePath(""));
   std::string newsbaseDir = baseDir_ + "newsbase/";
+  std::unordered_set<std::string> files;
   std::string line;
   std::string rest;
   bool complete = true;
@@ -77,6 +102,8 @@ BaseGroupList::BaseGroupList(const DirIniItem& baseDir, Factory factory, bool dr
     }
     ActiveLine fields;
     if (!parseActiveLine(line, &fields)) fatal("active file corrupt\n" + line);
+    // Two groups in one group file would interleave their articles.
+    if (!files.insert(fields.file).second) fatal("active file corrupt\n" + line);
     groups_.append(factory(fields, newsbaseDir));
   }
   groups_.setComparison(compareNames);

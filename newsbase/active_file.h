@@ -24,9 +24,17 @@ struct ActiveLine {
   uint32_t high = 0;
 };
 
-// Scans a line as "%60s %8s %lu %lu"; false when fewer fields are found or
-// the count would be negative.
+// Scans a line as "%60s %8s %lu %lu"; false when fewer fields are found, the
+// count would be negative, the file name could reach outside the newsbase
+// directory or a number is not one of 0 .. 2147483647.
 bool parseActiveLine(std::string_view line, ActiveLine* fields);
+
+// A group file name stays inside the newsbase directory: not empty, no "/",
+// no "..", not ".".
+bool activeFileNameValid(std::string_view file);
+// An article number as the active file holds it: decimal digits only, at
+// most 2147483647 (numbers are 32-bit signed in every index format).
+bool activeNumberValid(std::string_view text);
 
 // One group of the active file, as the command-line programs keep it.
 class BaseGroup : public Protected {
@@ -72,7 +80,7 @@ class BaseGroupList {
   // Reads BaseDir + "active", copying it to "active.tmp" on the way unless
   // dryRun (a run that writes nothing leaves nothing behind either). Stops
   // with "cannot open %s" when it is missing and "active file corrupt\n%s"
-  // on a bad line.
+  // on a bad line, or on a line whose file name an earlier line uses.
   BaseGroupList(const DirIniItem& baseDir, Factory factory, bool dryRun = false);
   ~BaseGroupList();
   BaseGroupList(const BaseGroupList&) = delete;

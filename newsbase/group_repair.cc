@@ -1,70 +1,174 @@
 #include "newsbase/group_repair.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <vector>
 
+#include "common/fatal.h"
+#include "common/ini_item.h"
 #include "newsbase/index_entry.h"
+#include "newsbase/snews_index.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
 
 namespace tavik {
 namespace {
 
-void settleInterruptedExpiry(const BaseGroup& group) {
+constexpr std::string_view kSnewsSeparator = "@@@@END\r\n";
+constexpr std::string_view kNativeSeparator = "\x01\x01\x01\x01\r\n";
+// A history line longer than this is read no further: the numbers needed
+// are those of real lines, which stay far shorter.
+constexpr std::size_t kHistoryLineLimit = 256 * 1024;
+
+using RecordedLookup = std::function<const RecordedHighs*()>;
+
+std::string lowerAscii(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return lower;
+}
+
+[[noreturn]] void repairFailed(const std::string& path, int error) {
+  fatal("Disk error repairing news base\n" + path + ": " + errorText(error));
+}
+
+void truncateOrStop(File& file, int64_t length) {
+  if (!file.truncate(length)) repairFailed(file.path(), file.lastError());
+}
+
+// The length of the separator at `at` in data, or 0 when there is none.
+int64_t separatorAt(File& data, int64_t at) {
+  char tail[16] = {};
+  const int64_t size = data.size();
+  if (at > size || !data.seek(at)) return 0;
+  const std::size_t got =
+      data.read(tail, static_cast<std::size_t>(std::min<int64_t>(size - at, kSnewsSeparator.size())));
+  const std::string_view after(tail, got);
+  if (after.substr(0, kSnewsSeparator.size()) == kSnewsSeparator) {
+    return static_cast<int64_t>(kSnewsSeparator.size());
+  }
+  if (after.substr(0, kNativeSeparator.size()) == kNativeSeparator) {
+    return static_cast<int64_t>(kNativeSeparator.size());
+  }
+  return 0;
+}
+
+// True when the index's last record ends, with its separator, where the
+// group file ends (an empty index: an empty group file).
+bool indexDescribes(const std::string& indexPath, const std::string& groupPath) {
+  std::unique_ptr<File> index = File::open(indexPath, "rb");
+  std::unique_ptr<File> data = File::open(groupPath, "rb");
+  if (!index || !data) return false;
+  const int64_t records = index->size() / static_cast<int64_t>(IndexEntry::kBytes);
+  if (records == 0) return data->size() == 0;
+  IndexEntry last;
+  if (!index->seek((records - 1) * static_cast<int64_t>(IndexEntry::kBytes)) ||
+      !last.read(*index, nullptr) || last.offset < 0) {
+    return false;
+  }
+  const int64_t end = static_cast<int64_t>(last.offset) + last.length;
+  const int64_t separator = separatorAt(*data, end);
+  return separator > 0 && end + separator == data->size();
+}
+
+// Throws away an expiry that had not begun its replacements, or finishes one
+// that had. ".tdx" goes last when throwing away and ".tmp" before ".itx"
+// when finishing, so a stop between two steps leaves the same decision for
+// the next attempt.
+void settleTemporaries(const BaseGroup& group) {
   FileSystem& fs = FileSystem::current();
-  int ignored = 0;
+  int error = 0;
   if (fs.exists(group.filePath(".tdx"))) {
-    for (const char* extension : {".tdx", ".itx", ".tmp"}) fs.remove(group.filePath(extension), &ignored);
+    for (const char* extension : {".tmp", ".itx", ".tdx"}) fs.remove(group.filePath(extension), &error);
     return;
   }
-  // The new index is in place: the rest of the new files must follow it.
-  if (fs.exists(group.filePath(".tmp"))) fs.rename(group.filePath(".tmp"), group.filePath(""), &ignored);
-  if (fs.exists(group.filePath(".itx"))) {
-    fs.rename(group.filePath(".itx"), group.filePath(".idx"), &ignored);
+  // The index in place must be the new one: one that does not describe the
+  // new group file (its ".tdx" lost some other way than by its rename) is
+  // the old one, and the expiry is thrown away after all.
+  if (fs.exists(group.filePath(".tmp")) && !indexDescribes(group.filePath(".cdx"), group.filePath(".tmp"))) {
+    for (const char* extension : {".tmp", ".itx"}) fs.remove(group.filePath(extension), &error);
+    return;
+  }
+  const std::pair<const char*, const char*> moves[] = {{".tmp", ""}, {".itx", ".idx"}};
+  for (const auto& [from, to] : moves) {
+    if (!fs.exists(group.filePath(from))) continue;
+    if (!fs.rename(group.filePath(from), group.filePath(to), &error)) {
+      fatal("Cannot rename " + group.filePath(from) + " to " + group.filePath(to) + "\n" +
+            errorText(error));
+    }
   }
 }
 
-void cutPartialLastLine(const std::string& path) {
-  std::unique_ptr<File> file = File::open(path, "r+b");
-  if (!file) return;
-  const int64_t size = file->size();
-  int64_t end = size;
-  // A block at a time: a damaged index may hold megabytes without a line end.
+// Position of the last line feed before `before`, or -1; read a block at a
+// time, since a damaged file may hold megabytes without one.
+int64_t previousLineFeed(File& file, int64_t before) {
   char block[4096];
+  int64_t end = before;
   while (end > 0) {
     const int64_t from = std::max<int64_t>(0, end - static_cast<int64_t>(sizeof block));
     const std::size_t want = static_cast<std::size_t>(end - from);
-    if (!file->seek(from) || file->read(block, want) != want) return;
-    std::size_t kept = want;
-    while (kept > 0 && block[kept - 1] != '\n') --kept;
-    end = from + static_cast<int64_t>(kept);
-    if (kept > 0) break;
+    if (!file.seek(from) || file.read(block, want) != want) return -1;
+    for (std::size_t i = want; i > 0; --i) {
+      if (block[i - 1] == '\n') return from + static_cast<int64_t>(i - 1);
+    }
+    end = from;
   }
-  if (end != size) file->truncate(end);
+  return -1;
 }
 
-}  // namespace
-
-std::string expiryMarkPath(const std::string& baseDir) { return baseDir + "expire.run"; }
-
-bool expiryMarkPresent(const std::string& baseDir) {
-  return FileSystem::current().exists(expiryMarkPath(baseDir));
+// Cuts a partial last line, then every line numbered past high.
+void cutSnewsIndex(const std::string& path, uint32_t high) {
+  std::unique_ptr<File> file = File::open(path, "r+b");
+  if (!file) return;
+  const int64_t size = file->size();
+  int64_t end = previousLineFeed(*file, size) + 1;
+  while (end > 0) {
+    const int64_t start = previousLineFeed(*file, end - 1) + 1;
+    char head[64] = {};
+    const std::size_t want = static_cast<std::size_t>(std::min<int64_t>(end - start, 63));
+    if (!file->seek(start) || file->read(head, want) != want) break;
+    long offset = 0;
+    long number = 0;
+    if (!parseSnewsOffsetAndNumber(std::string_view(head, want), &offset, &number) ||
+        number <= static_cast<long>(high)) {
+      break;
+    }
+    end = start;
+  }
+  if (end != size) truncateOrStop(*file, end);
 }
 
-bool setExpiryMark(const std::string& baseDir) {
-  std::unique_ptr<File> mark = File::open(expiryMarkPath(baseDir), "wb");
-  return mark && mark->sync() && mark->close();
+// The group file ends with the separator of its last record (or is empty
+// when it has none): text after it was never indexed.
+void cutUnindexedText(const BaseGroup& group, File& index, int64_t records) {
+  std::unique_ptr<File> data = File::open(group.filePath(""), "r+b");
+  if (!data) return;
+  const int64_t size = data->size();
+  int64_t end = 0;
+  if (records > 0) {
+    IndexEntry last;
+    if (!index.seek((records - 1) * static_cast<int64_t>(IndexEntry::kBytes)) ||
+        !last.read(index, nullptr) || last.offset < 0) {
+      return;
+    }
+    end = static_cast<int64_t>(last.offset) + last.length;
+    if (end > size) return;  // not ours to mend: the index is corrupt
+    const int64_t separator = separatorAt(*data, end);
+    // No separator where the record ends: a corrupt index, left alone.
+    if (separator == 0) return;
+    end += separator;
+  }
+  if (size > end) truncateOrStop(*data, end);
 }
 
-void clearExpiryMark(const std::string& baseDir) {
-  int ignored = 0;
-  FileSystem::current().remove(expiryMarkPath(baseDir), &ignored);
-}
-
-bool bringGroupIntoStep(BaseGroup& group, bool snewsCompat, bool afterInterruptedExpiry) {
-  if (afterInterruptedExpiry) settleInterruptedExpiry(group);
-  if (snewsCompat) cutPartialLastLine(group.filePath(".idx"));
+bool bringIntoStep(BaseGroup& group, bool snewsCompat, bool afterInterruptedExpiry,
+                   const RecordedLookup& recorded) {
+  if (afterInterruptedExpiry) settleTemporaries(group);
 
   std::unique_ptr<File> index = File::open(group.filePath(".cdx"), "r+b");
   if (!index) return false;
@@ -75,13 +179,22 @@ bool bringGroupIntoStep(BaseGroup& group, bool snewsCompat, bool afterInterrupte
   int64_t keep = records;
   bool changed = false;
   if (records > counted) {
+    keep = counted;
+    const RecordedHighs* highs = recorded();
+    int64_t committed = 0;
+    if (highs != nullptr) {
+      auto found = highs->find(lowerAscii(group.name()));
+      if (found != highs->end() && found->second > group.high()) {
+        committed = static_cast<int64_t>(found->second - group.high());
+      }
+    }
     int64_t groupSize = 0;
     if (std::unique_ptr<File> data = File::open(group.filePath(""), "rb")) groupSize = data->size();
-    keep = counted;
     index->seek(counted * kRecord);
     IndexEntry entry;
-    while (keep < records && keep < INT16_MAX && entry.read(*index, nullptr) &&
-           entry.offset >= 0 && entry.offset + static_cast<int64_t>(entry.length) <= groupSize) {
+    while (keep < records && keep - counted < committed && keep < INT16_MAX &&
+           entry.read(*index, nullptr) && entry.offset >= 0 &&
+           entry.offset + static_cast<int64_t>(entry.length) <= groupSize) {
       ++keep;
     }
     if (keep > counted) {
@@ -92,8 +205,122 @@ bool bringGroupIntoStep(BaseGroup& group, bool snewsCompat, bool afterInterrupte
     group.setLow(group.high() - static_cast<uint32_t>(records));
     changed = true;
   }
-  if (keep * kRecord != size) index->truncate(keep * kRecord);
+  // Index first, then the text it no longer covers, then the SNEWS lines:
+  // each step is decided from the ones before, so a stop between them is
+  // finished by the next repair.
+  if (keep * kRecord != size) truncateOrStop(*index, keep * kRecord);
+  // A short index without an interrupted expiry is corrupt: left for the
+  // programs to report.
+  if (records >= counted || afterInterruptedExpiry) cutUnindexedText(group, *index, keep);
+  if (snewsCompat) cutSnewsIndex(group.filePath(".idx"), group.high());
   return changed;
+}
+
+}  // namespace
+
+bool readRecordedHighs(const std::string& historyPath, RecordedHighs* highs) {
+  std::unique_ptr<File> history = File::open(historyPath, "rb");
+  if (!history) return false;
+  std::string line;
+  std::string piece;
+  bool complete = true;
+  while (history->readLinePiece(piece, 16384, &complete)) {
+    line = piece;
+    while (!complete && history->readLinePiece(piece, 16384, &complete)) {
+      if (line.size() < kHistoryLineLimit) line += piece;
+    }
+    // Words: the identifier (none when the line begins with a blank), the
+    // filing time, then group and number pairs.
+    std::vector<std::string_view> words;
+    std::string_view rest = line;
+    const bool hasId = !rest.empty() && rest[0] != ' ' && rest[0] != '\t';
+    while (!rest.empty()) {
+      std::size_t start = rest.find_first_not_of(" \t\r\n");
+      if (start == std::string_view::npos) break;
+      rest.remove_prefix(start);
+      std::size_t end = std::min(rest.find_first_of(" \t\r\n"), rest.size());
+      words.push_back(rest.substr(0, end));
+      rest.remove_prefix(end);
+    }
+    for (std::size_t at = hasId ? 2 : 1; at + 1 < words.size(); at += 2) {
+      std::string_view number = words[at + 1];
+      if (number.empty() || number.size() > 10 ||
+          number.find_first_not_of("0123456789") != std::string_view::npos) {
+        continue;
+      }
+      unsigned long value = std::strtoul(std::string(number).c_str(), nullptr, 10);
+      if (value > UINT32_MAX) continue;
+      uint32_t& high = (*highs)[lowerAscii(words[at])];
+      high = std::max(high, static_cast<uint32_t>(value));
+    }
+  }
+  return !history->error();
+}
+
+bool bringGroupIntoStep(BaseGroup& group, bool snewsCompat, bool afterInterruptedExpiry,
+                        const RecordedHighs* recorded) {
+  return bringIntoStep(group, snewsCompat, afterInterruptedExpiry, [recorded] { return recorded; });
+}
+
+void cutGroupBack(const BaseGroup& group, int64_t groupFileSize, bool snewsCompat) {
+  if (std::unique_ptr<File> index = File::open(group.filePath(".cdx"), "r+b")) {
+    truncateOrStop(*index, static_cast<int64_t>(group.count()) * IndexEntry::kBytes);
+  }
+  if (std::unique_ptr<File> data = File::open(group.filePath(""), "r+b")) {
+    truncateOrStop(*data, groupFileSize);
+  }
+  if (snewsCompat) cutSnewsIndex(group.filePath(".idx"), group.high());
+}
+
+bool bringNewsBaseIntoStep(BaseGroupList& groups, const std::string& baseDir, bool snewsCompat,
+                           bool afterInterruptedExpiry) {
+  std::unique_ptr<RecordedHighs> highs;
+  // Read once, and only when some index holds uncounted records.
+  RecordedLookup lookup = [&]() -> const RecordedHighs* {
+    if (!highs) {
+      highs = std::make_unique<RecordedHighs>();
+      if (!readRecordedHighs(baseDir + "history.snw", highs.get())) {
+        fatal("Error reading history file\n" + baseDir + "history.snw");
+      }
+    }
+    return highs.get();
+  };
+  bool changed = false;
+  for (int i = 0; i < groups.groups().count(); ++i) {
+    changed = bringIntoStep(*groups.groups().at(i), snewsCompat, afterInterruptedExpiry, lookup) ||
+              changed;
+  }
+  return changed;
+}
+
+void settleInterruptedExpiry(const DirIniItem& baseDir, bool snewsCompat) {
+  if (!expiryMarkPresent(baseDir.value())) return;
+  BaseGroupList groups(baseDir, [](const ActiveLine& fields, const std::string& newsbaseDir) {
+    return new BaseGroup(fields, newsbaseDir);
+  });
+  bringNewsBaseIntoStep(groups, baseDir.value(), snewsCompat, true);
+  groups.writeActive();
+  clearExpiryMark(baseDir.value());
+}
+
+std::string expiryMarkPath(const std::string& baseDir) { return baseDir + "expire.run"; }
+
+bool expiryMarkPresent(const std::string& baseDir) {
+  return FileSystem::current().exists(expiryMarkPath(baseDir));
+}
+
+void setExpiryMark(const std::string& baseDir) {
+  int error = 0;
+  std::unique_ptr<File> mark = File::open(expiryMarkPath(baseDir), "wb", &error);
+  if (!mark) fatal("Cannot create " + expiryMarkPath(baseDir) + "\n" + errorText(error));
+  if (!mark->sync() || !mark->close()) {
+    fatal("Cannot create " + expiryMarkPath(baseDir) + "\n" + errorText(mark->lastError()));
+  }
+}
+
+void clearExpiryMark(const std::string& baseDir) {
+  int ignored = 0;
+  FileSystem::current().remove(expiryMarkPath(baseDir), &ignored);
 }
 
 }  // namespace tavik

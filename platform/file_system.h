@@ -37,6 +37,7 @@ struct DirectoryEntry {
   std::string name;
   bool isDirectory = false;
   bool isRegular = false;
+  int64_t modified = 0;  // last change, seconds since 1970
 };
 
 // Every file-system service the suite uses. One process-wide instance is

@@ -141,6 +141,7 @@ class PosixFileSystem : public FileSystem {
       if (::stat((prefix + name).c_str(), &st) == 0) {
         found.isDirectory = S_ISDIR(st.st_mode);
         found.isRegular = S_ISREG(st.st_mode);
+        found.modified = static_cast<int64_t>(st.st_mtime);
       }
       entries->push_back(std::move(found));
     }

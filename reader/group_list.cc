@@ -1,10 +1,12 @@
 #include "reader/group_list.h"
 
 #include <memory>
+#include <unordered_set>
 
 #include "common/fatal.h"
 #include "common/settings.h"
 #include "common/trace_frame.h"
+#include "newsbase/group_repair.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "reader/reader_state.h"
@@ -48,16 +50,24 @@ void GroupList::load(const MailGroupSource& mailGroups) {
     addMailGroups(*this, state_);
   }
 
+  // An expiry stopped half way is settled first, as the next writer would,
+  // so no group is shown half expired.
+  settleInterruptedExpiry(state_.settings().baseDir, state_.settings().snewsCompat.value() != 0);
   const std::string path = state_.settings().baseDir.path("active");
   std::unique_ptr<File> active = File::open(path, "rb");
   if (active == nullptr) fatal("cannot open " + path);
   std::string line;
   int lineNumber = 0;
+  std::unordered_set<std::string> files;
   while (active->readLine(line, kActiveLineLimit)) {
     if (!line.empty() && line[0] == kCtrlZ) break;
     const int number = lineNumber++;
     if (!line.empty() && line[0] == '\0') continue;
-    if (!append(new NewsGroup(state_, line, number))) fatal("Out of memory");
+    NewsGroup* group = new NewsGroup(state_, line, number);
+    if (!files.insert(group->file()).second) {
+      fatal("active file corrupt at line " + std::to_string(number));
+    }
+    if (!append(group)) fatal("Out of memory");
   }
   readReadList();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/fatal.h"
+#include "newsbase/active_file.h"
 #include "common/parse_line.h"
 #include "common/settings.h"
 #include "common/trace_frame.h"
@@ -46,6 +47,14 @@ int32_t tokenNumber(std::string_view token) {
   return static_cast<int32_t>(std::strtol(copy.c_str(), nullptr, 10));
 }
 
+// The leading digits of a token (what the reader takes as its number) are
+// there and name one of 0 .. 2147483647; no sign.
+bool numberInRange(std::string_view token) {
+  std::size_t digits = 0;
+  while (digits < token.size() && token[digits] >= '0' && token[digits] <= '9') ++digits;
+  return digits > 0 && activeNumberValid(token.substr(0, digits));
+}
+
 bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 void cutAtLineEnd(std::string* line) {
@@ -65,6 +74,12 @@ NewsGroup::NewsGroup(ReaderState& state, std::string_view activeLine, int lineNu
   char message[64];
   std::snprintf(message, sizeof message, "active file corrupt at line %d", lineNumber);
   if (tokens.size() < 4) fatal(message);
+  // A file name that leaves the newsbase directory, or a number outside
+  // the 32-bit range, is a corrupt line here as in the other programs.
+  if (!activeFileNameValid(tokens[1].substr(0, kMaxFile)) || !numberInRange(tokens[2]) ||
+      !numberInRange(tokens[3])) {
+    fatal(message);
+  }
   name_ = std::string(tokens[0].substr(0, kMaxName));
   file_ = std::string(tokens[1].substr(0, kMaxFile));
   low_ = tokenNumber(tokens[2]);

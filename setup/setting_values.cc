@@ -116,7 +116,8 @@ const std::vector<std::string>& askedKeys() {
   static const std::vector<std::string> keys = {
       "RootDir", "BaseDir",      "TempDir",   "NewsDir", "MailDir",  "Folders",
       "Home",    "MailQueue",    "HistDir",   "UserID",  "Name",     "Organisation",
-      "Signature", "Domain",     "NodeName",  "Editor",  "Mailbox"};
+      "Signature", "Domain",     "NodeName",  "Editor",  "Mailbox",  "NntpServer",
+      "NntpPort",  "NntpTls",    "NntpCaFile", "NntpAuthFile", "FetchFirst", "Sendmail"};
   return keys;
 }
 

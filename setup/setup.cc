@@ -48,6 +48,13 @@ const char* describe(const std::string& key) {
       {"NodeName", "Name of this host"},
       {"Editor", "Editor command"},
       {"Mailbox", "Your mailbox file (empty: in the mailbox directory)"},
+      {"NntpServer", "NNTP server for tavlink (empty: NewsServer)"},
+      {"NntpPort", "Its port (empty: 119, or 563 with nntps)"},
+      {"NntpTls", "TLS: starttls, nntps or none"},
+      {"NntpCaFile", "CA certificates to trust (empty: the system's)"},
+      {"NntpAuthFile", "Credentials file in netrc form (empty: ~/.netrc)"},
+      {"FetchFirst", "Articles a first fetch takes per group"},
+      {"Sendmail", "Sendmail interface, run without a shell"},
   };
   auto found = descriptions.find(key);
   return found == descriptions.end() ? key.c_str() : found->second;

@@ -103,6 +103,50 @@ TEST(Unbatcher, ArticleWithoutRoomKeepsBatchAndCutsHistoryBack) {
   EXPECT_EQ(readFile(base.groupFile("junk")), "");
 }
 
+// Room for the batch and the first copy; asked again, the system has none.
+class SpaceRunsOut : public FileSystemWrapper {
+ public:
+  explicit SpaceRunsOut(uint64_t first) : FileSystemWrapper(posixFileSystem()), first_(first) {}
+  std::optional<uint64_t> freeSpace(const std::string&) override {
+    return calls_++ == 0 ? first_ : 0;
+  }
+
+ private:
+  uint64_t first_;
+  int calls_ = 0;
+};
+
+TEST(Unbatcher, CrossPostWithoutRoomForItsSecondCopyTakesTheFirstBack) {
+  NewsBase base(std::vector<Group>{{"comp.a", "compa"}, {"comp.b", "compb"}});
+  const std::string text = makeArticle({"Newsgroups: comp.a,comp.b", "Message-ID: <x@h>"},
+                                       std::string(980, 'x') + "\n");
+  base.addBatch("b", makeBatch({{"", "", "", text}}));
+  setenv("TAVIK", base.root().c_str(), 1);
+  SpaceRunsOut fileSystem(5 * text.size() / 2);  // 2 copies' worth, not 3
+  FileSystem::setCurrent(&fileSystem);
+  {
+    Settings settings;
+    Unbatcher unbatcher(settings);
+    char name[] = "tavbatch";
+    char* argv[] = {name, nullptr};
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(unbatcher.run(1, argv), 0);
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find("Out of disk space\n"),
+              std::string::npos);
+  }
+  FileSystem::setCurrent(nullptr);
+  unsetenv("TAVIK");
+  // In none of its groups, so the next run files it once in each.
+  EXPECT_TRUE(fileExists(base.newsDir() + "b"));
+  EXPECT_EQ(readFile(base.groupFile("compa")), "");
+  EXPECT_EQ(readFile(base.groupFile("compa", ".cdx")), "");
+  EXPECT_EQ(readFile(base.groupFile("compa", ".idx")), "");
+  EXPECT_EQ(parseActive(base.activeText())[0].high, 0u);
+  ASSERT_EQ(base.run("batch/tavbatch").exitCode, 0);
+  EXPECT_EQ(readFile(base.groupFile("compa")), text + "@@@@END\r\n");
+  EXPECT_EQ(readFile(base.groupFile("compb")), text + "@@@@END\r\n");
+}
+
 TEST(Unbatcher, DashSSkipsBothChecks) {
   NewsBase base;
   base.addBatch("b", batchOfSize(1000));

@@ -1,17 +1,20 @@
 // tavbatch under failing calls and sudden stops: whatever happens, no article
 // of a batch is lost, "active" is never half written, and the next run
-// completes and leaves every group consistent.
+// leaves the news base exactly as one run without trouble does: every
+// article once in each of its groups, no text outside the indexes.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <random>
 
 #include "tests/batch/news_base_check.h"
 #include "tests/support/batch_generator.h"
 #include "tests/support/news_base.h"
+#include "tests/support/news_base_snapshot.h"
 
 namespace tavik::testing {
 namespace {
@@ -113,8 +116,17 @@ void PrintTo(const FaultKindCase& c, std::ostream* os) { *os << c.kind; }
 
 class TavbatchFaults : public ::testing::TestWithParam<FaultKindCase> {};
 
-TEST_P(TavbatchFaults, FailedCallLosesNothing) {
+NewsBaseSnapshot cleanRun(const Feed& feed) {
+  NewsBase base(kGroups);
+  addFeed(base, feed);
+  ProgramResult clean = base.run(kTavbatch);
+  EXPECT_EQ(clean.exitCode, 0) << clean.err;
+  return snapshotNewsBase(base);
+}
+
+TEST_P(TavbatchFaults, EveryFailingCallThenOneRunEqualsACleanRun) {
   const Feed feed = makeFeed(2, 25, 3000);
+  const NewsBaseSnapshot reference = cleanRun(feed);
   int injected = 0;
   for (int n = 1; n < 500; ++n) {
     SCOPED_TRACE(std::string(GetParam().kind) + " call " + std::to_string(n));
@@ -133,14 +145,27 @@ TEST_P(TavbatchFaults, FailedCallLosesNothing) {
     }
     ++injected;
     EXPECT_TRUE(first.exitCode == 0 || first.exitCode == 1) << first.exitCode << first.err;
+    // A disk error names the file and the system's reason.
+    for (const char* message : {"Disk error writing news\n", "Newsgroup file open error\n"}) {
+      std::size_t at = first.err.find(message);
+      if (at == std::string::npos) continue;
+      const std::string next = first.err.substr(at + std::strlen(message));
+      EXPECT_EQ(next.rfind(base.root(), 0), 0u) << first.err;
+      EXPECT_NE(next.find(": "), std::string::npos) << first.err;
+    }
     expectActiveOldOrComplete(base, activeBefore, kGroups);
     if (first.exitCode == 0) expectNothingLost(base, feed, true);
+
+    // Every third time the same call fails again, now in the run that
+    // repairs the first one's stop.
+    if (n % 3 == 0) base.run(kTavbatch, {}, faulty);
 
     ProgramResult second = base.run(kTavbatch);
     ASSERT_EQ(second.exitCode, 0) << second.out << second.err;
     EXPECT_FALSE(fileExists(base.newsDir() + "batch0"));
     EXPECT_FALSE(fileExists(base.newsDir() + "batch1"));
     expectNothingLost(base, feed, false);
+    expectSameNewsBase(snapshotNewsBase(base), reference);
     if (::testing::Test::HasFailure()) break;
   }
   EXPECT_GT(injected, 0) << "no call of this kind was made";
@@ -151,9 +176,10 @@ INSTANTIATE_TEST_SUITE_P(Calls, TavbatchFaults,
                                            FaultKindCase{"sync"}, FaultKindCase{"rename"}),
                          [](const auto& info) { return std::string(info.param.kind); });
 
-TEST(TavbatchKilled, StoppedAtRandomPointsTheNextRunCompletesAndLosesNothing) {
+TEST(TavbatchKilled, StoppedAtRandomPointsThenOneRunEqualsACleanRun) {
   const Feed feed = makeFeed(4, 60, 40000);
-  std::mt19937 random(7);
+  const NewsBaseSnapshot reference = cleanRun(feed);
+  std::mt19937 random(static_cast<uint32_t>(environmentNumber("TAVIK_CRASH_SEED", 7)));
   NewsBase probe(kGroups);
   addFeed(probe, feed);
   // How long a whole run takes here, so the stops fall inside it.
@@ -162,12 +188,14 @@ TEST(TavbatchKilled, StoppedAtRandomPointsTheNextRunCompletesAndLosesNothing) {
   long wholeRun = std::chrono::duration_cast<std::chrono::microseconds>(
                       std::chrono::steady_clock::now() - start)
                       .count();
-  for (int round = 0; round < 12; ++round) {
+  const int rounds = environmentNumber("TAVIK_CRASH_ROUNDS", 12);
+  for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     NewsBase base(kGroups);
     addFeed(base, feed);
     const std::string activeBefore = base.activeText();
-    for (int stop = 0; stop < 3; ++stop) {
+    const int stops = 1 + round % 3;
+    for (int stop = 0; stop < stops; ++stop) {
       ProgramOptions killed;
       killed.killAfterMicroseconds = 1 + static_cast<long>(random() % static_cast<unsigned>(wholeRun));
       base.run(kTavbatch, {}, killed);
@@ -176,6 +204,7 @@ TEST(TavbatchKilled, StoppedAtRandomPointsTheNextRunCompletesAndLosesNothing) {
     ProgramResult last = base.run(kTavbatch);
     ASSERT_EQ(last.exitCode, 0) << last.err;
     expectNothingLost(base, feed, false);
+    expectSameNewsBase(snapshotNewsBase(base), reference);
     if (::testing::Test::HasFailure()) break;
   }
 }

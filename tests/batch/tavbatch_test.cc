@@ -234,6 +234,7 @@ struct BatchFileCase {
   std::string bytes;
   bool kept;
   const char* output;
+  bool fresh = false;  // changed just now: its transport may still be writing
 };
 
 void PrintTo(const BatchFileCase& c, std::ostream* os) { *os << c.name; }
@@ -244,6 +245,7 @@ TEST_P(BatchFileFate, KeptOrDeleted) {
   const BatchFileCase& c = GetParam();
   NewsBase base;
   base.addBatch("b", c.bytes);
+  if (!c.fresh) base.ageBatch("b");
   ProgramResult result = base.run(kTavbatch);
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(fileExists(base.newsDir() + "b"), c.kept);
@@ -256,7 +258,13 @@ INSTANTIATE_TEST_SUITE_P(
                       BatchFileCase{"stray_text", "just text\nmore\n", true, "Skipping more\n"},
                       BatchFileCase{"length_then_end", "#! rnews 500\n", false, "Processing "},
                       BatchFileCase{"header_cut_short", "#! rnews 500\nSubject: x\n", false,
-                                    "Processing "}),
+                                    "Processing "},
+                      BatchFileCase{"length_then_end_fresh", "#! rnews 500\n", true,
+                                    "still in transfer", true},
+                      BatchFileCase{"header_cut_short_fresh", "#! rnews 500\nSubject: x\n", true,
+                                    "still in transfer", true},
+                      BatchFileCase{"no_length_cut_short_fresh", "#! rnews\nSubject: x\n", false,
+                                    "Processing ", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Tavbatch, EmptySpoolStillRewritesActiveInNameOrder) {
@@ -347,7 +355,8 @@ TEST(Tavbatch, NoFileHandleForEvenOneGroupIsFatal) {
   limited.openFileLimit = 6;  // stdio, null sink, history, batch: nothing left for a group
   ProgramResult result = base.run(kTavbatch, {}, limited);
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "Newsgroup file open error\n");
+  EXPECT_EQ(result.err, "Newsgroup file open error\n" + base.groupFile("junk", ".cdx") +
+                            ": Too many open files\n");
   EXPECT_TRUE(fileExists(base.newsDir() + "b"));
 }
 
@@ -400,6 +409,58 @@ TEST(Tavbatch, SettingsAreWrittenBackKeepingComments) {
   EXPECT_EQ(ini.rfind("# test installation\r\n", 0), 0u);
   EXPECT_NE(ini.find("NewsDir = " + base.newsDir() + "\r\n"), std::string::npos) << ini;
   EXPECT_NE(ini.find("MailLog = maillog\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tavik::testing
+
+namespace tavik::testing {
+namespace {
+
+// A group file name that leaves newsbase/, or one shared by two groups, is
+// a corrupt active line: tavbatch stops before it writes anything.
+TEST(Tavbatch, ActiveFileNameOutsideTheNewsBaseOrSharedStopsBeforeAnyWrite) {
+  const char* const lines[] = {"alt.evil ../../ab 00000000 00000000 y\r\n",
+                               "alt.twin compa 00000000 00000000 y\r\n"};
+  for (const char* line : lines) {
+    SCOPED_TRACE(line);
+    NewsBase base(std::vector<Group>{{"comp.a", "compa"}});
+    writeFile(base.baseDir() + "active", base.activeText() + line);
+    const std::string active = base.activeText();
+    base.addBatch("b", makeBatch({{"", "", "", makeArticle({"Newsgroups: alt.evil,alt.twin",
+                                                            "Message-ID: <e@h>"},
+                                                           "x\n")}}));
+    ProgramResult result = base.run(kTavbatch);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, std::string("active file corrupt\n") + line + "\n");
+    EXPECT_EQ(base.activeText(), active);
+    EXPECT_EQ(readFile(base.groupFile("compa")), "");
+    EXPECT_FALSE(fileExists(base.root() + "ab"));
+    EXPECT_TRUE(fileExists(base.newsDir() + "b"));
+  }
+}
+
+}  // namespace
+}  // namespace tavik::testing
+
+namespace tavik::testing {
+namespace {
+
+// A directory setting naming no directory stops every program with the
+// reason, and the user's value stays in tavik.ini for them to mend.
+TEST(Programs, DirectorySettingThatDoesNotExistStopsAndIsKept) {
+  for (const char* program : {"batch/tavbatch", "expire/tavexpir", "convert/tavconv"}) {
+    SCOPED_TRACE(program);
+    NewsBase base(std::vector<Group>{}, true, "NewsDir = /nonexistent/spool\n");
+    ProgramResult result = base.run(program, {"10"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.out.find("Invalid value for NewsDir in tavik.ini\n/nonexistent/spool: No such "
+                              "file or directory\nPlease run tavsetup\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(readFile(base.root() + "tavik.ini").find("NewsDir = /nonexistent/spool\r\n"),
+              std::string::npos);
+  }
 }
 
 }  // namespace

@@ -244,20 +244,56 @@ TEST_F(SettingsTest, DirectoriesDeriveFromBaseDir) {
   EXPECT_EQ(s.baseDir.path("newsbase/", "junk"), root + "spool/news/newsbase/junk");
 }
 
-TEST_F(SettingsTest, MissingBaseDirFallsBackToHomeSilently) {
-  writeIni(std::string(kComplete) + "BaseDir = " + home.path() + "nowhere\n");
+TEST_F(SettingsTest, BaseDirThatDoesNotExistIsReportedAndKeptInTheFile) {
+  const std::string wrong = home.path() + "nowhere";
+  writeIni(std::string(kComplete) + "BaseDir = " + wrong + "\n");
   Settings& s = load();
-  EXPECT_EQ(s.baseDir.value(), home.path());
-  EXPECT_EQ(s.baseDir.state(), IniItem::kSet);
-  EXPECT_EQ(s.rootDir.value(), home.path()) << "no spool/news to cut at";
-  // The derived directories do not exist: rejected, raw default kept, and
-  // still nothing is reported.
-  EXPECT_EQ(s.newsDir.state(), IniItem::kRejected);
-  EXPECT_EQ(s.newsDir.value(), "spool/articles/");
-  EXPECT_EQ(s.mailQueue.value(), "spool/mqueue");
+  EXPECT_EQ(s.baseDir.state(), IniItem::kRejected);
+  bool failed = false;
+  EXPECT_EQ(validateOutput(s, &failed),
+            "Invalid value for BaseDir in tavik.ini\n" + wrong + ": No such file or directory\n");
+  EXPECT_TRUE(failed);
+  finish();
+  const std::string after = readFile(home.path() + "tavik.ini");
+  EXPECT_NE(after.find("BaseDir = " + wrong + "\r\n"), std::string::npos) << after;
+  EXPECT_EQ(after.find("RootDir = /\r\n"), std::string::npos) << "nothing derived from it";
+}
+
+TEST_F(SettingsTest, RawDefaultSavedForAnUnderivableDirectoryIsNotReported) {
+  // What earlier runs wrote back for a derived directory that did not exist.
+  writeIni(std::string(kComplete) + "MailQueue = spool/mqueue\nNewsDir = spool/articles/\n");
+  Settings& s = load();
   bool failed = true;
   EXPECT_EQ(validateOutput(s, &failed), "");
   EXPECT_FALSE(failed);
+  finish();
+  const std::string after = readFile(home.path() + "tavik.ini");
+  EXPECT_NE(after.find("MailQueue = \r\n"), std::string::npos) << after;
+}
+
+TEST_F(SettingsTest, DirectoryValueThatIsAFileGivesItsReason) {
+  writeFile(home.path() + "plain", "x");
+  writeIni(std::string(kComplete) + "NewsDir = " + home.path() + "plain\n");
+  Settings& s = load();
+  bool failed = false;
+  EXPECT_EQ(validateOutput(s, &failed), "Invalid value for NewsDir in tavik.ini\n" + home.path() +
+                                            "plain: Not a directory\n");
+  EXPECT_TRUE(failed);
+}
+
+TEST_F(SettingsTest, EmptyRequiredValueIsMissing) {
+  writeIni("UserID = \nDomain = example.org\nNodeName = box\nEditor = vi\nSignature = s\n"
+           "Organisation = \n");
+  Settings& s = load();
+  bool failed = false;
+  EXPECT_EQ(validateOutput(s, &failed), "Cannot find UserID in tavik.ini\n");
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(s.organisation.value(), "(none)") << "derived as when the line is missing";
+  finish();
+  // Written back as "UserID = ", it must fail the next check as well.
+  bool again = false;
+  EXPECT_EQ(validateOutput(load(), &again), "Cannot find UserID in tavik.ini\n");
+  EXPECT_TRUE(again);
 }
 
 TEST_F(SettingsTest, ExplicitDirectoriesAreNotDerived) {
@@ -333,7 +369,10 @@ TEST_F(SettingsTest, SaveKeepsCommentsAndUnknownLinesAndAddsMissingKeys) {
                       "ServerName",  "WordWrap",  "MaxArticleSize", "TabWidth",      "SwapOut",
                       "SnewsCompat", "QuoteMark", "MailExt",        "StartOfHeader", "MailCC",
                       "NewsCC",      "MailBCC",   "NewsBCC",        "NewsLog",       "MailLog",
-                      "UnlabelledCharset", "ThreadBy", "Mailbox"}));
+                      "UnlabelledCharset", "ThreadBy",
+                      "Mailbox",
+                      "NntpServer",  "NntpPort",  "NntpTls",        "NntpCaFile",    "NntpAuthFile",
+                      "FetchFirst",  "Sendmail"}));
   for (const char* line :
        {"\r\nTempDir = ./\r\n", "\r\nBaseDir = ", "\r\nOrganisation = (none)\r\n",
         "\r\nQuoteMark = > \r\n", "\r\nStartOfHeader = From \r\n", "\r\nMaxArticleSize = 32\r\n",

@@ -176,6 +176,18 @@ INSTANTIATE_TEST_SUITE_P(
                               replaceFirst(b.activeText(), " misc ", " miscmisc1 "));
                   },
                   "Active file corrupt\n"},
+        ConvFatal{"FileNameLeavingTheNewsBase",
+                  [](const NewsBase& b) {
+                    writeFile(b.baseDir() + "active",
+                              replaceFirst(b.activeText(), " misc ", " ../../ab "));
+                  },
+                  "Active file corrupt\n"},
+        ConvFatal{"FileNameSharedByTwoGroups",
+                  [](const NewsBase& b) {
+                    writeFile(b.baseDir() + "active",
+                              replaceFirst(b.activeText(), " misc ", " clc "));
+                  },
+                  "Active file corrupt\n"},
         ConvFatal{"LowAboveHigh",
                   [](const NewsBase& b) {
                     writeFile(b.baseDir() + "active",
@@ -190,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Unexpected file error reading group file\n"},
         ConvFatal{"NewIndexOnAFullDisk",
                   [](const NewsBase& b) {
-                    ASSERT_EQ(::symlink("/dev/full", b.groupFile("clc", ".cdx").c_str()), 0);
+                    ASSERT_EQ(::symlink("/dev/full", b.groupFile("clc", ".cnv").c_str()), 0);
                   },
                   "Disk error reindexing group\n"},
         ConvFatal{"SnewsIndexMissing",
@@ -203,6 +215,64 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const NewsBase& b) { ::unlink((b.baseDir() + "active").c_str()); },
                   "Error opening newsgroups index\n"}),
     [](const ::testing::TestParamInfo<ConvFatal>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tavik::testing
+
+namespace tavik::testing {
+namespace {
+
+// Stopped by a failing call or a corrupt SNEWS index, tavconv leaves every
+// index either as it was or complete: it never empties one it has not
+// replaced, and a second run gives what one clean run gives.
+TEST(Tavconv, StoppedAnywhereEveryIndexIsOldOrCompleteAndARerunFinishes) {
+  std::vector<GeneratedArticle> articles = someArticles(20);
+  NewsBase clean(kGroups);
+  writeSnewsLayout(clean, kGroups, articles);
+  ASSERT_EQ(runIn(clean, "convert/tavconv").exitCode, 0);
+  int injected = 0;
+  for (const char* kind : {"open", "write", "sync", "rename"}) {
+    for (int n = 1; n < 40; ++n) {
+      SCOPED_TRACE(std::string(kind) + " call " + std::to_string(n));
+      NewsBase base(kGroups);
+      writeSnewsLayout(base, kGroups, articles);
+      for (const Group& group : kGroups) writeFile(base.groupFile(group.file, ".cdx"), "old");
+      ProgramOptions faulty;
+      const std::string marker = base.root() + "fault-fired";
+      faulty.environment = {{"TAVIK", base.root()},
+                            {"TAVIK_FAULTS", std::string(kind) + ":" + std::to_string(n) +
+                                                 ":EIO:" + marker}};
+      faulty.unsetEnvironment.push_back("SNEWS");
+      faulty.workingDirectory = base.root();
+      runProgram(std::string(TAVIK_BINARY_DIR) + "/convert/tavconv", {}, faulty);
+      if (!fileExists(marker)) break;
+      ++injected;
+      for (const Group& group : kGroups) {
+        std::string index = readFile(base.groupFile(group.file, ".cdx"));
+        EXPECT_TRUE(index == "old" || index == readFile(clean.groupFile(group.file, ".cdx")))
+            << group.name;
+      }
+      ASSERT_EQ(runIn(base, "convert/tavconv").exitCode, 0);
+      for (const Group& group : kGroups) {
+        EXPECT_EQ(readFile(base.groupFile(group.file, ".cdx")),
+                  readFile(clean.groupFile(group.file, ".cdx")));
+      }
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+  EXPECT_GT(injected, 0);
+}
+
+TEST(Tavconv, CorruptSnewsIndexLeavesTheOldIndexInPlace) {
+  NewsBase base(kGroups);
+  writeSnewsLayout(base, kGroups, someArticles(12));
+  std::string idx = readFile(base.groupFile("misc", ".idx"));
+  writeFile(base.groupFile("misc", ".idx"), idx.substr(0, idx.find('\n') + 1));
+  writeFile(base.groupFile("misc", ".cdx"), "old index");
+  ProgramResult result = runIn(base, "convert/tavconv");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(readFile(base.groupFile("misc", ".cdx")), "old index");
+}
 
 }  // namespace
 }  // namespace tavik::testing

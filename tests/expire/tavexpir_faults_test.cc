@@ -1,15 +1,18 @@
-// tavexpir under failing calls and sudden stops: "active" is never half
-// written, and the next run completes, leaves every group consistent and
-// keeps every article young enough to stay.
+// tavexpir under failing calls and sudden stops, once or again and again
+// (the settling of the stop included): "active" is never half written, and
+// the next run leaves the news base exactly as one expiry without trouble
+// does.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 #include <random>
+#include <cstdio>
 #include <set>
 
 #include "tests/expire/expire_fixture.h"
+#include "tests/support/news_base_snapshot.h"
 
 namespace tavik::testing {
 namespace {
@@ -72,9 +75,17 @@ struct DatedBase {
 };
 
 
+NewsBaseSnapshot cleanExpiry() {
+  DatedBase dated;
+  ProgramResult clean = dated.expire();
+  EXPECT_EQ(clean.exitCode, 0) << clean.err;
+  return snapshotNewsBase(dated.base);
+}
+
 class TavexpirFaults : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(TavexpirFaults, FailedCallLeavesABaseTheNextRunMends) {
+TEST_P(TavexpirFaults, EveryFailingCallThenOneRunEqualsACleanRun) {
+  const NewsBaseSnapshot reference = cleanExpiry();
   int injected = 0;
   for (int n = 1; n < 400; ++n) {
     SCOPED_TRACE(std::string(GetParam()) + " call " + std::to_string(n));
@@ -92,6 +103,9 @@ TEST_P(TavexpirFaults, FailedCallLeavesABaseTheNextRunMends) {
     ++injected;
     EXPECT_TRUE(first.exitCode == 0 || first.exitCode == 1) << first.exitCode << first.err;
     expectActiveOldOrComplete(dated.base, activeBefore, kGroups);
+    // Every third time the same call fails again, now while the first stop
+    // is being settled.
+    if (n % 3 == 0) dated.expire(faulty);
 
     // Every other time the unbatcher comes first, as it would when news
     // arrives before the next expiry; it must settle the group too.
@@ -103,6 +117,7 @@ TEST_P(TavexpirFaults, FailedCallLeavesABaseTheNextRunMends) {
     ProgramResult second = dated.expire();
     ASSERT_EQ(second.exitCode, 0) << "after: " << first.err << "\nthen: " << second.err;
     dated.expectSoundAfterExpiry();
+    expectSameNewsBase(snapshotNewsBase(dated.base), reference);
     if (::testing::Test::HasFailure()) break;
   }
   EXPECT_GT(injected, 0) << "no call of this kind was made";
@@ -112,8 +127,9 @@ INSTANTIATE_TEST_SUITE_P(Calls, TavexpirFaults,
                          ::testing::Values("open", "write", "sync", "rename"),
                          [](const auto& info) { return std::string(info.param); });
 
-TEST(TavexpirKilled, StoppedAtRandomPointsTheNextRunCompletes) {
-  std::mt19937 random(11);
+TEST(TavexpirKilled, StoppedAtRandomPointsThenOneRunEqualsACleanRun) {
+  const NewsBaseSnapshot reference = cleanExpiry();
+  std::mt19937 random(static_cast<uint32_t>(environmentNumber("TAVIK_CRASH_SEED", 11)));
   long wholeRun = 0;
   {
     DatedBase probe;
@@ -123,20 +139,82 @@ TEST(TavexpirKilled, StoppedAtRandomPointsTheNextRunCompletes) {
                    std::chrono::steady_clock::now() - start)
                    .count();
   }
-  for (int round = 0; round < 15; ++round) {
+  const int rounds = environmentNumber("TAVIK_CRASH_ROUNDS", 15);
+  for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     DatedBase dated;
     const std::string activeBefore = dated.base.activeText();
-    ProgramOptions killed;
-    killed.killAfterMicroseconds = 1 + static_cast<long>(random() % static_cast<unsigned>(wholeRun));
-    dated.expire(killed);
-    expectActiveOldOrComplete(dated.base, activeBefore, kGroups);
+    for (int stop = 0; stop < 1 + round % 3; ++stop) {
+      ProgramOptions killed;
+      killed.killAfterMicroseconds =
+          1 + static_cast<long>(random() % static_cast<unsigned>(wholeRun));
+      dated.expire(killed);
+      expectActiveOldOrComplete(dated.base, activeBefore, kGroups);
+    }
     ProgramResult last = dated.expire();
     ASSERT_EQ(last.exitCode, 0) << last.err;
     dated.expectSoundAfterExpiry();
+    expectSameNewsBase(snapshotNewsBase(dated.base), reference);
     if (::testing::Test::HasFailure()) break;
   }
 }
+
+}  // namespace
+}  // namespace tavik::testing
+
+namespace tavik::testing {
+namespace {
+
+// The settling of a stopped expiry, itself stopped after each of its steps:
+// the state is made by hand from a stop at a chosen rename, then two runs
+// must give what one clean expiry gives.
+const char* const kRemove = "(removed)";
+
+struct SettleCase {
+  const char* name;
+  int failingRename;  // 1 replaces the history, 2 compa's index, 3 its group file
+  // from, to: an extension of compa's files, or kRemove.
+  std::vector<std::pair<std::string, std::string>> movedByHand;
+};
+
+void PrintTo(const SettleCase& c, std::ostream* os) { *os << c.name; }
+
+class SettlingStopped : public ::testing::TestWithParam<SettleCase> {};
+
+TEST_P(SettlingStopped, TwoMoreRunsEqualACleanRun) {
+  const NewsBaseSnapshot reference = cleanExpiry();
+  DatedBase dated;
+  ProgramOptions faulty;
+  faulty.environment = {
+      {"TAVIK_FAULTS", "rename:" + std::to_string(GetParam().failingRename) + ":EIO"}};
+  ASSERT_EQ(dated.expire(faulty).exitCode, 1);
+  for (const auto& [from, to] : GetParam().movedByHand) {
+    const std::string source = dated.base.groupFile("compa", from);
+    ASSERT_TRUE(fileExists(source)) << from;
+    if (to == kRemove) {
+      std::remove(source.c_str());
+    } else {
+      std::rename(source.c_str(), dated.base.groupFile("compa", to).c_str());
+    }
+  }
+  ASSERT_EQ(dated.expire().exitCode, 0);
+  ASSERT_EQ(dated.expire().exitCode, 0);
+  expectSameNewsBase(snapshotNewsBase(dated.base), reference);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tavexpir, SettlingStopped,
+    ::testing::Values(SettleCase{"BeforeTheReplacements", 2, {}},
+                      SettleCase{"ThrowingAwayAfterTheGroupFile", 2, {{".tmp", kRemove}}},
+                      SettleCase{"ThrowingAwayAfterTheSnewsIndex", 2,
+                                 {{".tmp", kRemove}, {".itx", kRemove}}},
+                      // As an older settling left it, removing ".tdx" first.
+                      SettleCase{"NewIndexLostBeforeItsRename", 2, {{".tdx", kRemove}}},
+                      SettleCase{"NewIndexesLostBeforeTheirRenames", 2,
+                                 {{".tdx", kRemove}, {".itx", kRemove}}},
+                      SettleCase{"BetweenTheReplacements", 3, {}},
+                      SettleCase{"FinishingAfterTheGroupFile", 3, {{".tmp", ""}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tavik::testing

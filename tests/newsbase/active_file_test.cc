@@ -30,7 +30,13 @@ TEST(ActiveLineTest, ScansFourFieldsAndRefusesNegativeCounts) {
       {"junk junk 0 0 y\r\n", true, "junk", "junk", 0, 0},
       {"comp.lang.c complang 00000002 00000005 y\n", true, "comp.lang.c", "complang", 2, 5},
       {"misc.test misc 7 7", true, "misc.test", "misc", 7, 7},
-      {"big big 4294967290 4294967295 y\n", true, "big", "big", 4294967290u, 4294967295u},
+      {"big big 2147483640 2147483647 y\n", true, "big", "big", 2147483640u, 2147483647u},
+      {"big big 4294967290 4294967295 y\n", false, "", "", 0, 0},  // past 32-bit signed
+      {"neg neg -1 2 y\n", false, "", "", 0, 0},
+      {"alt.evil ../../ab 0 0 y\n", false, "", "", 0, 0},  // would write outside newsbase/
+      {"alt.evil a/b 0 0 y\n", false, "", "", 0, 0},
+      {"alt.evil .. 0 0 y\n", false, "", "", 0, 0},
+      {"alt.evil . 0 0 y\n", false, "", "", 0, 0},
       {"junk junk 9 2 y\r\n", false, "", "", 0, 0},
       {"wide wide 0 40000 y\n", false, "", "", 0, 0},  // 40000 articles is negative as 16 bits
       {"wide wide 0 32767 y\n", true, "wide", "wide", 0, 32767},
@@ -177,6 +183,7 @@ TEST_F(ActiveFileTest, CorruptLinesAreFatalWithTheLine) {
       {"good good 0 0 y\r\n\r\nlater later 0 0 y\r\n", "active file corrupt\n\r\n"},
       {"junk junk 9 2 y\r\n", "active file corrupt\njunk junk 9 2 y\r\n"},
       {"junk junk 0\n", "active file corrupt\njunk junk 0\n"},
+      {"a same 0 0 y\r\nb same 0 0 y\r\n", "active file corrupt\nb same 0 0 y\r\n"},
   };
   for (const Case& c : cases) {
     writeFile(path(), c.text);

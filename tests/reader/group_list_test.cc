@@ -49,6 +49,12 @@ TEST_F(GroupListTest, CtrlZEndsAndNulLinesAreSkipped) {
   EXPECT_EQ(group("b.two").unread(), 2);
 }
 
+TEST_F(GroupListTest, FileNameSharedByTwoGroupsStopsWithItsLineNumber) {
+  withActive("a.one a 0 3\r\nb.two b 0 2\r\nc.three a 0 1\r\n");
+  startReader();
+  EXPECT_EXIT(state().createGroupList(), ::testing::ExitedWithCode(1), "active file corrupt at line 2");
+}
+
 TEST_F(GroupListTest, BlankOrBackwardsLineStopsWithItsLineNumber) {
   withActive("a.one a 0 3\r\nb.two b 0 2\r\n\r\nc c 0 1\r\n");
   startReader();
@@ -170,6 +176,42 @@ TEST_F(GroupListTest, UncreatableTemporaryIsFatal) {
   makeDir(base().baseDir() + "tavik.tmp");
   EXPECT_EXIT(state().groupList()->writeReadList(), ::testing::ExitedWithCode(1),
               "Cannot create .*tavik.tmp");
+}
+
+}  // namespace
+}  // namespace tavik::testing
+
+namespace tavik::testing {
+namespace {
+
+// An expiry stopped between replacing a group's index and its group file:
+// the reader settles it when it opens the news base, as tavexpir would, so
+// the group is shown with the articles its files now hold.
+TEST_F(GroupListTest, InterruptedExpiryIsSettledBeforeTheGroupsAreShown) {
+  std::vector<std::string> articles;
+  for (int i = 0; i < 4; ++i) {
+    articles.push_back(makeArticle({"Newsgroups: misc.test", "Subject: s" + std::to_string(i),
+                                    "Message-ID: <e" + std::to_string(i) + "@h>"},
+                                   "body " + std::to_string(i) + "\n"));
+  }
+  makeBase({{"misc.test", "misc"}});
+  file(articles);
+  ProgramOptions faulty;
+  // Call 1 replaces the history, 2 the index, 3 the group file.
+  faulty.environment = {{"TAVIK_FAULTS", "rename:3:EIO"}};
+  ASSERT_EQ(base().run("expire/tavexpir", {"0"}, faulty).exitCode, 1);
+  ASSERT_TRUE(fileExists(base().baseDir() + "expire.run"));
+
+  loadGroups();
+  EXPECT_EQ(group("misc.test").count(), 1) << "only the newest article is left";
+  EXPECT_FALSE(fileExists(base().baseDir() + "expire.run"));
+  EXPECT_FALSE(fileExists(base().groupFile("misc", ".tmp")));
+  EXPECT_EQ(readFile(base().groupFile("misc")), articles[3] + "@@@@END\r\n");
+  const std::vector<ActiveEntry> active = parseActive(base().activeText());
+  const ActiveEntry* entry = findActive(active, "misc.test");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->low, 3u);
+  EXPECT_EQ(entry->high, 4u);
 }
 
 }  // namespace

@@ -48,7 +48,8 @@ TEST_F(NewsGroupTest, ActiveLinesGiveNameFileAndRange) {
 
 TEST_F(NewsGroupTest, CorruptActiveLinesStopWithTheLineNumber) {
   const char* const bad[] = {"", "\r\n", "only.name", "name file 5", "name file 9 5",
-                             "name file 0 32768", "name file 0 65541"};
+                             "name file 0 32768", "name file 0 65541", "name ../up 0 1",
+                             "name a/b 0 1", "name file -1 2", "name file 2147483647 2147483648"};
   for (const char* line : bad) {
     EXPECT_EXIT(NewsGroup(state(), line, 7), ::testing::ExitedWithCode(1),
                 "active file corrupt at line 7")

@@ -160,8 +160,10 @@ TEST(Tavsetup, AsksWithTheOfferedValueInBrackets) {
   Home h;
   std::string root = h.top() + "root";
   // RootDir, BaseDir ... HistDir (9), then UserID (first too long), Name,
-  // Organisation, Signature, Domain, NodeName, Editor, Mailbox.
-  std::string input = root + "\n" + std::string(8, '\n') + "muchtoolong\nuser\n\n\n\nexample.net\nnode\n\n\n";
+  // Organisation, Signature, Domain, NodeName, Editor, Mailbox, then
+  // tavlink's seven.
+  std::string input = root + "\n" + std::string(8, '\n') + "muchtoolong\nuser\n\n\n\nexample.net\nnode\n\n\n" +
+                      std::string(7, '\n');
   ProgramResult ask = h.run({}, input);
   ASSERT_EQ(ask.exitCode, 0) << ask.out << ask.err;
   EXPECT_TRUE(contains(ask.out, "News base directory (BaseDir) [" + root + "/spool/news/]: "))

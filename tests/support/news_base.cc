@@ -1,5 +1,8 @@
 #include "tests/support/news_base.h"
 
+#include <chrono>
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -37,6 +40,12 @@ NewsBase::NewsBase(const std::vector<Group>& groups, bool snewsCompat,
 
 void NewsBase::addBatch(const std::string& name, const std::string& bytes) const {
   writeFile(newsDir() + name, bytes);
+}
+
+void NewsBase::ageBatch(const std::string& name, long seconds) const {
+  namespace fs = std::filesystem;
+  const fs::path path = newsDir() + name;
+  fs::last_write_time(path, fs::last_write_time(path) - std::chrono::seconds(seconds));
 }
 
 ProgramResult NewsBase::run(const std::string& program, const std::vector<std::string>& args,

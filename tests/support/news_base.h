@@ -34,6 +34,9 @@ class NewsBase {
 
   // Writes a batch file into NewsDir.
   void addBatch(const std::string& name, const std::string& bytes) const;
+  // Moves the batch's last change back by seconds: a batch changed within
+  // the last minute counts as still in transfer.
+  void ageBatch(const std::string& name, long seconds = 3600) const;
 
   // Runs a built program (e.g. "batch/tavbatch") with TAVIK set to root().
   ProgramResult run(const std::string& program, const std::vector<std::string>& args = {},

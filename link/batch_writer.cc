@@ -1,0 +1,88 @@
+#include "link/batch_writer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+#include <ctime>
+
+#include "platform/environment.h"
+#include "platform/file_system.h"
+#include "platform/process_runner.h"
+
+namespace tavik {
+
+BatchWriter::~BatchWriter() { discard(); }
+
+void BatchWriter::discard() {
+  if (!file_) return;
+  file_.reset();
+  int error = 0;
+  FileSystem::current().remove(temporary_, &error);
+  articles_ = 0;
+  bytes_ = 0;
+}
+
+void BatchWriter::removeStale() {
+  std::vector<DirectoryEntry> entries;
+  FileSystem::current().listDirectory(newsDir_, ".tavlink-*.tmp", &entries);
+  for (const DirectoryEntry& entry : entries) {
+    int pid = std::atoi(entry.name.c_str() + std::strlen(".tavlink-"));
+    if (!entry.isRegular || processExists(pid)) continue;
+    int error = 0;
+    FileSystem::current().remove(newsDir_ + entry.name, &error);
+  }
+}
+
+bool BatchWriter::add(const std::string& article, std::string* error) {
+  if (!file_) {
+    temporary_ = newsDir_ + ".tavlink-" + std::to_string(processId()) + ".tmp";
+    int code = 0;
+    file_ = File::open(temporary_, "wb", &code);
+    if (!file_) {
+      *error = "cannot write " + temporary_ + ": " + errorText(code);
+      return false;
+    }
+  }
+  file_->printf("#! rnews %zu\n", article.size());
+  file_->write(article);
+  if (file_->error()) {
+    *error = "cannot write " + temporary_ + ": " + errorText(file_->lastError());
+    discard();
+    return false;
+  }
+  ++articles_;
+  bytes_ += article.size();
+  return true;
+}
+
+bool BatchWriter::commit(std::string* error) {
+  if (!file_) return true;
+  if (!file_->sync() || file_->error() || !file_->close()) {
+    *error = "cannot write " + temporary_ + ": " + errorText(file_->lastError());
+    discard();
+    return false;
+  }
+  file_.reset();
+  // Names sort in arrival order, which is the order tavbatch files them in.
+  std::time_t now = static_cast<std::time_t>(currentTime());
+  struct tm utc;
+  gmtime_r(&now, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &utc);
+  char name[96];
+  std::snprintf(name, sizeof name, "tl%s-%d-%04d", stamp, processId(), ++serial_);
+  int code = 0;
+  std::string final = newsDir_ + name;
+  bool renamed = FileSystem::current().rename(temporary_, final, &code);
+  articles_ = 0;
+  bytes_ = 0;
+  if (!renamed) {
+    *error = "cannot rename " + temporary_ + ": " + errorText(code);
+    FileSystem::current().remove(temporary_, &code);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tavik

@@ -1,0 +1,25 @@
+#include "link/link_log.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "platform/environment.h"
+
+namespace tavik {
+
+LinkLog::LinkLog(const std::string& path) : file_(File::open(path, "ab")) {}
+
+void LinkLog::line(const std::string& text) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "tavlink: %s\n", text.c_str());
+  if (!file_) return;
+  std::time_t now = static_cast<std::time_t>(currentTime());
+  char stamp[32];
+  struct tm local;
+  localtime_r(&now, &local);
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+  file_->write(std::string(stamp) + " " + text + "\n");
+  file_->flush();
+}
+
+}  // namespace tavik

@@ -1,0 +1,85 @@
+#include <signal.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/settings.h"
+#include "link/fetcher.h"
+#include "link/link_config.h"
+#include "link/link_log.h"
+#include "link/sender.h"
+
+namespace {
+
+// Built once the arguments are known, so --help and --version leave
+// tavik.ini alone; destroyed by exit processing, which writes it back.
+tavik::Settings& loadSettings() {
+  static tavik::Settings settings;
+  return settings;
+}
+
+const char* const kBanner = "Tavlink $Revision: 1.0 $ - fetch news and send the queue\n";
+
+void usage(std::FILE* out) {
+  std::fprintf(out,
+               "Usage: tavlink [-v] [fetch | send]\n"
+               "  fetch      fetch new articles of the active file's groups into NewsDir\n"
+               "  send       deliver the outgoing queue (MailQueue)\n"
+               "  (nothing)  send, then fetch\n"
+               "  -v         report progress\n"
+               "  --help     this text\n"
+               "  --version  the program's revision\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool verbose = false;
+  bool doSend = true;
+  bool doFetch = true;
+  bool commandGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--help") {
+      std::printf("%s", kBanner);
+      usage(stdout);
+      return 0;
+    }
+    if (arg == "--version") {
+      std::printf("%s", kBanner);
+      return 0;
+    }
+    if (arg == "-v") {
+      verbose = true;
+    } else if ((arg == "fetch" || arg == "send") && !commandGiven) {
+      commandGiven = true;
+      doSend = arg == "send";
+      doFetch = arg == "fetch";
+    } else {
+      std::fprintf(stderr, "tavlink: unknown argument %s\n", arg.c_str());
+      usage(stderr);
+      return 1;
+    }
+  }
+  std::printf("%s", kBanner);
+  tavik::Settings& settings = loadSettings();
+  if (settings.validate()) {
+    std::printf("Please run tavsetup\n");
+    return 1;
+  }
+  tavik::LinkConfig config;
+  std::string error;
+  if (!tavik::makeLinkConfig(settings, &config, &error)) {
+    std::printf("%s\nPlease run tavsetup\n", error.c_str());
+    return 1;
+  }
+  // A peer that goes away mid-write is an error to report, not a signal.
+  signal(SIGPIPE, SIG_IGN);
+  tavik::LinkLog log(settings.baseDir.path("tavlink.log"));
+  bool ok = true;
+  if (doSend) ok = tavik::Sender(settings, config, log, verbose).run() && ok;
+  if (doFetch) ok = tavik::Fetcher(settings, config, log, verbose).run() && ok;
+  std::fflush(stdout);
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/tcp_socket.h"
+
+namespace tavik {
+
+// TLS over a connected socket, through the system's TLS library. The
+// server's certificate must chain to a trusted CA (caFile, or the system's
+// trust store when it is empty) and name host (a DNS name or an IP address).
+// The socket must outlive the stream.
+std::unique_ptr<ByteStream> startTls(TcpSocket& socket, const std::string& host,
+                                     const std::string& caFile, std::string* error);
+
+}  // namespace tavik

@@ -1,0 +1,114 @@
+#include "platform/tcp_socket.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/file_system.h"
+
+namespace tavik {
+namespace {
+
+// Connects without blocking for longer than the timeout; -1 with errno set.
+int connectWithin(const struct addrinfo* address, int timeoutSeconds) {
+  int fd = ::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
+                    address->ai_protocol);
+  if (fd < 0) return -1;
+  if (::connect(fd, address->ai_addr, address->ai_addrlen) != 0) {
+    if (errno != EINPROGRESS) {
+      int error = errno;
+      ::close(fd);
+      errno = error;
+      return -1;
+    }
+    struct pollfd wait = {fd, POLLOUT, 0};
+    int ready;
+    do {
+      ready = ::poll(&wait, 1, timeoutSeconds * 1000);
+    } while (ready < 0 && errno == EINTR);
+    int error = ready == 0 ? ETIMEDOUT : errno;
+    if (ready > 0) {
+      socklen_t length = sizeof error;
+      if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+    }
+    if (error != 0) {
+      ::close(fd);
+      errno = error;
+      return -1;
+    }
+  }
+  int flags = ::fcntl(fd, F_GETFL);
+  ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  struct timeval limit = {timeoutSeconds, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  // Requests leave in batches written at once; small ones must not wait.
+  int on = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  return fd;
+}
+
+}  // namespace
+
+std::unique_ptr<TcpSocket> TcpSocket::connect(const std::string& host, int port,
+                                              int timeoutSeconds, std::string* error) {
+  struct addrinfo hints = {};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  struct addrinfo* found = nullptr;
+  std::string service = std::to_string(port);
+  int status = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+  if (status != 0) {
+    *error = ::gai_strerror(status);
+    return nullptr;
+  }
+  int lastError = ECONNREFUSED;
+  for (struct addrinfo* address = found; address != nullptr; address = address->ai_next) {
+    int fd = connectWithin(address, timeoutSeconds);
+    if (fd >= 0) {
+      ::freeaddrinfo(found);
+      return std::unique_ptr<TcpSocket>(new TcpSocket(fd));
+    }
+    lastError = errno;
+  }
+  ::freeaddrinfo(found);
+  *error = tavik::errorText(lastError);
+  return nullptr;
+}
+
+TcpSocket::~TcpSocket() { ::close(fd_); }
+
+long TcpSocket::read(void* data, std::size_t size) {
+  for (;;) {
+    ssize_t n = ::recv(fd_, data, size, 0);
+    if (n >= 0) return static_cast<long>(n);
+    if (errno == EINTR) continue;
+    lastError_ = (errno == EAGAIN || errno == EWOULDBLOCK) ? ETIMEDOUT : errno;
+    return -1;
+  }
+}
+
+bool TcpSocket::writeAll(const void* data, std::size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = ::send(fd_, bytes, size, MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      lastError_ = (errno == EAGAIN || errno == EWOULDBLOCK) ? ETIMEDOUT : errno;
+      return false;
+    }
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::string TcpSocket::errorText() const { return tavik::errorText(lastError_); }
+
+}  // namespace tavik

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace tavik::testing {
+
+// A one-connection NNTP server on 127.0.0.1 that answers each command line
+// through a function, for faults a real server will not make on demand.
+class ScriptedServer {
+ public:
+  struct Answer {
+    std::string bytes;
+    bool close = false;  // hang up after sending
+  };
+  using Script = std::function<Answer(const std::string& command)>;
+
+  // The greeting is sent first; then each command gets its answer.
+  ScriptedServer(std::string greeting, Script script);
+  ~ScriptedServer();
+  int port() const { return port_; }
+
+ private:
+  void serve();
+
+  int listener_ = -1;
+  int port_ = 0;
+  std::string greeting_;
+  Script script_;
+  std::thread thread_;
+};
+
+}  // namespace tavik::testing
