@@ -60,7 +60,9 @@ int savePartToFile(ArticleText& article, int part) {
 
 int saveArticle(const std::string&) {
   TAVIK_TRACE("saveArticle", "tavik");
-  if (shownArticle() != nullptr) saveItem(false);
+  ArticleWindow* window = shownArticle();
+  // On the line of a MIME part it is the part that is saved.
+  if (window != nullptr) saveItem(false, window->article().attachmentOnLine(window->view().selected) >= 0);
   return 1;
 }
 

@@ -49,11 +49,15 @@ TEST_F(MimePartsTest, PartLineSavesThePartsBytesAndAsksBeforeReplacing) {
   const std::string path = base().root() + "report.pdf";
   writeFile(path, "an older file");
   selectLine("[Part 1: application/pdf");
-  std::string question;
-  appendTo(path);
+  std::string dialog, question;
+  term().key(keyOf("^A"));
+  term().then([&] { dialog = screen(); });
+  term().type(path);
+  term().key(kKeyEnter);
   term().then([&] { question = screen(); });
   term().key('y');
   run();
+  EXPECT_NE(dialog.find("Save part to file"), std::string::npos) << dialog;
   EXPECT_NE(question.find("Replace the file"), std::string::npos) << question;
   std::string expected;
   for (int i = 0; i < 4; ++i) {
