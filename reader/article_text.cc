@@ -137,13 +137,17 @@ uint16_t ArticleText::measure(const char* line) const {
   int column = 0;
   int last = 0;
   for (const char* at = line; *at != '\0' && column < kMaxColumns;) {
-    if (*at == '\t') {
+    const unsigned char c = static_cast<unsigned char>(*at);
+    if (c == '\t') {
       column = (column / tab + 1) * tab;
       ++at;
+    } else if (c < 0x80) {
+      ++column;
+      ++at;
+      if (c != ' ') last = column;
     } else {
-      const bool blank = *at == ' ';
-      column += cellsAt(at);
-      if (!blank) last = column;
+      column += wideCellsAt(at);
+      last = column;
     }
   }
   return static_cast<uint16_t>(last < kMaxColumns ? last : kMaxColumns);
