@@ -1,12 +1,11 @@
 #include "platform/child_program.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
+
+#include "platform/child_process.h"
 
 namespace tavik {
 
@@ -16,18 +15,6 @@ namespace {
 constexpr std::string_view kShellSpecial = "\"'\\|&;<>()$`*?[]{}~#!\n\r";
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-// The child starts with the dispositions and mask a program expects, not the
-// reader's (its SIGINT flag handler, a blocked SIGWINCH).
-void resetSignalsForChild() {
-  for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH, SIGPIPE, SIGCHLD,
-                  SIGTTIN, SIGTTOU}) {
-    ::signal(sig, SIG_DFL);
-  }
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-}
 
 }  // namespace
 
@@ -117,31 +104,14 @@ int runProgram(const std::vector<std::string>& argv, const ProgramRun& run) {
     input = ::open(run.standardInput.c_str(), O_RDONLY | O_CLOEXEC);
     if (input < 0) return -1;
   }
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = ::fork();
-  if (pid < 0) {
-    if (input >= 0) ::close(input);
-    return -1;
-  }
-  if (pid == 0) {
-    resetSignalsForChild();
-    if (input >= 0 && ::dup2(input, STDIN_FILENO) < 0) ::_exit(127);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
+  // The child starts with the dispositions and mask a program expects, not
+  // the reader's (its SIGINT flag handler, a blocked SIGWINCH).
+  StartedChild child = startChild(argv, {.standardInput = input, .defaultSignals = true});
   if (input >= 0) ::close(input);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  if (WIFEXITED(status)) {
-    int code = WEXITSTATUS(status);
-    return code == 127 ? -1 : code;
-  }
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
+  if (child.pid < 0) return -1;
+  int code = waitForChild(child.pid);
+  // 127 is the shell's "not found": the program did not start either.
+  return code == 127 ? -1 : code;
 }
 
 int runShellCommand(const std::string& command) {

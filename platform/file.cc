@@ -111,14 +111,17 @@ bool File::flushWrites() {
 }
 
 bool File::dropReadAhead() {
-  if (readPos_ != readEnd_) {
-    int64_t logical = rawOffset_ - static_cast<int64_t>(readEnd_ - readPos_);
-    if (raw_->seek(logical, SEEK_SET) < 0) {
-      fail(raw_->lastError());
-      return false;
-    }
-    rawOffset_ = logical;
+  if (readPos_ != readEnd_) return seekRaw(rawOffset_ - static_cast<int64_t>(readEnd_ - readPos_));
+  readPos_ = readEnd_ = 0;
+  return true;
+}
+
+bool File::seekRaw(int64_t offset) {
+  if (raw_->seek(offset, SEEK_SET) < 0) {
+    fail(raw_->lastError());
+    return false;
   }
+  rawOffset_ = offset;
   readPos_ = readEnd_ = 0;
   return true;
 }
@@ -339,13 +342,7 @@ bool File::seek(int64_t offset, int whence) {
     readPos_ = static_cast<std::size_t>(target - bufferStart);
     return true;
   }
-  if (raw_->seek(target, SEEK_SET) < 0) {
-    fail(raw_->lastError());
-    return false;
-  }
-  rawOffset_ = target;
-  readPos_ = readEnd_ = 0;
-  return true;
+  return seekRaw(target);
 }
 
 int64_t File::size() {

@@ -74,6 +74,8 @@ class File {
   // number there.
   std::size_t readAhead(std::size_t want);
   bool dropReadAhead();
+  // Moves the descriptor to `offset` and empties the read buffer.
+  bool seekRaw(int64_t offset);
   bool flushWrites();
   void fail(int error);
 

@@ -42,23 +42,10 @@ bool takeFlag(volatile sig_atomic_t& flag) {
   return true;
 }
 
-void onInterrupt(int) {
-  g_break = 1;
-  wake();
-}
-
-void onResize(int) {
-  g_resize = 1;
-  wake();
-}
-
-void onStop(int) {
-  g_stop = 1;
-  wake();
-}
-
-void onContinue(int) {
-  g_continue = 1;
+// The handler of a signal that only sets its flag for the event loop.
+template <volatile sig_atomic_t* flag>
+void raiseFlag(int) {
+  *flag = 1;
   wake();
 }
 
@@ -94,10 +81,10 @@ void setHandler(int sig, void (*handler)(int), struct sigaction* previous) {
 void installTerminalSignals() {
   if (g_installed) return;
   makePipe();
-  setHandler(SIGINT, onInterrupt, &g_previous[kEndingCount]);
-  setHandler(SIGWINCH, onResize, &g_previous[kEndingCount + 1]);
-  setHandler(SIGTSTP, onStop, &g_previous[kEndingCount + 2]);
-  setHandler(SIGCONT, onContinue, &g_previous[kEndingCount + 3]);
+  setHandler(SIGINT, raiseFlag<&g_break>, &g_previous[kEndingCount]);
+  setHandler(SIGWINCH, raiseFlag<&g_resize>, &g_previous[kEndingCount + 1]);
+  setHandler(SIGTSTP, raiseFlag<&g_stop>, &g_previous[kEndingCount + 2]);
+  setHandler(SIGCONT, raiseFlag<&g_continue>, &g_previous[kEndingCount + 3]);
   for (int i = 0; i < kEndingCount; ++i) setHandler(kEndingSignals[i], onEnding, &g_previous[i]);
   g_installed = true;
 }

@@ -12,14 +12,7 @@
 
 namespace tavik {
 
-const char kNotAvailable[] = "Not available yet";
-
 namespace {
-
-int notAvailable() {
-  alert(kNotAvailable);
-  return 1;
-}
 
 // Opens article current + delta of the current thread, kept inside it.
 void moveInThread(int delta) {
@@ -113,14 +106,5 @@ int reviveThread(const std::string&) {
   if (Thread* thread = selectedThread()) thread->revive();
   return 1;
 }
-
-// Commands of later releases: bound, in the menus and on the tool bar, and
-// saying so when used.
-int mailReplyToArticle(const std::string&) { return notAvailable(); }
-int commentToArticle(const std::string&) { return notAvailable(); }
-int sendArticle(const std::string&) { return notAvailable(); }
-int editMailQueue(const std::string&) { return notAvailable(); }
-int forwardArticle(const std::string&) { return notAvailable(); }
-int rereadAliases(const std::string&) { return notAvailable(); }
 
 }  // namespace tavik

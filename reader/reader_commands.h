@@ -67,7 +67,4 @@ int helpAbout(const std::string&);
 // when there is none); nothing without a help file.
 int helpTopic(const std::string& label);
 
-// What the commands of later releases show meanwhile.
-extern const char kNotAvailable[];
-
 }  // namespace tavik

@@ -15,6 +15,7 @@
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "platform/terminal_device.h"
+#include "reader/alias_list.h"
 #include "reader/kill_list.h"
 #include "reader/log_stream.h"
 #include "reader/memory_reserve.h"
@@ -98,6 +99,8 @@ int tavikMain(int argc, char** argv) {
     ColorAlert = kMonochromeAlert;
     ColorHelp = kMonochromeAlert;
   }
+  // After the screen, so that "Invalid alias file" can be shown.
+  loadAliases(settings);
   static ReaderApp reader(options, settings, killList);
   reader.start();
   openReaderHelp(argc > 0 ? argv[0] : "");

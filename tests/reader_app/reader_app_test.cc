@@ -320,15 +320,5 @@ TEST_F(ReaderAppTest, AboutBoxNamesTheUserAndOrganisation) {
   EXPECT_NE(shown.find("Testing"), std::string::npos);
 }
 
-TEST_F(ReaderAppTest, CommandsOfLaterReleasesSayNotAvailable) {
-  makeNews();
-  startApp();
-  term().key(0x3000);  // AltB, "Write article/Begin"
-  term().then([&] { EXPECT_NE(rowWith("Not available yet"), -1) << screen(); });
-  term().key(kKeyEnter);
-  run();
-  EXPECT_EQ(rowWith("Not available yet"), -1) << screen();
-}
-
 }  // namespace
 }  // namespace tavik::testing

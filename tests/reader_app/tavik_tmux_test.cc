@@ -430,6 +430,44 @@ TEST_F(TavikInTmux, ShellEscapeRunsACommandOnTheNormalTerminalAndComesBack) {
   EXPECT_TRUE(waitFor("News Groups")) << screenText();
 }
 
+TEST_F(TavikInTmux, ShellEscapeComesBackAtTheSizeTheTerminalHasThen) {
+  struct Case {
+    int columns, rows;
+  } cases[] = {{100, 30}, {70, 20}};
+  const std::string titles = "Article Thread Group Search Write article Options Exit Help";
+  startTavik("", 80, 25);
+  ASSERT_TRUE(waitForFirstLine(menuBar(80))) << screenText();
+  keys("Down Down Enter");  // the thread list, so more than one window comes back
+  ASSERT_TRUE(waitFor("Thread List")) << screenText();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+    keys("M-e s");
+    ASSERT_TRUE(waitFor("DOS command")) << screenText();
+    keys("-l true");
+    keys("Enter");
+    ASSERT_TRUE(waitFor("Press any key")) << screenText();
+    resize(c.columns, c.rows);
+    keys("x");
+    ASSERT_TRUE(waitFor("Thread List")) << screenText();
+    // "F10 for menu" needs the titles and 13 columns more.
+    ASSERT_TRUE(waitForFirstLine(c.columns >= 72 ? menuBar(c.columns) : titles)) << screenText();
+    // The shell's screen is painted over, and the thread list is whole:
+    // its frame closes on the right and below, every thread shown.
+    for (const char* part : {"Thread List\xe2\x94\x80\xe2\x94\x80\xe2\x94\x90",  // ──┐
+                             "Gamma\xe2\x94\x82", "\xe2\x94\x80\xe2\x94\x80\xe2\x94\x98"})  // │, ──┘
+      EXPECT_TRUE(waitFor(part, 3000)) << part << "\n" << screenText();
+    std::string screen = screenText();
+    EXPECT_EQ(screen.find("Press any key"), std::string::npos) << screen;
+    // Nothing landed on the last row or on a row it does not belong to.
+    EXPECT_EQ(rowOf("Article Thread Group"), 0) << screen;
+    EXPECT_EQ(rowOf("Gamma"), 5) << screen;
+    std::string lastRow = screen.substr(screen.rfind('\n', screen.size() - 2) + 1);
+    EXPECT_EQ(lastRow.find_first_not_of(" \n"), std::string::npos) << screen;
+  }
+  keys("Escape M-F4");
+  EXPECT_TRUE(waitFor("EXIT=0")) << screenText();
+}
+
 TEST_F(TavikInTmux, F1ShowsHelpFromTheFileBesideTheProgram) {
   startTavik();
   ASSERT_TRUE(waitFor("F10 for menu")) << screenText();

@@ -1,0 +1,196 @@
+// The writing commands: a new article or mail, a follow-up, a mail reply and
+// a forward, each through post.tmp, the user's editor, the header dialog
+// and the outgoing queue.
+
+#include <cctype>
+#include <memory>
+#include <strings.h>
+
+#include "common/checked_file.h"
+#include "common/settings.h"
+#include "common/trace_frame.h"
+#include "platform/file.h"
+#include "reader/alias_list.h"
+#include "reader/article_text.h"
+#include "reader/article_window.h"
+#include "reader/command_levels.h"
+#include "reader/compose.h"
+#include "reader/editor_run.h"
+#include "reader/header_dialog.h"
+#include "reader/header_fields.h"
+#include "reader/mail_queue.h"
+#include "reader/message_log.h"
+#include "reader/news_group.h"
+#include "reader/outgoing_mail_window.h"
+#include "reader/quote_dialog.h"
+#include "reader/reader_app.h"
+#include "reader/reader_commands.h"
+#include "reader/recipient_list.h"
+
+namespace tavik {
+namespace {
+
+bool equalsIgnoringCase(const std::string& text, const char* word) {
+  return ::strcasecmp(text.c_str(), word) == 0;
+}
+
+// "Re: subject" or "Fwd: subject" from the article's subject, which has
+// already lost one "Re:": leading blanks and one more "Re:" go too.
+std::string replySubject(const char* articleSubject, int mode) {
+  std::string subject(articleSubject);
+  std::size_t start = subject.find_first_not_of(' ');
+  subject.erase(0, start == std::string::npos ? subject.size() : start);
+  if (subject.size() >= 3 && ::strncasecmp(subject.c_str(), "Re:", 3) == 0) {
+    start = subject.find_first_not_of(' ', 3);
+    subject.erase(0, start == std::string::npos ? subject.size() : start);
+  }
+  return std::string(mode == kForwardMode ? "Fwd" : "Re") + ": " + subject;
+}
+
+ReplyContext replyContext(const ArticleText& article) {
+  return ReplyContext{article.references(), article.messageId(), article.distribution()};
+}
+
+bool isPunctuation(const std::string& text) {
+  return text.size() == 1 && std::ispunct(static_cast<unsigned char>(text[0]));
+}
+
+ArticleText* currentArticle() {
+  ArticleWindow* window = shownArticle();
+  return window != nullptr ? &window->article() : nullptr;
+}
+
+void markRead(ArticleText* article) {
+  if (article != nullptr && currentArticle() == article) article->setStatus(kReadFlag);
+}
+
+}  // namespace
+
+RecipientList buildRecipients(const Settings& settings, int mode) {
+  RecipientList recipients;
+  AliasList& aliases = readerAliases();
+  if (isMailMode(mode)) {
+    addRecipients(0, recipients, headerField(kToGroups), aliases, settings);
+  } else if (isPunctuation(settings.serverName.value())) {
+    addRecipients(settings.serverName.value()[0], recipients, headerField(kToGroups), aliases,
+                  settings);
+  } else {
+    recipients.push_back(settings.serverName.value() + "@" + settings.newsServer.value());
+  }
+  addRecipients(0, recipients, headerField(kCcField), aliases, settings);
+  addRecipients(0, recipients, headerField(kBccField), aliases, settings);
+  sortRecipients(recipients);
+  return recipients;
+}
+
+bool recipientsSafe(const RecipientList& recipients) {
+  std::string unsafe = unsafeRecipient(recipients);
+  if (unsafe.empty() && !recipients.empty()) return true;
+  alert(recipients.empty() ? std::string("No recipients") : "Invalid address\n" + unsafe);
+  return false;
+}
+
+void postMessage(const std::string& toGroups, ArticleText* article, int mode) {
+  TAVIK_TRACE("postMessage", "tavpost");
+  ReaderApp* reader = readerApp();
+  if (reader == nullptr) return;
+  const Settings& settings = reader->settings();
+  std::unique_ptr<File> body = editFile(settings, kPostFile) ? File::open(kPostFile, "r") : nullptr;
+  if (body == nullptr) {
+    alert(kNothingInPostFile);
+    return;
+  }
+  std::string to = toGroups;
+  std::string subject;
+  if (article != nullptr) {
+    if (mode == kNewsMode && equalsIgnoringCase(to, "poster")) {
+      to = article->replyAddress();
+      mode = kMailMode;
+    } else if (equalsIgnoringCase(to, "/dev/null")) {
+      to.clear();
+    }
+    subject = replySubject(article->subject(), mode);
+  }
+  ReplyContext context;
+  if (article != nullptr) context = replyContext(*article);
+  if (!editHeader(settings, mode, article != nullptr ? &context : nullptr, subject, to)) return;
+  const int lines = countBodyLines(*body);
+  RecipientList recipients = buildRecipients(settings, mode);
+  if (!recipientsSafe(recipients)) return;
+  std::string lastText;
+  if (!queueMessage(settings, mode, lines, recipients, *body, &lastText)) return;
+  logPosting(settings, mode, lastText);
+}
+
+int sendArticle(const std::string&) {
+  TAVIK_TRACE("sendArticle", "tavpost");
+  ReaderApp* reader = readerApp();
+  if (reader == nullptr) return 1;
+  NewsGroup* group = reader->state().currentGroup();
+  if (group == nullptr) group = selectedGroup();
+  if (group == nullptr) return 1;
+  const std::string name = group->name();
+  const int mode = name.compare(0, 5, "Mail-") == 0 ? kMailMode : kNewsMode;
+  ArticleText* article = currentArticle();
+  if (quoteDialog(reader->settings(), nullptr, ArticleText::kFollowUp)) {
+    postMessage(mode == kNewsMode ? name : "", nullptr, mode);
+  }
+  markRead(article);
+  return 1;
+}
+
+int mailReplyToArticle(const std::string&) {
+  TAVIK_TRACE("mailReplyToArticle", "tavpost");
+  ReaderApp* reader = readerApp();
+  if (reader == nullptr) return 1;
+  ArticleText* article = currentArticle();
+  if (quoteDialog(reader->settings(), article, ArticleText::kMailReply)) {
+    postMessage(article != nullptr ? article->replyAddress() : "", article, kMailMode);
+  }
+  markRead(article);
+  return 1;
+}
+
+int commentToArticle(const std::string& name) {
+  TAVIK_TRACE("commentToArticle", "tavpost");
+  ReaderApp* reader = readerApp();
+  ArticleText* article = currentArticle();
+  if (reader == nullptr || article == nullptr) return 1;
+  if (reader->state().deletableGroup() != nullptr) return mailReplyToArticle(name);
+  if (quoteDialog(reader->settings(), article, ArticleText::kFollowUp)) {
+    postMessage(article->newsgroups(), article, kNewsMode);
+    markRead(article);
+  }
+  return 1;
+}
+
+int forwardArticle(const std::string&) {
+  TAVIK_TRACE("forwardArticle", "tavpost");
+  ArticleText* article = currentArticle();
+  if (readerApp() == nullptr || article == nullptr) return 0;
+  {
+    CheckedFile post;
+    if (!post.open(kPostFile, "w+", "posting file")) return 1;
+    article->quote(*post, ArticleText::kForward, "", true);
+    if (!post->close()) {
+      alert(std::string("Error writing posting file\n") + kPostFile);
+      return 1;
+    }
+  }
+  postMessage("", article, kForwardMode);
+  markRead(article);
+  return 1;
+}
+
+int editMailQueue(const std::string&) {
+  if (ReaderApp* reader = readerApp()) openOutgoingMail(reader->settings());
+  return 1;
+}
+
+int rereadAliases(const std::string&) {
+  TAVIK_TRACE("rereadAliases", "tavmail");
+  if (ReaderApp* reader = readerApp()) loadAliases(reader->settings());
+  return 1;
+}
+
+}  // namespace tavik

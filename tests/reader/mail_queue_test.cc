@@ -1,0 +1,161 @@
+// The queue on disk: numbering through sequence.seq, one entry per host with
+// one Message-ID, files that appear only complete, numbers never given out
+// twice, and messages read back into the header fields.
+
+#include "reader/mail_queue.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/file.h"
+#include "platform/file_system.h"
+#include "reader/header_fields.h"
+#include "tests/reader/reader_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace tavik::testing {
+namespace {
+
+class MailQueueTest : public ReaderFixture {
+ protected:
+  void SetUp() override {
+    makeBase({});
+    startReader();
+    clearHeaderFields();
+    writeFile(base().root() + "body", "Hello.\n");
+    body_ = File::open(base().root() + "body", "r");
+  }
+  std::string queueDir() { return base().root() + "spool/mqueue/"; }
+  std::vector<std::string> files() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(queueDir()))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  bool queue(RecipientList recipients, int mode = kMailMode) {
+    sortRecipients(recipients);
+    return queueMessage(settings(), mode, 1, recipients, *body_);
+  }
+  std::string messageId(const std::string& name) {
+    std::string text = readFile(queueDir() + name);
+    std::size_t at = text.find("Message-ID: ");
+    return text.substr(at, text.find('\r', at) - at);
+  }
+  std::unique_ptr<File> body_;
+};
+
+TEST_F(MailQueueTest, FreshQueueNumbersFromTwoWithOneEntryPerHost) {
+  setHeaderField(kSubjectField, "S");
+  ASSERT_TRUE(queue({"a@one.org", "local", "c@two.org", "B@ONE.org"}));
+  EXPECT_EQ(files(), (std::vector<std::string>{"2.txt", "2.wrk", "3.txt", "3.wrk", "4.txt", "4.wrk",
+                                               "sequence.seq"}));
+  EXPECT_EQ(readFile(queueDir() + "sequence.seq"), "4\r\n");
+  EXPECT_EQ(readFile(queueDir() + "2.wrk"),
+            "testnode.example.org\r\ntester@testnode.example.org\r\nlocal\r\n");
+  EXPECT_EQ(readFile(queueDir() + "3.wrk"),
+            "one.org\r\ntester@testnode.example.org\r\na@one.org\r\nB@ONE.org\r\n");
+  EXPECT_EQ(readFile(queueDir() + "4.wrk"), "two.org\r\ntester@testnode.example.org\r\nc@two.org\r\n");
+  EXPECT_EQ(readFile(queueDir() + "2.txt"), readFile(queueDir() + "4.txt"));
+  // To/Groups was empty: it took the first recipient queued.
+  EXPECT_NE(readFile(queueDir() + "2.txt").find("\r\nTo: local\r\n"), std::string::npos);
+}
+
+TEST_F(MailQueueTest, PostingsWithinOneSecondGetDifferentMessageIds) {
+  setHeaderField(kToGroups, "a@h");
+  ASSERT_TRUE(queue({"a@h"}));
+  ASSERT_TRUE(queue({"a@h"}));
+  ASSERT_TRUE(queue({"a@h"}));
+  // The first of its second (a fresh queue) has the plain form.
+  const std::string first = messageId("2.txt");
+  EXPECT_EQ(first.substr(0, first.find("snx@")).find('.'), std::string::npos) << first;
+  EXPECT_NE(messageId("3.txt"), messageId("2.txt"));
+  EXPECT_NE(messageId("4.txt"), messageId("3.txt"));
+  EXPECT_NE(messageId("4.txt").find(".4snx@"), std::string::npos) << messageId("4.txt");
+}
+
+// Fails the rename of every file whose name ends with `suffix`.
+class FailingRename : public FileSystemWrapper {
+ public:
+  explicit FailingRename(std::string suffix)
+      : FileSystemWrapper(posixFileSystem()), suffix_(std::move(suffix)) {
+    FileSystem::setCurrent(this);
+  }
+  ~FailingRename() override { FileSystem::setCurrent(nullptr); }
+  bool rename(const std::string& from, const std::string& to, int* error) override {
+    if (to.size() >= suffix_.size() && to.compare(to.size() - suffix_.size(), suffix_.size(), suffix_) == 0) {
+      *error = EIO;
+      return false;
+    }
+    return target().rename(from, to, error);
+  }
+
+ private:
+  std::string suffix_;
+};
+
+TEST_F(MailQueueTest, AFailedEntryLeavesNoFileAndItsNumberIsNotGivenAgain) {
+  setHeaderField(kToGroups, "a@h");
+  for (const char* failing : {".txt", ".wrk"}) {
+    FailingRename disk(failing);
+    EXPECT_FALSE(queue({"a@h"})) << failing;
+  }
+  EXPECT_EQ(files(), std::vector<std::string>{"sequence.seq"});
+  ASSERT_TRUE(queue({"a@h"}));
+  EXPECT_EQ(files(), (std::vector<std::string>{"4.txt", "4.wrk", "sequence.seq"}));
+}
+
+TEST_F(MailQueueTest, UnreadableSequenceCountsAsZero) {
+  writeFile(queueDir() + "sequence.seq", "garbage\r\n");
+  setHeaderField(kToGroups, "a@h");
+  ASSERT_TRUE(queue({"a@h"}));
+  EXPECT_EQ(files(), (std::vector<std::string>{"1.txt", "1.wrk", "sequence.seq"}));
+  EXPECT_EQ(readFile(queueDir() + "sequence.seq"), "1\r\n");
+}
+
+TEST_F(MailQueueTest, NewsReadsBackWithoutToAndItsFieldsInPlace) {
+  setHeaderField(kToGroups, "misc.a,misc.b");
+  setHeaderField(kSubjectField, "A subject");
+  setHeaderField(kFullNameField, "Full Name");
+  setHeaderField(kFollowupToField, "misc.a");
+  setHeaderField(kDistributionField, "local");
+  ASSERT_TRUE(queue({"mail2news@news"}, kNewsMode));
+  clearHeaderFields();
+  char here[PATH_MAX];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(base().root().c_str()), 0);
+  int mode = readQueued(settings(), "2", true);
+  std::string post = readFile(base().root() + "post.tmp");
+  ASSERT_EQ(chdir(here), 0);
+  EXPECT_EQ(mode, 0);
+  EXPECT_EQ(headerField(kToGroups), "misc.a,misc.b");
+  EXPECT_EQ(headerField(kSubjectField), "A subject");
+  EXPECT_EQ(headerField(kFollowupToField), "misc.a");
+  EXPECT_EQ(headerField(kDistributionField), "local");
+  EXPECT_EQ(headerField(kFromField), "tester");
+  // The full name lay beyond the 20 characters of From that are kept.
+  EXPECT_EQ(headerField(kFullNameField), "");
+  EXPECT_EQ(post, "Hello.\r\n");
+  EXPECT_EQ(queuedDisplayText(), "A subject (misc.a,misc.b)");
+}
+
+TEST_F(MailQueueTest, MailReadsBackAsMailAndAMissingTextIsMinusOne) {
+  setHeaderField(kToGroups, "you@h");
+  ASSERT_TRUE(queue({"you@h"}));
+  EXPECT_EQ(readQueued(settings(), "2", false), 1);
+  EXPECT_EQ(headerField(kToGroups), "you@h");
+  EXPECT_EQ(readQueued(settings(), "99", false), -1);
+}
+
+TEST_F(MailQueueTest, EmptyRecipientListWritesNothing) {
+  EXPECT_TRUE(queue({}));
+  EXPECT_EQ(files(), std::vector<std::string>{"sequence.seq"});
+}
+
+}  // namespace
+}  // namespace tavik::testing
