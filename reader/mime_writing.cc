@@ -91,6 +91,15 @@ std::string encodeQuotedPrintable(std::string_view text) {
   return std::string(out.data(), length);
 }
 
+std::string decodeQuotedPrintable(std::string_view text) {
+  initialiseMime();
+  GMimeEncoding state;
+  g_mime_encoding_init_decode(&state, GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
+  std::vector<char> out(g_mime_encoding_outlen(&state, text.size()) + 16);
+  std::size_t length = g_mime_encoding_flush(&state, text.data(), text.size(), out.data());
+  return std::string(out.data(), length);
+}
+
 MimeBody mimeBody(std::string_view utf8Body) {
   MimeBody result;
   result.headerLines = "MIME-Version: 1.0\nContent-Type: text/plain; charset=UTF-8\n";

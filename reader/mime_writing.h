@@ -28,7 +28,8 @@ struct MimeBody {
 };
 MimeBody mimeBody(std::string_view utf8Body);
 
-// Quoted-printable of text, lines ending in "\n".
+// Quoted-printable of text, lines ending in "\n", and back.
 std::string encodeQuotedPrintable(std::string_view text);
+std::string decodeQuotedPrintable(std::string_view text);
 
 }  // namespace tavik
