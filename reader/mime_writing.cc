@@ -82,23 +82,26 @@ std::string encodeComment(std::string_view utf8) {
   return words;
 }
 
-std::string encodeQuotedPrintable(std::string_view text) {
+namespace {
+
+std::string quotedPrintable(std::string_view text, bool encode) {
   initialiseMime();
   GMimeEncoding state;
-  g_mime_encoding_init_encode(&state, GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
+  if (encode) {
+    g_mime_encoding_init_encode(&state, GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
+  } else {
+    g_mime_encoding_init_decode(&state, GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
+  }
   std::vector<char> out(g_mime_encoding_outlen(&state, text.size()) + 16);
-  std::size_t length = g_mime_encoding_flush(&state, text.data(), text.size(), out.data());
+  const std::size_t length = g_mime_encoding_flush(&state, text.data(), text.size(), out.data());
   return std::string(out.data(), length);
 }
 
-std::string decodeQuotedPrintable(std::string_view text) {
-  initialiseMime();
-  GMimeEncoding state;
-  g_mime_encoding_init_decode(&state, GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
-  std::vector<char> out(g_mime_encoding_outlen(&state, text.size()) + 16);
-  std::size_t length = g_mime_encoding_flush(&state, text.data(), text.size(), out.data());
-  return std::string(out.data(), length);
-}
+}  // namespace
+
+std::string encodeQuotedPrintable(std::string_view text) { return quotedPrintable(text, true); }
+
+std::string decodeQuotedPrintable(std::string_view text) { return quotedPrintable(text, false); }
 
 MimeBody mimeBody(std::string_view utf8Body) {
   MimeBody result;
