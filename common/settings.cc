@@ -50,6 +50,8 @@ Settings::Settings()
       newsBCC("NewsBCC", 64, ""),
       newsLog("NewsLog", 8, "newslog"),
       mailLog("MailLog", 8, "maillog"),
+      unlabelledCharset("UnlabelledCharset", 32, "ISO-8859-1"),
+      threadBy("ThreadBy", 10, "Subject"),
       mailbox("Mailbox", DirIniItem::kMaxPath, ""),
       nntpServer("NntpServer", 255, ""),
       nntpPort("NntpPort", 5, ""),

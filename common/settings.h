@@ -76,6 +76,10 @@ class Settings {
   StringIniItem newsBCC;
   StringIniItem newsLog;
   StringIniItem mailLog;
+  // Charset of text that names none and is not UTF-8.
+  StringIniItem unlabelledCharset;
+  // "Subject" (threads by subject fingerprint) or "References".
+  StringIniItem threadBy;
   // The user's mailbox file; empty means MailDir + UserID + MailExt.
   StringIniItem mailbox;
 

@@ -90,7 +90,7 @@ bool TerminalBackend::open() {
   tcsetattr(in_, TCSANOW, &raw);
   send(TerminalWriter::enterSequence());
 
-  writer_ = TerminalWriter(colours_, cursorShapes_);
+  writer_ = TerminalWriter(colours_, cursorShapes_, utf8Locale());
   writer_.reset(columns, rows);
   setGeometry(columns, rows, colours_ != TerminalColours::kMonochrome);
   keys_.clear();
@@ -149,7 +149,7 @@ void TerminalBackend::flush() {
   cursor.visible = cursorVisible();
   cursor.block = cursorBlock();
   output_.clear();
-  writer_.update(cells(), cursor, &output_);
+  writer_.update(cells(), cursor, &output_, this);
   send(output_);
 }
 

@@ -2,11 +2,35 @@
 #define TAVIK_PLATFORM_TERMINAL_DEVICE_H_
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/terminal_input_parser.h"
 
 namespace tavik {
+
+// One screen cell: a Unicode character and a PC attribute byte. A wide
+// character (CJK, emoji) takes two cells, the first marked kWideHead and the
+// second kWideTail; a
+// character with combining marks is a cluster, its code kClusterBase + the
+// index the backend gave it.
+using Cell = uint32_t;
+inline constexpr Cell kCharMask = 0x1FFFFF;
+inline constexpr Cell kWideTail = 0x200000;
+inline constexpr Cell kWideHead = 0x400000;
+inline constexpr char32_t kClusterBase = 0x110000;
+inline constexpr Cell makeCell(char32_t character, uint8_t attribute) {
+  return (static_cast<Cell>(character) & kCharMask) | (static_cast<Cell>(attribute) << 24);
+}
+inline constexpr Cell makeWideHead(char32_t character, uint8_t attribute) {
+  return makeCell(character, attribute) | kWideHead;
+}
+inline constexpr Cell makeWideTail(uint8_t attribute) { return kWideTail | (static_cast<Cell>(attribute) << 24); }
+inline constexpr char32_t cellCharacter(Cell cell) { return static_cast<char32_t>(cell & kCharMask); }
+inline constexpr uint8_t cellAttribute(Cell cell) { return static_cast<uint8_t>(cell >> 24); }
+inline constexpr bool isWideTail(Cell cell) { return (cell & kWideTail) != 0; }
+inline constexpr bool isWideHead(Cell cell) { return (cell & kWideHead) != 0; }
 
 // The seam between the text UI and the display. The UI writes character and
 // attribute cells into `cells`, as it wrote the PC's video memory; `flush`
@@ -36,11 +60,16 @@ class ScreenBackend {
   // False on a display without colours (the UI then uses monochrome sets).
   bool colour() const { return colour_; }
 
-  // columns() * rows() cells, row by row; the character byte in the low byte
-  // and the attribute byte in the high byte. Valid until the next `open`.
-  uint16_t* cells() { return cells_.data(); }
-  const uint16_t* cells() const { return cells_.data(); }
-  uint16_t cell(int x, int y) const { return cells_[static_cast<size_t>(y) * columns_ + x]; }
+  // columns() * rows() cells, row by row. Valid until the next `open`.
+  Cell* cells() { return cells_.data(); }
+  const Cell* cells() const { return cells_.data(); }
+  Cell cell(int x, int y) const { return cells_[static_cast<size_t>(y) * columns_ + x]; }
+
+  // The code of a base character with its combining marks, and back (an
+  // empty text for a code that is none). Codes stay valid while the backend
+  // lives.
+  char32_t cluster(const std::u32string& characters);
+  const std::u32string& clusterText(char32_t code) const;
 
   void setCursor(int x, int y) {
     cursorX_ = x;
@@ -57,7 +86,9 @@ class ScreenBackend {
   void setGeometry(int columns, int rows, bool colour);
 
  private:
-  std::vector<uint16_t> cells_;
+  std::vector<Cell> cells_;
+  std::vector<std::u32string> clusters_;
+  std::unordered_map<std::u32string, char32_t> clusterCodes_;
   int columns_ = 0;
   int rows_ = 0;
   bool colour_ = true;

@@ -217,6 +217,31 @@ const Reverse kReverse[] = {
 
 const char* cp437Glyph(uint8_t byte) { return kGlyphs[byte]; }
 
+void appendUtf8Char(char32_t c, std::string* out) {
+  if (c < 0x80) {
+    out->push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+char32_t cp437ToUnicode(uint8_t byte) {
+  const unsigned char* g = reinterpret_cast<const unsigned char*>(kGlyphs[byte]);
+  if (g[0] < 0x80) return g[0];
+  if (g[0] < 0xE0) return static_cast<char32_t>(((g[0] & 0x1F) << 6) | (g[1] & 0x3F));
+  return static_cast<char32_t>(((g[0] & 0x0F) << 12) | ((g[1] & 0x3F) << 6) | (g[2] & 0x3F));
+}
+
 int cp437FromUnicode(uint32_t codePoint) {
   if (codePoint >= 0x20 && codePoint < 0x7f) return static_cast<int>(codePoint);
   const Reverse* end = std::end(kReverse);

@@ -2,6 +2,7 @@
 #define TAVIK_PLATFORM_TERMINAL_GLYPHS_H_
 
 #include <cstdint>
+#include <string>
 
 namespace tavik {
 
@@ -11,8 +12,14 @@ namespace tavik {
 const char* cp437Glyph(uint8_t byte);
 
 // The code page 437 byte that shows a Unicode character, or -1 when the code
-// page has none. Used for characters typed on a UTF-8 terminal.
+// page has none.
 int cp437FromUnicode(uint32_t codePoint);
+
+// The Unicode character of a code page 437 glyph (blank for 00h).
+char32_t cp437ToUnicode(uint8_t byte);
+
+// Appends c (at most U+10FFFF) as UTF-8.
+void appendUtf8Char(char32_t c, std::string* out);
 
 }  // namespace tavik
 

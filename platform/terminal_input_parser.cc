@@ -393,10 +393,16 @@ size_t TerminalInputParser::decodeUtf8(size_t pos, bool flush,
     if ((d & 0xc0) != 0x80) return k;  // broken: drop what was read
     cp = (cp << 6) | (d & 0x3f);
   }
-  // Only the code page's upper half is typed this way; its symbols for
-  // control bytes would read as control keys.
+  if (cp < 0xA0 || (cp >= 0xD800 && cp < 0xE000)) return length;  // C1 controls, surrogates: dropped
+  // The code page's upper half keeps its keys; its symbols for control
+  // bytes would read as control keys, so they, like every character it
+  // lacks, come as kKeyUnicodeCharacter.
   int byte = cp437FromUnicode(cp);
-  if (byte >= 0x80) pushKey(static_cast<uint16_t>(byte), 0, out);
+  TerminalInput in;
+  in.kind = TerminalInput::kKey;
+  in.key = byte >= 0x80 ? static_cast<uint16_t>(byte) : kKeyUnicodeCharacter;
+  in.text = cp;
+  out->push_back(in);
   return length;
 }
 

@@ -17,12 +17,19 @@ struct TerminalInput {
   uint16_t buttons = 0;  // kMouse: bit 0 left, bit 1 right, bit 2 middle
   int16_t x = 0;         // kMouse: cell column, 0 at the left
   int16_t y = 0;         // kMouse: cell row, 0 at the top
+  // kKey: the character typed when it is not ASCII (0 otherwise). Its key
+  // is the code page 437 byte where the code page has one, else
+  // kKeyUnicodeCharacter.
+  char32_t text = 0;
 };
+
+// The key of a typed character that code page 437 lacks.
+constexpr uint16_t kKeyUnicodeCharacter = 0xFF00;
 
 // Turns the bytes a terminal sends into PC key codes, mouse states and
 // Ctrl-Break. It understands the sequences of xterm, tmux/screen and the
-// Linux console, SGR and X10 mouse reports and UTF-8 text (mapped to code page
-// 437). Bytes of an unfinished sequence are held until more arrive or the
+// Linux console, SGR and X10 mouse reports and UTF-8 text (each character
+// with its code page 437 key and its Unicode value). Bytes of an unfinished sequence are held until more arrive or the
 // caller reports a quiet gap with `timeout`.
 class TerminalInputParser {
  public:

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/terminal_glyphs.h"
+
 namespace tavik {
 
 MemoryTerminal::MemoryTerminal(int columns, int rows, bool colour)
@@ -28,11 +30,23 @@ void MemoryTerminal::typeAhead(uint16_t key, uint16_t shift) {
 }
 
 void MemoryTerminal::type(std::string_view text) {
+  // As a terminal types it: UTF-8 characters come through the parser, any
+  // other byte is its own key.
   Step step{Step::kInput, {}, {}, 0, nullptr};
-  for (char c : text) {
+  TerminalInputParser parser;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 1;
+    std::vector<TerminalInput> decoded;
+    if (length > 1 && at + length <= text.size()) parser.feed(text.data() + at, length, &decoded);
+    if (decoded.size() == 1 && decoded[0].text != 0) {
+      step.inputs.push_back(decoded[0]);
+      at += length - 1;
+      continue;
+    }
     TerminalInput in;
     in.kind = TerminalInput::kKey;
-    in.key = static_cast<uint8_t>(c);
+    in.key = c;
     step.inputs.push_back(in);
   }
   steps_.push_back(std::move(step));
@@ -108,6 +122,37 @@ std::string MemoryTerminal::text(int y, int x, int length) const {
   int end = length < 0 ? columns() : x + length;
   if (end > columns()) end = columns();
   for (int i = x < 0 ? 0 : x; i < end; ++i) s += static_cast<char>(character(i, y));
+  return s;
+}
+
+uint8_t MemoryTerminal::character(int x, int y) const {
+  const Cell c = cell(x, y);
+  if (isWideTail(c)) return ' ';
+  char32_t code = cellCharacter(c);
+  const std::u32string& cluster = clusterText(code);
+  if (!cluster.empty()) code = cluster[0];
+  if (code < 0x20 || code == 0x7F) return static_cast<uint8_t>(code);
+  const int byte = cp437FromUnicode(code);
+  return byte < 0 ? '?' : static_cast<uint8_t>(byte);
+}
+
+std::string MemoryTerminal::utf8Text(int y, int x, int length) const {
+  std::string s;
+  if (y < 0 || y >= rows_) return s;
+  int end = length < 0 ? columns_ : x + length;
+  if (end > columns_) end = columns_;
+  auto put = [&s](char32_t c) { appendUtf8Char(c, &s); };
+  for (int i = x < 0 ? 0 : x; i < end; ++i) {
+    const Cell c = cell(i, y);
+    if (isWideTail(c)) continue;
+    const char32_t code = cellCharacter(c);
+    const std::u32string& cluster = clusterText(code);
+    if (cluster.empty()) {
+      put(code);
+    } else {
+      for (char32_t part : cluster) put(part);
+    }
+  }
   return s;
 }
 

@@ -65,8 +65,13 @@ class MemoryTerminal : public ScreenBackend, public InputBackend {
   std::string text(int y, int x = 0, int length = -1) const;
   // The whole screen, rows joined with "\n", trailing blanks removed.
   std::string screenText() const;
-  uint8_t character(int x, int y) const { return static_cast<uint8_t>(cell(x, y)); }
-  uint8_t attribute(int x, int y) const { return static_cast<uint8_t>(cell(x, y) >> 8); }
+  // The code page 437 byte of a cell ("?" where the code page has none, a
+  // blank for a wide character's second cell).
+  uint8_t character(int x, int y) const;
+  uint8_t attribute(int x, int y) const { return cellAttribute(cell(x, y)); }
+  // Row y as UTF-8, `length` cells from x: each character once, a wide
+  // character's second cell adding nothing, clusters whole.
+  std::string utf8Text(int y, int x = 0, int length = -1) const;
 
   bool isOpen() const { return open_; }
   int opens() const { return opens_; }

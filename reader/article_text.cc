@@ -8,6 +8,7 @@
 #include "common/parse_line.h"
 #include "common/settings.h"
 #include "common/trace_frame.h"
+#include "common/unicode_text.h"
 #include "platform/file.h"
 #include "reader/model_observer.h"
 #include "reader/news_group.h"
@@ -35,6 +36,39 @@ const char* valueOr(const CharPtrParseLine& matcher, const char* otherwise) {
   return matcher.found() ? matcher.value().data() : otherwise;
 }
 
+// Cells of the non-ASCII character at *at, which is moved past it.
+int wideCellsAt(const char*& at) {
+  // The text ends in a NUL, which no sequence goes past.
+  std::size_t length = 1;
+  while (length < 4 && at[length] != '\0') ++length;
+  std::size_t bytes;
+  const int cells = charCells(decodeUtf8(std::string_view(at, length), 0, &bytes));
+  at += bytes;
+  return cells;
+}
+
+// Cells of the character at *at, which is moved past it.
+inline int cellsAt(const char*& at) {
+  if (static_cast<unsigned char>(*at) < 0x80) {
+    ++at;
+    return 1;
+  }
+  return wideCellsAt(at);
+}
+
+// The place of cell column `column` in [start, end): the character that
+// covers it, or end.
+char* atColumn(char* start, char* end, int column) {
+  const char* at = start;
+  int cells = 0;
+  while (at < end) {
+    const char* here = at;
+    cells += cellsAt(at);
+    if (cells > column) return const_cast<char*>(here);
+  }
+  return end;
+}
+
 }  // namespace
 
 ArticleText::ArticleText(ReaderState& state, Thread& thread, int position, const ArticleRef& article,
@@ -42,8 +76,9 @@ ArticleText::ArticleText(ReaderState& state, Thread& thread, int position, const
     : state_(state), thread_(thread), article_(article), position_(position) {
   TAVIK_TRACE("ArticleText::ArticleText", "tavart");
   ArticleTextBlock block = group().readArticle(article_.entry);
-  const int32_t length = block.length;
+  int32_t length = block.length;
   takeText(std::move(block));
+  if (decoded_) length = static_cast<int32_t>(shownText_.size());
   load(length, progress);
 }
 
@@ -55,6 +90,23 @@ void ArticleText::takeText(ArticleTextBlock block) {
   if (!block.alert.empty()) alerts_.push_back(std::move(block.alert));
   lines_.clear();
   text_ = std::move(block.text);
+  decoded_ = false;
+  shownText_.clear();
+  decodedCopy_.clear();
+  attachments_.clear();
+  if (text_ == nullptr) return;
+  DecodedArticle article = decodeArticle(std::string_view(text_.get(), static_cast<std::size_t>(block.length)),
+                                         state_.settings().unlabelledCharset.value());
+  if (!article.changed) return;
+  decoded_ = true;
+  decodedCopy_ = article.text;
+  shownText_ = std::move(article.text);
+  attachments_ = std::move(article.attachments);
+}
+
+char* ArticleText::textStart() const {
+  if (text_ == nullptr) return nullptr;
+  return decoded_ ? const_cast<char*>(shownText_.c_str()) : text_.get();
 }
 
 bool ArticleText::reloadFrom(const std::string& path, Progress& progress) {
@@ -62,8 +114,9 @@ bool ArticleText::reloadFrom(const std::string& path, Progress& progress) {
   std::unique_ptr<File> file = File::open(path, "rb");
   if (file == nullptr) return false;
   ArticleTextBlock block = group().readArticle(*file);
-  const int32_t length = block.length;
+  int32_t length = block.length;
   takeText(std::move(block));
+  if (decoded_) length = static_cast<int32_t>(shownText_.size());
   load(length, progress);
   return true;
 }
@@ -83,12 +136,18 @@ uint16_t ArticleText::measure(const char* line) const {
   const int tab = tabWidth();
   int column = 0;
   int last = 0;
-  for (const char* at = line; *at != '\0' && column < kMaxColumns; ++at) {
-    if (*at == '\t') {
+  for (const char* at = line; *at != '\0' && column < kMaxColumns;) {
+    const unsigned char c = static_cast<unsigned char>(*at);
+    if (c == '\t') {
       column = (column / tab + 1) * tab;
-    } else {
+      ++at;
+    } else if (c < 0x80) {
       ++column;
-      if (*at != ' ') last = column;
+      ++at;
+      if (c != ' ') last = column;
+    } else {
+      column += wideCellsAt(at);
+      last = column;
     }
   }
   return static_cast<uint16_t>(last < kMaxColumns ? last : kMaxColumns);
@@ -115,7 +174,7 @@ void ArticleText::load(int32_t length, Progress& progress) {
   widest_ = 0;
   unselect();
 
-  char* const text = text_.get();
+  char* const text = textStart();
   if (text == nullptr) length = 0;
   const bool showProgress = length > kProgressAbove;
   if (showProgress) progress.start("Loading article", length);
@@ -128,17 +187,21 @@ void ArticleText::load(int32_t length, Progress& progress) {
     char* const start = at;
     char* end = start + std::strcspn(start, "\r\n");
     bool wrapped = false;
-    if (!inHeader && wrap > 0 && end - start > wrap) {
+    // Columns are cells: a line is never cut inside a character, and a
+    // line of fewer bytes than wrap has fewer cells too.
+    char* column = !inHeader && wrap > 0 && end - start > wrap ? atColumn(start, end, wrap) : end;
+    if (column < end) {
       // Break at the last blank or punctuation up to column wrap; a line
-      // with none there breaks at the first one after it.
+      // with none there breaks at the first one after it. Both are ASCII,
+      // so a cut never falls inside a character.
       char* cut = nullptr;
-      for (char* p = start + wrap; p > start; --p) {
+      for (char* p = column; p > start; --p) {
         if (isBreak(*p)) {
           cut = p;
           break;
         }
       }
-      for (char* p = start + wrap + 1; cut == nullptr && p < end; ++p) {
+      for (char* p = column + 1; cut == nullptr && p < end; ++p) {
         if (isBreak(*p)) cut = p;
       }
       if (cut != nullptr) {
@@ -190,7 +253,32 @@ void ArticleText::load(int32_t length, Progress& progress) {
 
   title_.assign(1, statusLetter());
   title_ += ':';
-  title_.append(std::string_view(subject_).substr(0, kTitleSubject));
+  title_.append(cutToCells(subject_, kTitleSubject));
+
+  attachmentLines_.assign(attachments_.size(), -1);
+  std::size_t next = 0;
+  for (int i = 0; i < lineCount() && next < attachments_.size(); ++i) {
+    if (lines_[static_cast<std::size_t>(i)].text == text + attachments_[next].lineOffset) {
+      attachmentLines_[next++] = i;
+    }
+  }
+}
+
+int ArticleText::attachmentOnLine(int line) const {
+  for (std::size_t i = 0; i < attachmentLines_.size(); ++i) {
+    if (attachmentLines_[i] == line && line >= 0) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool ArticleText::saveAttachment(int index, const std::string& path) const {
+  TAVIK_TRACE("ArticleText::saveAttachment", "tavart");
+  if (index < 0 || static_cast<std::size_t>(index) >= attachments_.size()) return false;
+  std::unique_ptr<File> out = File::open(path, "wb");
+  if (out == nullptr) return false;
+  const std::string& data = attachments_[static_cast<std::size_t>(index)].data;
+  out->write(data.data(), data.size());
+  return !out->error() && out->close();
 }
 
 char ArticleText::statusLetter() const { return kStatusLetters[group().flags(article_.number) & 7]; }
@@ -217,18 +305,26 @@ std::string ArticleText::displayText(int index, int columns) const {
   if (last > kMaxColumns) last = kMaxColumns;
   const int tab = tabWidth();
   int column = 0;
-  auto put = [&](char c) {
-    if (column >= hScroll_) shown += c;
-    ++column;
-  };
-  for (const char* at = lines_[static_cast<std::size_t>(index)].text; *at != '\0' && column < last; ++at) {
+  for (const char* at = lines_[static_cast<std::size_t>(index)].text; *at != '\0' && column < last;) {
     if (*at == '\t') {
       int stop = (column / tab + 1) * tab;
       if (stop > last) stop = last;
-      while (column < stop) put(' ');
-    } else {
-      put(*at);
+      for (; column < stop; ++column) {
+        if (column >= hScroll_) shown += ' ';
+      }
+      ++at;
+      continue;
     }
+    const char* const from = at;
+    const int cells = cellsAt(at);
+    // A wide character cut by either edge is shown as blanks; a combining
+    // mark goes with the character before it.
+    if (column >= hScroll_ && column + cells <= last) {
+      if (cells > 0 || !shown.empty()) shown.append(from, static_cast<std::size_t>(at - from));
+    } else {
+      for (int c = std::max(column, hScroll_); c < std::min(column + cells, last); ++c) shown += ' ';
+    }
+    column += cells;
   }
   return shown;
 }
@@ -273,9 +369,30 @@ bool ArticleText::quote(File& out, QuoteKind kind, std::string_view leadIn, bool
       skip = 0;
       break;
   }
-  bool written = group().quote(out, article_.entry, skip, leadIn);
+  // What a person reads is quoted: the decoded text when there is one.
+  bool written = decoded_ ? quoteDecoded(out, skip, leadIn) : group().quote(out, article_.entry, skip, leadIn);
   if (kind == kSaveToFile) out.write("\n");
   return written && !out.error();
+}
+
+bool ArticleText::quoteDecoded(File& out, int skip, std::string_view leadIn) const {
+  std::string_view text(decodedCopy_);
+  bool leading = true;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (skip > 0) {
+      --skip;
+      continue;
+    }
+    if (leading && startsWithNoCase(line, "!# rnews")) continue;
+    leading = false;
+    out.write(leadIn);
+    out.write(line);
+    out.write("\n");
+  }
+  return !out.error();
 }
 
 std::string ArticleText::replyAddress() const {
@@ -295,7 +412,8 @@ std::string ArticleText::replyAddress() const {
 void ArticleText::rot13() {
   TAVIK_TRACE("ArticleText::rot13", "tavart");
   if (bodyStart_ == nullptr) return;
-  for (char* at = text_.get() + (bodyStart_ - text_.get()); at < textEnd_; ++at) {
+  char* const text = textStart();
+  for (char* at = text + (bodyStart_ - text); at < textEnd_; ++at) {
     const char c = *at;
     const bool lower = c >= 'a' && c <= 'z';
     const bool upper = c >= 'A' && c <= 'Z';
@@ -355,12 +473,13 @@ std::string ArticleText::groupLineText() const {
 }
 
 std::string ArticleText::fromLineText() const {
-  int fromLength = static_cast<int>(std::strlen(replyTo_));
-  if (fromLength > 60) fromLength = 60;
-  int organisationLength = 66 - fromLength;
-  char line[160];
-  std::snprintf(line, sizeof line, "From: %.*s at %.*s", fromLength, replyTo_, organisationLength,
-                organisation_);
+  // Lengths are cells: a name is never cut inside a character.
+  const std::string_view from = cutToCells(replyTo_, 60);
+  const std::string_view organisation = cutToCells(organisation_, 66 - textCells(from));
+  std::string line = "From: ";
+  line.append(from);
+  line += " at ";
+  line.append(organisation);
   return line;
 }
 

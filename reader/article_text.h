@@ -8,6 +8,7 @@
 
 #include "reader/list_model.h"
 #include "reader/memory_reserve.h"
+#include "reader/mime_message.h"
 #include "reader/news_group.h"
 #include "reader/thread.h"
 
@@ -31,7 +32,11 @@ struct ArticleLine {
 // ROT13 and the read marks. The article window renders the lines from it.
 //
 // The text is split in place: lines and header fields point into the one
-// text block, which lives as long as the view (until reloadFrom). The view
+// text block, which lives as long as the view (until reloadFrom). A MIME
+// article, or one whose text is not UTF-8, is shown decoded: the block then
+// holds the decoded text (Part 8.1's layout runs over it), and parts that
+// are not text are listed on lines of their own. Widths count terminal
+// cells; the stored article is never changed. The view
 // belongs to one thread of the open thread list and must be destroyed before
 // that list is.
 class ArticleText : public ListModel {
@@ -118,6 +123,18 @@ class ArticleText : public ListModel {
   std::string replyAddress() const;
   // ROT13 of the body's letters, in place; twice restores it.
   void rot13();
+  // Parts of a MIME article that are not shown as text, in order; each is
+  // listed on a line of the body.
+  const std::vector<MimeAttachment>& attachments() const { return attachments_; }
+  // The index in attachments() of the part listed on line, or -1.
+  int attachmentOnLine(int line) const;
+  // Writes the decoded bytes of attachment index to a new file at path
+  // (replacing one that is there: the caller asks first). False when the
+  // file cannot be written.
+  bool saveAttachment(int index, const std::string& path) const;
+  // Whether the text shown differs from the stored one (decoded).
+  bool decoded() const { return decoded_; }
+
   // Selects the first line after the selected one whose text matches; false
   // (selection kept) when none does.
   bool findNextLine(const std::function<bool(std::string_view)>& matches);
@@ -145,6 +162,9 @@ class ArticleText : public ListModel {
  private:
   void load(int32_t length, Progress& progress);
   void takeText(ArticleTextBlock block);
+  // The text the lines are made from: the block, or the decoded text.
+  char* textStart() const;
+  bool quoteDecoded(File& out, int skip, std::string_view leadIn) const;
   int tabWidth() const;
   uint16_t measure(const char* line) const;
   void statusChanged(uint8_t changed, bool set, bool updateTitle);
@@ -172,6 +192,13 @@ class ArticleText : public ListModel {
   int widest_ = 0;
   std::vector<ArticleLine> lines_;
   std::vector<std::string> alerts_;
+  // A decoded article: the text split for display, a copy kept whole for
+  // quoting, the parts listed and the lines listing them.
+  bool decoded_ = false;
+  std::string shownText_;
+  std::string decodedCopy_;
+  std::vector<MimeAttachment> attachments_;
+  std::vector<int> attachmentLines_;
 };
 
 }  // namespace tavik

@@ -22,13 +22,18 @@ namespace {
 constexpr int kFieldColumns = 46;
 constexpr int kF3 = 0x3D00;
 
+constexpr int kBytesPerCharacter = 4;
+
 // The To/Groups field: a recipient needs at least one letter, and a group
 // list holds no address.
 class ToEdit : public EditField {
  public:
   ToEdit(std::string* variable, bool news, std::string name)
-      : EditField(variable, static_cast<int>(headerFieldRow(kToGroups).maxLength), std::move(name)),
-        news_(news) {}
+      : EditField(variable, static_cast<int>(headerFieldRow(kToGroups).maxLength) * kBytesPerCharacter,
+                  std::move(name)),
+        news_(news) {
+    characterLimit = static_cast<int>(headerFieldRow(kToGroups).maxLength);
+  }
   int confirm(const std::string& text) override {
     bool letter = std::any_of(text.begin(), text.end(), [](char c) {
       return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -61,7 +66,10 @@ class DefaultValuesCommand : public Command {
 
 EditField* contentsEdit(int index) {
   const HeaderFieldRow& row = headerFieldRow(index);
-  EditField* field = new EditField(&headerField(index), static_cast<int>(row.maxLength), row.label);
+  EditField* field =
+      new EditField(&headerField(index), static_cast<int>(row.maxLength) * kBytesPerCharacter, row.label);
+  // The limits count characters; a UTF-8 character takes up to four bytes.
+  field->characterLimit = static_cast<int>(row.maxLength);
   field->setWidth(std::min<int>(static_cast<int>(row.maxLength) + 1, kFieldColumns));
   return field;
 }

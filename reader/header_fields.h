@@ -45,6 +45,8 @@ const HeaderFieldRow& headerFieldRow(int index);
 std::string& headerField(int index);
 // Copies at most the field's capacity.
 void setHeaderField(int index, std::string_view text);
+// The first characters of UTF-8 text (all of it when it has fewer).
+std::string cutToCharacters(std::string_view text, std::size_t characters);
 // Empties every field (a test starts afresh).
 void clearHeaderFields();
 

@@ -1,5 +1,7 @@
 #include "reader/list_model.h"
 
+#include "common/unicode_text.h"
+
 #include <cstdio>
 
 namespace tavik {
@@ -25,7 +27,8 @@ std::string formatListLine(int first, int second, std::string_view text) {
   line += ' ';
   line += field(second);
   line += ' ';
-  line += text.substr(0, 70);
+  // 70 cells: a UTF-8 name or subject is never cut inside a character.
+  line += cutToCells(text, 70);
   return line;
 }
 

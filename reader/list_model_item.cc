@@ -1,5 +1,6 @@
 #include "reader/list_model_item.h"
 
+#include "common/unicode_text.h"
 #include "reader/list_model.h"
 #include "ui/window.h"
 
@@ -14,8 +15,8 @@ class ModelList::RowItem : public Protected, public ListItem {
                 int colourIndex) override {
     if (model_.itemDisabled(index_)) colourIndex |= 1;
     std::string text = model_.itemText(index_);
-    int room = row.width();
-    if (static_cast<int>(text.size()) > room) text.resize(static_cast<std::size_t>(room));
+    // Cut in cells, never inside a character.
+    text.resize(cutToCells(text, row.width()).size());
     writeClipped(window, text, colourIndex, row.left, row.top, clip);
   }
   int itemWidth() override { return model_.itemWidth(index_); }

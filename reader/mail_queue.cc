@@ -14,6 +14,8 @@
 #include "platform/file_system.h"
 #include "platform/file_time.h"
 #include "reader/header_fields.h"
+#include "reader/mime_message.h"
+#include "reader/mime_writing.h"
 #include "reader/message_writer.h"
 #include "reader/reader_app.h"
 
@@ -202,13 +204,30 @@ int readQueued(const Settings& settings, const std::string& baseName, bool write
   enum { kNewsgroups, kSubject, kFrom, kReplyTo, kReferences, kTo, kKeywords, kSummary,
          kDistribution, kFollowupTo, kCc, kBcc };
   std::string line;
+  bool quotedPrintable = false;
+  const std::string& charset = settings.unlabelledCharset.value();
   while (text->readLine(line, kMaxHeaderLine)) {
     if (!line.empty() && line.back() == '\n') line.pop_back();
     if (line.empty()) break;
+    if (startsWithIgnoringCase(line, "Content-Transfer-Encoding:") &&
+        line.find("uoted-printable") != std::string::npos) {
+      quotedPrintable = true;
+    }
     for (Matcher& matcher : matchers) {
       if (!startsWithIgnoringCase(line, matcher.keyword)) continue;
       std::size_t start = line.find_first_not_of(" \t", std::strlen(matcher.keyword));
-      matcher.value = start == std::string::npos ? "" : line.substr(start, matcher.keep);
+      // Encoded words are decoded before the field's limit applies; the
+      // limit then counts characters (setHeaderField).
+      std::string value = start == std::string::npos ? "" : line.substr(start);
+      // A full name in a comment is decoded on its own: encoded words
+      // there stand beside parentheses.
+      const std::size_t open = value.find('(');
+      const std::size_t close = value.rfind(')');
+      if (open != std::string::npos && close != std::string::npos && close > open) {
+        value = value.substr(0, open + 1) + decodeHeaderText(value.substr(open + 1, close - open - 1), charset) +
+                value.substr(close);
+      }
+      matcher.value = cutToCharacters(decodeHeaderText(value, charset), matcher.keep);
       matcher.found = true;
       break;
     }
@@ -216,12 +235,16 @@ int readQueued(const Settings& settings, const std::string& baseName, bool write
   if (writeBody) {
     CheckedFile post;
     if (!post.open(kPostFile, "w", "Posting file")) return -1;
+    std::string body;
     char buffer[8192];
     for (;;) {
       std::size_t got = text->read(buffer, sizeof buffer);
       if (got == 0) break;
-      post->write(buffer, got);
+      body.append(buffer, got);
     }
+    // The user edits the text as written, not its transfer encoding.
+    if (quotedPrintable) body = decodeQuotedPrintable(body);
+    post->write(body);
     if (!post->close()) {
       alert(std::string("Error writing Posting file\n") + kPostFile);
       return -1;
@@ -237,6 +260,7 @@ int readQueued(const Settings& settings, const std::string& baseName, bool write
     if (open != std::string::npos) {
       std::size_t close = from.find(')', open + 1);
       fullName = from.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+      fullName = decodeHeaderText(fullName, charset);
     }
   }
   setHeaderField(kFullNameField, fullName);

@@ -7,7 +7,9 @@
 #include "common/settings.h"
 #include "common/trace_frame.h"
 #include "platform/file.h"
+#include "reader/charset_conversion.h"
 #include "reader/header_fields.h"
+#include "reader/mime_writing.h"
 
 namespace tavik {
 
@@ -19,9 +21,17 @@ constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"
 constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
+// Header values go out in RFC 2047 form when they hold more than ASCII.
 void headerLine(File& out, int index) {
   const std::string& value = headerField(index);
-  if (!value.empty()) out.printf("%s %s\n", headerFieldRow(index).label, value.c_str());
+  if (!value.empty()) out.printf("%s %s\n", headerFieldRow(index).label, encodeHeaderText(value).c_str());
+}
+
+bool anyFieldBeyondAscii(const std::string& fullName, const Settings& settings) {
+  for (int index = 0; index < kHeaderFieldCount; ++index) {
+    if (index != kBccField && hasNonAscii(headerField(index))) return true;
+  }
+  return hasNonAscii(fullName) || hasNonAscii(settings.organisation.value());
 }
 
 }  // namespace
@@ -66,14 +76,29 @@ bool writeMessage(File& body, File& out, int64_t postingTime, const std::string&
   const std::string& from = headerField(kFromField).empty() ? user : headerField(kFromField);
   const std::string& fullName =
       headerField(kFullNameField).empty() ? settings.name.value() : headerField(kFullNameField);
+  // The body is read first: whether it is all ASCII decides the MIME lines.
+  if (!body.seek(0)) return false;
+  std::string text;
+  char buffer[8192];
+  for (;;) {
+    std::size_t got = body.read(buffer, sizeof buffer);
+    if (got == 0) break;
+    text.append(buffer, got);
+  }
+  if (body.error()) return false;
+  const bool mime = hasNonAscii(text) || anyFieldBeyondAscii(fullName, settings);
+  MimeBody encoded;
+  if (mime) encoded = mimeBody(unlabelledToUtf8(text, settings.unlabelledCharset.value()));
+
   out.printf("Path: %s.%s!%s\n", node.c_str(), domain.c_str(), user.c_str());
-  out.printf("From: %s@%s.%s (%s)\n", from.c_str(), node.c_str(), domain.c_str(), fullName.c_str());
+  out.printf("From: %s@%s.%s (%s)\n", from.c_str(), node.c_str(), domain.c_str(),
+             mime ? encodeComment(fullName).c_str() : fullName.c_str());
   headerLine(out, kSubjectField);
   for (int index : {kReplyToField, kReferencesField, kKeywordsField, kSummaryField}) {
     headerLine(out, index);
   }
   if (isMailMode(mode)) {
-    out.printf("To: %s\n", headerField(kToGroups).c_str());
+    out.printf("To: %s\n", encodeHeaderText(headerField(kToGroups)).c_str());
   } else {
     out.printf("Newsgroups: %s\n", headerField(kToGroups).c_str());
     headerLine(out, kDistributionField);
@@ -83,17 +108,11 @@ bool writeMessage(File& body, File& out, int64_t postingTime, const std::string&
   out.printf("Message-ID: %s\n", messageId.c_str());
   out.printf("X-Mailer: tavik %s\n", kMailerRevision);
   out.printf("Date: %s\n", postingDate(postingTime).c_str());
-  out.printf("Organization: %s\n", settings.organisation.value().c_str());
-  out.printf("Lines: %d\n\n", lineCount);
-
-  if (!body.seek(0)) return false;
-  char buffer[8192];
-  for (;;) {
-    std::size_t got = body.read(buffer, sizeof buffer);
-    if (got == 0) break;
-    if (!out.write(buffer, got)) return false;
-  }
-  return !body.error() && !out.error();
+  out.printf("Organization: %s\n", encodeHeaderText(settings.organisation.value()).c_str());
+  // The MIME lines follow the fixed ones, before the empty line.
+  out.printf("Lines: %d\n%s\n", lineCount, encoded.headerLines.c_str());
+  const std::string& sent = mime ? encoded.body : text;
+  return out.write(sent.data(), sent.size()) && !out.error();
 }
 
 }  // namespace tavik

@@ -1,10 +1,12 @@
 // Saving articles and threads to a file or into a mail folder.
 
 #include "common/checked_file.h"
+#include "common/settings.h"
 #include "common/trace_frame.h"
 #include "platform/file.h"
 #include "reader/article_text.h"
 #include "reader/article_window.h"
+#include "reader/mime_message.h"
 #include "reader/command_levels.h"
 #include "reader/news_group.h"
 #include "reader/reader_app.h"
@@ -23,11 +25,44 @@ bool fromDeletableGroup() {
 
 bool openForAppending(CheckedFile* file) { return file->open(savedFileName(), "a", "file"); }
 
+// An article as a person reads it (decoded when it is MIME or not UTF-8)
+// and an empty line.
+void appendDecoded(NewsGroup& group, const ArticleRef& article, File& out, const std::string& charset) {
+  if ((article.entry.length & IndexEntry::kMaxLength) != 0) {
+    ArticleTextBlock block = group.readArticle(article.entry);
+    if (block.text != nullptr) {
+      const DecodedArticle decoded =
+          decodeArticle(std::string_view(block.text.get(), static_cast<std::size_t>(block.length)), charset);
+      if (decoded.changed) {
+        out.write(decoded.text);
+        out.write("\n");
+        return;
+      }
+    }
+  }
+  group.quote(out, article.entry, 0, "");
+  out.write("\n");
+}
+
+// A part's decoded bytes into a new file, after asking before one is
+// replaced.
+int savePartToFile(ArticleText& article, int part) {
+  const std::string name = savedFileName();
+  if (File::open(name, "rb") != nullptr && !confirm("Replace the file\n" + name)) return 1;
+  CheckedFile out;
+  if (!out.open(name, "wb", "file")) return 0;
+  const std::string& data = article.attachments()[static_cast<std::size_t>(part)].data;
+  out->write(data.data(), data.size());
+  return 1;
+}
+
 }  // namespace
 
 int saveArticle(const std::string&) {
   TAVIK_TRACE("saveArticle", "tavik");
-  if (shownArticle() != nullptr) saveItem(false);
+  ArticleWindow* window = shownArticle();
+  // On the line of a MIME part it is the part that is saved.
+  if (window != nullptr) saveItem(false, window->article().attachmentOnLine(window->view().selected) >= 0);
   return 1;
 }
 
@@ -53,6 +88,9 @@ int saveArticleToFile(const std::string&) {
   TAVIK_TRACE("saveArticleToFile", "tavik");
   ArticleWindow* window = shownArticle();
   if (window == nullptr) return 1;
+  // On the line that lists a MIME part the part itself is saved.
+  const int part = window->article().attachmentOnLine(window->view().selected);
+  if (part >= 0) return savePartToFile(window->article(), part);
   CheckedFile out;
   if (!openForAppending(&out)) return 0;
   window->article().quote(*out, ArticleText::kSaveToFile, "", true);
@@ -68,10 +106,8 @@ int saveThreadToFile(const std::string&) {
   CheckedFile out;
   if (!openForAppending(&out)) return 0;
   NewsGroup& group = *reader->state().currentGroup();
-  for (const ArticleRef& article : thread->articles()) {
-    group.quote(*out, article.entry, 0, "");
-    out->write("\n");
-  }
+  const std::string charset = reader->state().settings().unlabelledCharset.value();
+  for (const ArticleRef& article : thread->articles()) appendDecoded(group, article, *out, charset);
   return 1;
 }
 

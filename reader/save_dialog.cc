@@ -47,11 +47,11 @@ void showNameDialog(const char* title, EditField* field, FunctionCommand::Functi
 const char* savedFileName() { return g_fileName; }
 const char* savedFolderName() { return g_folderName; }
 
-void saveItem(bool thread) {
+void saveItem(bool thread, bool part) {
   TAVIK_TRACE("saveItem", "tavik");
   auto* field = new FileNameField(g_fileName, "File name", true, kListFiles, kFileNameLength);
   field->setWidth(kFileFieldColumns);
-  showNameDialog(thread ? "Append thread to file" : "Append article to file", field,
+  showNameDialog(thread ? "Append thread to file" : part ? "Save part to file" : "Append article to file", field,
                  thread ? saveThreadToFile : saveArticleToFile);
 }
 

@@ -10,10 +10,11 @@ namespace tavik {
 // non-zero (so after a failed open it stays for another try); "Esc=Cancel"
 // closes it. The names typed last are kept and offered again.
 
-// "Append article to file" / "Append thread to file": a file-name field
+// "Append article to file" / "Append thread to file" ("Save part to file"
+// on the line of a MIME part): a file-name field
 // "File name" of 64 characters; the action is saveArticleToFile or
 // saveThreadToFile.
-void saveItem(bool thread);
+void saveItem(bool thread, bool part = false);
 // "Save article to folder" / "Save thread to folder": a field "Folder name"
 // of 8 characters, letters folded to lower case; the action is
 // saveArticleToFolder or saveThreadToFolder.

@@ -9,20 +9,23 @@
 namespace tavik {
 namespace {
 
-// A blank to "@" and "[" to "~": no capitals, so the field folds typed
-// letters to lower case and the pattern needs no folding of its own.
-constexpr char kPatternChars[] = " -@[-~";
+// Every printable character, UTF-8 included, typed letters folded to lower
+// case (the field is a lower-case field).
+constexpr char kPatternChars[] = "";
 
 constexpr int kFieldColumns = 40;
 
-char g_searchText[SearchPattern::kMaxPattern + 1] = "";
+// 60 characters of up to four bytes each.
+constexpr int kPatternBytes = SearchPattern::kMaxPattern * 4;
+char g_searchText[kPatternBytes + 1] = "";
 
 }  // namespace
 
 int searchDialog() {
   TAVIK_TRACE("searchDialog(", "tavik");
   if (application == nullptr) return 0;
-  EditField* field = new EditField(g_searchText, SearchPattern::kMaxPattern, "Search for", kPatternChars);
+  EditField* field = new LowerCaseField(g_searchText, kPatternBytes, "Search for", kPatternChars);
+  field->characterLimit = SearchPattern::kMaxPattern;
   // The whole 60 columns would not fit beside the prompt and the buttons
   // on an 80-column screen; the field scrolls.
   field->setWidth(kFieldColumns);

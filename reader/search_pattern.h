@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavik {
 
@@ -13,50 +15,69 @@ enum SearchScope : int16_t {
   kArticleScope = 2,
 };
 
-// The search string and its skip table. Matching is case-insensitive: a text
-// character is compared as the ASCII lower case of its low 7 bits, so 0C1H
-// matches "a". The pattern is lower case (the dialog's field folds typed
-// letters), and compilePat folds what it is given the same way, so a pattern
-// never holds a character no text could match.
+// The search string and its skip tables. Matching is case-insensitive for
+// every letter with a case, ASCII or not ("CAFÉ" finds "café"), and only a
+// character equal to the pattern's after folding matches: "Á" is no "a",
+// and a byte with bit 7 set never matches an ASCII character.
+//
+// The pattern is kept as UTF-8, folded (compilePat folds what it is
+// given). Text shown on the screen is UTF-8 and is matched by the UTF-8
+// form; stored articles may be in any charset, so `search` over stored
+// bytes also tries the pattern's Latin-1 form where it has one.
 class SearchPattern {
  public:
+  // Characters, not bytes.
   static constexpr std::size_t kMaxPattern = 60;
 
-  // Keeps at most kMaxPattern characters of pattern, folded, and builds the
-  // skip table for them. An empty pattern matches nothing.
+  // Keeps at most kMaxPattern characters of pattern (UTF-8; bytes that are
+  // not are read as Latin-1), folded, and builds the skip tables. An empty
+  // pattern matches nothing.
   void compilePat(std::string_view pattern);
 
-  // The leftmost match in text[0, length), or nullptr. Text may hold any
-  // bytes, NULs included.
+  // Stored bytes: the leftmost match of the UTF-8 or the Latin-1 form in
+  // text[0, length), or nullptr. Text may hold any bytes, NULs included.
   const char* search(const char* text, std::size_t length) const;
-  bool matches(std::string_view text) const { return search(text.data(), text.size()) != nullptr; }
+  // Shown (UTF-8) text: the leftmost match of the UTF-8 form.
+  const char* searchShown(const char* text, std::size_t length) const;
+  bool matches(std::string_view text) const { return searchShown(text.data(), text.size()) != nullptr; }
 
-  // The pattern as compiled (what the dialog offers again).
-  std::string_view pattern() const { return std::string_view(pattern_, length_); }
-  int16_t length() const { return length_; }
-  bool empty() const { return length_ == 0; }
+  // The pattern as compiled (what the dialog offers again), UTF-8.
+  std::string_view pattern() const { return utf8_.bytes; }
+  // Bytes of the longest form: consecutive chunks of a text overlap by
+  // length() - 1 so that no match is lost at a border.
+  int16_t length() const { return static_cast<int16_t>(utf8_.bytes.size()); }
+  bool empty() const { return utf8_.bytes.empty(); }
 
   // The scope of the last search; the search actions set it.
   SearchScope scope() const { return scope_; }
   void setScope(SearchScope scope) { scope_ = scope; }
 
  private:
-  char pattern_[kMaxPattern + 1] = {};
-  int16_t length_ = 0;
-  // Indexed by a character's low 7 bits: how far the text may move on when
-  // that character lies under the pattern's last character; 0 where a match
-  // may end.
-  uint8_t skip_[128] = {};
+  // One byte form of the pattern and its Horspool-type skip table.
+  struct Form {
+    std::string bytes;  // folded
+    // Per byte: the length of the character that starts there (1 for a
+    // byte compared through the fold table, 0 inside a longer character).
+    std::vector<uint8_t> units;
+    std::vector<char32_t> characters;  // the folded character where units > 1
+    bool simple = true;                // every unit is one byte
+    const uint8_t* fold = nullptr;     // byte folding of simple units
+    // Indexed by a text byte: how far the text may move on when it lies
+    // under the pattern's last byte; 0 where a match may end.
+    uint8_t skip[256] = {};
+
+    void build(std::string_view folded, bool latin1);
+    const char* search(const char* text, std::size_t n) const;
+    bool matchesAt(const unsigned char* t, std::size_t start, std::size_t n) const;
+  };
+
+  Form utf8_;
+  Form latin1_;
+  bool hasLatin1_ = false;  // the Latin-1 form differs from the UTF-8 one
   SearchScope scope_ = kGroupScope;
 };
 
 // The reader's one pattern, kept between searches.
 SearchPattern& searchPattern();
-
-// A text character as the search compares it.
-inline char foldSearchChar(char c) {
-  unsigned char low = static_cast<unsigned char>(c) & 0x7F;
-  return static_cast<char>(low >= 'A' && low <= 'Z' ? low + ('a' - 'A') : low);
-}
 
 }  // namespace tavik

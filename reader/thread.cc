@@ -1,6 +1,7 @@
 #include "reader/thread.h"
 
 #include "common/trace_frame.h"
+#include "common/unicode_text.h"
 #include "reader/kill_list.h"
 #include "reader/list_model.h"
 #include "reader/news_group.h"
@@ -12,7 +13,7 @@ namespace tavik {
 Thread::Thread(ThreadList& list, std::string_view subject, const HashString& fingerprint, bool killed)
     : list_(list),
       killed_(killed ? 1 : 0),
-      subject_(subject.substr(0, kMaxSubject)),
+      subject_(cutToCells(subject, kMaxSubject)),
       fingerprint_(fingerprint) {}
 
 bool Thread::add(int32_t number, const IndexEntry& entry) {
@@ -64,6 +65,8 @@ int Thread::firstUnread(bool fromStart) const {
   }
   return -1;
 }
+
+int Thread::lineWidth() const { return textCells(subject_) + 10; }
 
 std::string Thread::listLine() const { return formatListLine(unread_, count(), subject_); }
 

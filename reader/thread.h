@@ -25,9 +25,9 @@ struct ArticleRef {
 // work on the list's group.
 class Thread : public Protected {
  public:
-  static constexpr std::size_t kMaxSubject = 60;
+  static constexpr int kMaxSubject = 60;
 
-  // subject is cut to kMaxSubject characters; killed says whether the
+  // subject (UTF-8) is cut to kMaxSubject cells; killed says whether the
   // fingerprint is in the kill list.
   Thread(ThreadList& list, std::string_view subject, const HashString& fingerprint, bool killed);
 
@@ -71,7 +71,7 @@ class Thread : public Protected {
 
   // The thread's line in the thread list and the width it asks for.
   std::string listLine() const;
-  int lineWidth() const { return static_cast<int>(subject_.size()) + 10; }
+  int lineWidth() const;
 
  private:
   ThreadList& list_;

@@ -6,24 +6,37 @@
 
 #include "common/fatal.h"
 #include "common/parse_line.h"
+#include "common/settings.h"
 #include "common/trace_frame.h"
 #include "platform/file.h"
 #include "reader/kill_list.h"
+#include "reader/mime_message.h"
 #include "reader/model_observer.h"
 #include "reader/news_group.h"
 #include "reader/progress.h"
 #include "reader/reader_state.h"
+#include "reader/reply_threads.h"
 
 namespace tavik {
 namespace {
 
 constexpr std::size_t kSubjectLine = 80;
+constexpr std::size_t kLongSubjectLine = 998;
+constexpr int kMaxFolds = 8;
 // Index records are read this many at a time.
 constexpr std::size_t kRecordsPerRead = 1024;
 
 std::string_view skipBlanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   return text;
+}
+
+bool needsDecoding(std::string_view subject) {
+  if (subject.find("=?") != std::string_view::npos) return true;
+  for (char c : subject) {
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -41,6 +54,10 @@ ThreadList::ThreadList(ReaderState& state, NewsGroup& group, Progress& progress)
   state.setCurrentGroup(&group);
   byFingerprint_.reserve(static_cast<std::size_t>(group.count()));
 
+  // Threads by References are made once every record is in.
+  const bool byReferences = threadsByReferences(state.settings());
+  std::vector<IndexedArticle> indexed;
+  if (byReferences) indexed.reserve(static_cast<std::size_t>(group.count()));
   std::vector<uint8_t> records(kRecordsPerRead * IndexEntry::kBytes);
   int64_t number = first;
   while (number <= group.high()) {
@@ -50,15 +67,38 @@ ThreadList::ThreadList(ReaderState& state, NewsGroup& group, Progress& progress)
     if (got != want * IndexEntry::kBytes) fatal("Index file " + indexPath + " is corrupt");
     for (std::size_t i = 0; i < want; ++i) {
       const uint8_t* record = records.data() + i * IndexEntry::kBytes;
-      IndexEntry entry = IndexEntry::decodeHead(record);
+      const IndexEntry entry = IndexEntry::decodeHead(record);
       // A mail index keeps the records of messages left for the purge.
       if (group.skipsRecord(entry)) continue;
       progress.advance(static_cast<int32_t>(number - first));
-      addArticle(static_cast<int32_t>(number), entry, HashString::decode(record + IndexEntry::kHeadBytes));
+      const HashString fingerprint = HashString::decode(record + IndexEntry::kHeadBytes);
+      if (byReferences) {
+        indexed.push_back(IndexedArticle{static_cast<int32_t>(number), entry, fingerprint});
+      } else {
+        addArticle(static_cast<int32_t>(number), entry, fingerprint);
+      }
       ++number;
     }
   }
+  if (byReferences) addReplyThreads(indexed);
   progress.finish();
+}
+
+bool threadsByReferences(const Settings& settings) {
+  return startsWithNoCase(settings.threadBy.value(), "References");
+}
+
+void ThreadList::addReplyThreads(const std::vector<IndexedArticle>& articles) {
+  for (const ReplyThread& reply : threadByReferences(group_, articles)) {
+    const IndexedArticle& first = articles[reply.first];
+    // The fingerprint of the root's subject names the thread, as for
+    // subject threads: it is what Kill stores.
+    Thread* thread = find(first.fingerprint);
+    if (thread == nullptr) thread = makeThread(first.entry, first.fingerprint);
+    for (std::size_t i : reply.articles) {
+      if (!thread->add(articles[i].number, articles[i].entry)) fatal("Out of memory");
+    }
+  }
 }
 
 ThreadList::~ThreadList() { threads_.deleteAll(); }
@@ -83,6 +123,14 @@ Thread* ThreadList::makeThread(const IndexEntry& entry, const HashString& finger
   }
   std::string_view subject = skipBlanks(line);
   if (startsWithNoCase(subject, "Re:")) subject = skipBlanks(subject.substr(3));
+  // Shown decoded (encoded words, 8-bit text); the fingerprint stays that
+  // of the stored bytes.
+  std::string shown;
+  if (needsDecoding(subject)) {
+    shown = decodeHeaderText(subjectField(entry, line), state_.settings().unlabelledCharset.value());
+    subject = skipBlanks(shown);
+    if (startsWithNoCase(subject, "Re:")) subject = skipBlanks(subject.substr(3));
+  }
   // The thread keeps the index's fingerprint, the one every later article
   // of the subject is looked up by; one made from the text read here could
   // differ (the index saw at most 60 characters with the "Re:") and would
@@ -91,6 +139,23 @@ Thread* ThreadList::makeThread(const IndexEntry& entry, const HashString& finger
   if (threads_.append(thread) == nullptr) fatal("Out of memory");
   byFingerprint_.emplace(fingerprint.key(), thread);
   return thread;
+}
+
+std::string ThreadList::subjectField(const IndexEntry& entry, const std::string& first) {
+  // Encoded words may run past the first 80 bytes and over folded lines,
+  // and 80 bytes may end inside a UTF-8 character.
+  std::string field = first;
+  std::string line;
+  if (!group_.readLine(static_cast<int64_t>(entry.offset) + entry.subjectPos, kLongSubjectLine, &line)) {
+    return field;
+  }
+  field = line;
+  if (first.find("=?") == std::string::npos) return field;
+  for (int folds = 0; folds < kMaxFolds && group_.readLine(-1, kLongSubjectLine, &line); ++folds) {
+    if (line.empty() || (line[0] != ' ' && line[0] != '\t')) break;
+    field += line;
+  }
+  return field;
 }
 
 int ThreadList::findNextWithUnread(int from) const {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "common/collection.h"
 #include "reader/list_model.h"
@@ -13,12 +14,19 @@ namespace tavik {
 class NewsGroup;
 class Progress;
 class ReaderState;
+class Settings;
+struct IndexedArticle;
+
+// Whether the ThreadBy setting asks for threads by References (else by
+// subject fingerprint).
+bool threadsByReferences(const Settings& settings);
 
 using LCollectionThread = LCollectionOf<Thread>;
 
 // The threads of one group, in the order of their first article in the
 // group's index (no sorting). Owns its threads. The model of the "Thread
-// List" window.
+// List" window. With ThreadBy = References the articles linked by their
+// References form a thread, in reply order (reply_threads.h).
 class ThreadList : public ListModel {
  public:
   // Makes group the current group and reads its index (group.filePath
@@ -62,6 +70,11 @@ class ThreadList : public ListModel {
 
  private:
   Thread* makeThread(const IndexEntry& entry, const HashString& fingerprint);
+  void addReplyThreads(const std::vector<IndexedArticle>& articles);
+  // The whole Subject value of an article whose first line holds encoded
+  // words or 8-bit text: read again at full length, with the folded lines
+  // of encoded words.
+  std::string subjectField(const IndexEntry& entry, const std::string& first);
 
   ReaderState& state_;
   NewsGroup& group_;

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "common/fatal.h"
+#include "common/unicode_text.h"
+#include "platform/terminal_input_parser.h"
 #include "platform/terminal_keys.h"
 #include "ui/application.h"
 #include "ui/popup_window.h"
@@ -20,6 +22,46 @@ constexpr uint16_t kKeyF4 = 0x3E00;
 
 int upper(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
 int lower(int c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
+
+// The text is UTF-8: the cursor and the scroll offset are byte indexes
+// that always stand at the start of a character.
+bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+int previousCharacter(const std::string& text, int at) {
+  if (at <= 0) return 0;
+  do {
+    --at;
+  } while (at > 0 && continuation(text[static_cast<std::size_t>(at)]));
+  return at;
+}
+
+int nextCharacter(const std::string& text, int at) {
+  const int size = static_cast<int>(text.size());
+  if (at >= size) return size;
+  do {
+    ++at;
+  } while (at < size && continuation(text[static_cast<std::size_t>(at)]));
+  return at;
+}
+
+// Cut to at most bytes without splitting a character.
+void cutTo(std::string& text, int bytes) {
+  if (static_cast<int>(text.size()) <= bytes) return;
+  int at = bytes;
+  while (at > 0 && continuation(text[static_cast<std::size_t>(at)])) --at;
+  text.resize(static_cast<std::size_t>(at));
+}
+
+int characterCount(const std::string& text) {
+  int count = 0;
+  for (char c : text) count += continuation(c) ? 0 : 1;
+  return count;
+}
+
+int cellsBetween(const std::string& text, int from, int to) {
+  if (to <= from) return 0;
+  return textCells(std::string_view(text).substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
+}
 
 uint16_t caseMode(const CharSet& set) {
   if (set.allUpper()) return kEditUpper;
@@ -128,11 +170,23 @@ int EditField::filter(int c) {
   return charSet.allows(c) ? c : 0;
 }
 
+std::string EditField::filterCharacter(char32_t c) {
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return std::string();
+  if (mode & kEditUpper) c = upperCase(c);
+  if (mode & kEditLower) c = foldCase(c);
+  // A set of ASCII characters holds none beyond them; the empty set allows
+  // every printable character.
+  if (!charSet.empty()) return std::string();
+  std::string bytes;
+  appendUtf8(c, &bytes);
+  return bytes;
+}
+
 void EditField::reload() {
   std::string value;
   if (string_ != nullptr) value = *string_;
   if (buffer_ != nullptr) value.assign(buffer_, strnlen(buffer_, capacity));
-  if (static_cast<int>(value.size()) > capacity) value.resize(capacity);
+  cutTo(value, capacity);
   text_ = value;
   mode |= kEditModified;
   cursor_ = std::min<int>(cursor_, text_.size());
@@ -166,7 +220,8 @@ int EditField::commit() {
 }
 
 void EditField::setText(const std::string& text) {
-  edit_ = text.substr(0, capacity);
+  edit_ = text;
+  cutTo(edit_, capacity);
   if (validate(edit_)) {
     text_ = edit_;
     mode |= kEditModified;
@@ -181,7 +236,8 @@ void EditField::setText(const std::string& text) {
 }
 
 void EditField::showText(const std::string& text) {
-  text_ = text.substr(0, capacity);
+  text_ = text;
+  cutTo(text_, capacity);
   mode |= kEditModified;
   cursor_ = std::min<int>(cursor_, text_.size());
   setcFlag(kControlDirty);
@@ -189,7 +245,7 @@ void EditField::showText(const std::string& text) {
 
 void EditField::placeCursor() {
   if (window == nullptr || !hasControl(kControlFocus)) return;
-  window->setCursor(bounds.left + cursor_ - scroll_, bounds.top);
+  window->setCursor(bounds.left + cellsBetween(text_, scroll_, cursor_), bounds.top);
   window->showCursor((mode & kEditInsert) != 0);
 }
 
@@ -197,7 +253,10 @@ void EditField::keepCursorVisible() {
   int columns = textColumns();
   int before = scroll_;
   if (cursor_ < scroll_) scroll_ = cursor_;
-  if (cursor_ > scroll_ + columns - 1) scroll_ = cursor_ - columns + 1;
+  // Columns are cells: move the start on a character at a time.
+  while (scroll_ < cursor_ && cellsBetween(text_, scroll_, cursor_) > columns - 1) {
+    scroll_ = nextCharacter(text_, scroll_);
+  }
   if (scroll_ != before) setcFlag(kControlDirty);
 }
 
@@ -245,15 +304,15 @@ int EditField::keypress(KeyboardEvent& event) {
   switch (key) {
     case kKeyBackspace:
       if (cursor_ == 0) break;
-      --cursor_;
+      cursor_ = previousCharacter(work, cursor_);
       if ((mode & kEditInsert) || oldCursor >= size) {
-        work.erase(cursor_, 1);
+        work.erase(cursor_, nextCharacter(work, cursor_) - cursor_);
         changed = true;
       }
       break;
     case kKeyDel:
       if (cursor_ < size) {
-        work.erase(cursor_, 1);
+        work.erase(cursor_, nextCharacter(work, cursor_) - cursor_);
         changed = true;
       }
       break;
@@ -274,10 +333,10 @@ int EditField::keypress(KeyboardEvent& event) {
       cursor_ = size;
       break;
     case kKeyLeft:
-      if (cursor_ > 0) --cursor_;
+      cursor_ = previousCharacter(work, cursor_);
       break;
     case kKeyRight:
-      if (cursor_ < size) ++cursor_;
+      cursor_ = nextCharacter(work, cursor_);
       break;
     case kKeyIns:
       mode ^= kEditInsert;
@@ -285,14 +344,14 @@ int EditField::keypress(KeyboardEvent& event) {
     case kKeyCtrlLeft:
       // To the blank after the previous word, or the start.
       while (cursor_ > 0) {
-        --cursor_;
+        cursor_ = previousCharacter(work, cursor_);
         if (cursor_ > 0 && work[cursor_] == ' ' && work[cursor_ - 1] != ' ') break;
       }
       break;
     case kKeyCtrlRight:
       // To the start of the next word, or the end.
       while (cursor_ < size) {
-        ++cursor_;
+        cursor_ = nextCharacter(work, cursor_);
         if (cursor_ < size && work[cursor_ - 1] == ' ' && work[cursor_] != ' ') break;
       }
       break;
@@ -310,23 +369,28 @@ int EditField::keypress(KeyboardEvent& event) {
       }
       break;
     default: {
-      if (key >= 256) return ActiveObject::keypress(event);
-      int c = filter(key);
-      if (c == 0) return 0;
+      std::string typed;
+      if (event.text != 0) {
+        typed = filterCharacter(event.text);
+      } else {
+        if (key >= 256) return ActiveObject::keypress(event);
+        if (int c = filter(key)) typed.assign(1, static_cast<char>(c));
+      }
+      if (typed.empty()) return 0;
+      const int length = static_cast<int>(typed.size());
       if (cursor_ < capacity) {
         if (fresh_ && cursor_ == 0) work.clear();
         if (mode & kEditInsert) {
-          if (static_cast<int>(work.size()) < capacity) {
-            work.insert(work.begin() + cursor_, static_cast<char>(c));
-            ++cursor_;
+          if (static_cast<int>(work.size()) + length <= capacity) {
+            work.insert(static_cast<std::size_t>(cursor_), typed);
+            cursor_ += length;
             changed = true;
           }
         } else {
-          if (cursor_ < static_cast<int>(work.size()))
-            work[cursor_] = static_cast<char>(c);
-          else
-            work.push_back(static_cast<char>(c));
-          ++cursor_;
+          // Overwriting replaces the whole character under the cursor.
+          work.replace(static_cast<std::size_t>(cursor_),
+                       static_cast<std::size_t>(nextCharacter(work, cursor_) - cursor_), typed);
+          cursor_ += length;
           changed = true;
         }
       }
@@ -334,7 +398,9 @@ int EditField::keypress(KeyboardEvent& event) {
     }
   }
   if (changed) {
-    if (static_cast<int>(work.size()) <= capacity && validate(work)) {
+    const bool fits = static_cast<int>(work.size()) <= capacity &&
+                      (characterLimit == 0 || characterCount(work) <= characterLimit);
+    if (fits && validate(work)) {
       text_ = work;
       mode |= kEditModified;
       setcFlag(kControlDirty);
@@ -357,8 +423,12 @@ int EditField::leftclick(MouseEvent& event) {
     openHistory();
     return 1;
   }
-  cursor_ = std::min<int>(scroll_ + (event.x - bounds.left), text_.size());
-  cursor_ = std::max(cursor_, 0);
+  // The character under the pointer, counting cells.
+  cursor_ = scroll_;
+  while (cursor_ < static_cast<int>(text_.size()) &&
+         cellsBetween(text_, scroll_, nextCharacter(text_, cursor_)) <= event.x - bounds.left) {
+    cursor_ = nextCharacter(text_, cursor_);
+  }
   keepCursorVisible();
   placeCursor();
   return 1;
@@ -374,8 +444,12 @@ void EditField::draw(const Rectangle& r) {
   window->fillArea(' ', index, clip);
   int columns = textColumns();
   if (scroll_ < static_cast<int>(text_.size())) {
-    int length = std::min<int>(text_.size() - scroll_, columns);
-    writeClipped(window, text_.data() + scroll_, length, index, bounds.left, bounds.top, clip);
+    Rectangle shown(bounds.left, bounds.top, bounds.left + columns - 1, bounds.top);
+    if (shown.intersects(clip)) {
+      shown.intersect(clip);
+      writeClipped(window, text_.data() + scroll_, static_cast<int>(text_.size()) - scroll_, index, bounds.left,
+                   bounds.top, shown);
+    }
   }
   if (mode & kEditHistory) {
     const char arrow = '\x19';

@@ -54,6 +54,9 @@ class EditField : public ActiveObject, public FieldLink {
   // After the VObject slots. `filter` answers the accepted character
   // (case-converted) or 0.
   virtual int filter(int character);
+  // A typed character beyond ASCII, as UTF-8 after case forcing; empty when
+  // refused (a field with a character set takes only what the set lists).
+  std::string filterCharacter(char32_t character);
   virtual bool validate(const std::string&) { return true; }
   // 2 rejects a text that validate accepted (checks that only make sense
   // once the text is complete).
@@ -97,7 +100,11 @@ class EditField : public ActiveObject, public FieldLink {
 
   static bool insertByDefault;
 
+  // Bytes of the buffer (UTF-8); characterLimit, when not 0, also holds the
+  // text to that many characters, for a field whose buffer has room for
+  // characters of several bytes.
   const int capacity;
+  int characterLimit = 0;
   CharSet charSet;
   uint16_t mode = 0;
 

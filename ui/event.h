@@ -34,6 +34,7 @@ class KeyboardEvent : public Event {
 
   uint16_t key = 0;
   uint16_t shift = 0;  // Shift, Ctrl and Alt bits (platform/terminal_keys.h)
+  char32_t text = 0;   // a typed character that is not ASCII, else 0
 };
 
 class MouseEvent : public Event {

@@ -18,6 +18,7 @@ Event* KeyboardSource::poll() {
   if (!inputBackend()->readKey(&in)) return nullptr;
   event.key = in.key;
   event.shift = in.shift;
+  event.text = in.text;
   return &event;
 }
 

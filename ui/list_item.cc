@@ -9,10 +9,8 @@ namespace tavik {
 void writeClipped(Window* window, const char* text, int length, int colourIndex, int x, int y,
                   const Rectangle& clip) {
   if (length <= 0 || y < clip.top || y > clip.bottom) return;
-  int from = std::max(x, static_cast<int>(clip.left));
-  int to = std::min(x + length - 1, static_cast<int>(clip.right));
-  if (from > to) return;
-  window->writeText(text + (from - x), to - from + 1, colourIndex, from, y);
+  // The window cuts by cells: a byte count is no column count in UTF-8.
+  window->writeText(text, length, colourIndex, x, y, &clip);
 }
 
 void TextItem::drawItem(Window* window, const Rectangle& row, const Rectangle& clip,

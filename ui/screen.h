@@ -25,8 +25,15 @@ class Screen {
   // inside the screen.
   void fill(const Rectangle& r, uint8_t attribute, uint8_t character);
   // length -1: up to the terminating zero. Cut at the right edge; nothing
-  // when the start cell is off the screen. Bytes are stored as they are.
+  // when the start cell is off the screen. The text is UTF-8 where it is
+  // valid, and any other byte a code page 437 character (the framework's
+  // frames and symbols): a cell holds a character, a wide one takes two
+  // cells and combining marks stay with their base.
   void putText(const char* text, int length, uint8_t attribute, int column, int row);
+  // The same text starting at column, but only its cells from left to
+  // right are written; a wide character cut by either edge shows a blank.
+  void putTextClipped(const char* text, int length, uint8_t attribute, int column, int row, int left,
+                      int right);
   // Scrolls r up by n lines (down for negative n), blanking what is vacated
   // with the attribute; 0 blanks r. Asserts "this->encloses(a)" (SCREEN).
   void scrollArea(const Rectangle& r, int n, uint8_t attribute);
@@ -47,6 +54,10 @@ class Screen {
   // waits.
   void flush();
 
+  // The character of a cell (the base of a cluster; 0 off the screen), and
+  // its code page 437 byte ("?" when the code page has none; a blank for a
+  // wide character's second cell).
+  char32_t glyphAt(int x, int y) const;
   uint8_t characterAt(int x, int y) const;
   uint8_t attributeAt(int x, int y) const;
 
@@ -61,6 +72,8 @@ class Screen {
 
  private:
   void takeBackendSize();
+  // Half a wide character beside cells just written becomes a blank.
+  void mendEdges(int y, int left, int right);
 
   ScreenBackend* backend_ = nullptr;
 };

@@ -35,9 +35,7 @@ void Text::draw(const Rectangle& r) {
   if (!r.intersects(bounds)) return;
   Rectangle clip = r;
   clip.intersect(bounds);
-  int from = clip.left - bounds.left;
-  int length = std::min<int>(static_cast<int>(text_.size()) - from, clip.width());
-  if (length > 0) window->writeText(text_.data() + from, length, colourIndex(), clip.left, bounds.top);
+  window->writeText(text_.data(), static_cast<int>(text_.size()), colourIndex(), bounds.left, bounds.top, &clip);
 }
 
 MultiLineText::MultiLineText(const std::string& text, std::string name) : VObject(std::move(name)) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/fatal.h"
+#include "common/unicode_text.h"
 #include "platform/terminal_keys.h"
 #include "ui/application.h"
 #include "ui/command.h"
@@ -118,12 +119,18 @@ void Window::fillArea(uint8_t character, int colourIndex, const Rectangle& r) {
   for (const Rectangle& piece : pieces) screen->fill(piece, attribute, character);
 }
 
-void Window::writeText(const char* text, int length, int colourIndex, int x, int y) {
+void Window::writeText(const char* text, int length, int colourIndex, int x, int y, const Rectangle* clip) {
   setAttribute(colourIndex);
   if (length < 0) length = static_cast<int>(std::strlen(text));
   if (length == 0 || screen == nullptr) return;
-  Rectangle row(x, y, x + length - 1, y);
+  // Columns are cells, not bytes.
+  const int cells = std::max(textCells(std::string_view(text, static_cast<std::size_t>(length))), 1);
+  Rectangle row(x, y, x + cells - 1, y);
   Rectangle own = area();
+  if (clip != nullptr) {
+    if (!own.intersects(*clip)) return;
+    own.intersect(*clip);
+  }
   if (!row.intersects(own)) return;
   row.intersect(own);
   Rectangle a = childArea(row);
@@ -131,8 +138,7 @@ void Window::writeText(const char* text, int length, int colourIndex, int x, int
   std::vector<Rectangle> pieces;
   visiblePieces(a, &pieces);
   for (const Rectangle& piece : pieces)
-    screen->putText(text + (piece.left - startColumn), piece.width(), attribute, piece.left,
-                    piece.top);
+    screen->putTextClipped(text, length, attribute, startColumn, piece.top, piece.left, piece.right);
 }
 
 void Window::scrollArea(const Rectangle& r, int lines, int colourIndex) {
@@ -180,7 +186,9 @@ void Window::drawFrame(const Rectangle& r, const Rectangle& clip, int colourInde
     segment(set[4], r.right, r.top + 1, r.right, r.bottom - 1);
   }
   if ((style & kFrameTitle) && !title.empty()) {
-    int length = std::min(static_cast<int>(title.size()), r.width() - 2);
+    // The title's cells, cut to the frame without splitting a character.
+    const std::string_view shown = cutToCells(title, r.width() - 2);
+    int length = textCells(shown);
     if (length <= 0) return;
     int x;
     switch ((style >> 7) & 3) {
@@ -191,7 +199,7 @@ void Window::drawFrame(const Rectangle& r, const Rectangle& clip, int colourInde
     Rectangle s(x, r.top, x + length - 1, r.top);
     if (!s.intersects(clip)) return;
     s.intersect(clip);
-    writeText(title.data() + (s.left - x), s.width(), -1, s.left, s.top);
+    writeText(shown.data(), static_cast<int>(shown.size()), -1, x, s.top, &s);
   }
 }
 

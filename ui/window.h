@@ -44,7 +44,10 @@ class Window : public Group {
   // Painting primitives: rectangles and positions relative to the window; a
   // colour index of -1 keeps the current attribute.
   void fillArea(uint8_t character, int colourIndex, const Rectangle& r);
-  void writeText(const char* text, int length, int colourIndex, int x, int y);
+  // Text (UTF-8, length in bytes) from column x; with clip only the cells
+  // inside clip are written.
+  void writeText(const char* text, int length, int colourIndex, int x, int y,
+                 const Rectangle* clip = nullptr);
   void writeText(const std::string& text, int colourIndex, int x, int y) {
     writeText(text.data(), static_cast<int>(text.size()), colourIndex, x, y);
   }

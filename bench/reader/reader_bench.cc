@@ -1,6 +1,6 @@
 // The reader's start-up and opening costs on a generated news base:
 //   opening a group of 30,000 articles in 10,000 threads (goal < 100 ms,
-//   < 50 MB), opening an article of 60 KB (< 5 ms), loading a group list of
+//   < 50 MB), by subject and with ThreadBy = References, opening an article of 60 KB (< 5 ms), loading a group list of
 //   500 groups with their read list (part of a start-up of < 200 ms); the
 //   same three through the reader's windows on the in-memory terminal, with
 //   the screen painted: the whole start-up (group list, menus, tool bar),
@@ -48,9 +48,10 @@ std::string root;
 using bench::consonantNumber;
 using bench::writeText;
 
-// A group file and its native index; subject(i) gives article i's subject.
-template <class Subject, class Body>
-void writeGroup(const std::string& file, int articles, Subject subject, Body body) {
+// A group file and its native index; subject(i) gives article i's subject,
+// parent(i) the number of the article it answers (-1: none).
+template <class Subject, class Body, class Parent>
+void writeGroup(const std::string& file, int articles, Subject subject, Body body, Parent parent) {
   const std::string base = root + "news/newsbase/" + file;
   std::string text;
   std::unique_ptr<File> index = File::open(base + ".cdx", "wb");
@@ -60,9 +61,18 @@ void writeGroup(const std::string& file, int articles, Subject subject, Body bod
     article += "Newsgroups: bench\r\n";
     const std::size_t subjectPos = article.size() + 9;
     article += "Subject: " + title + "\r\n";
-    article += "Message-ID: <" + std::to_string(i) + "." + file + "@example.org>\r\n\r\n";
+    const std::size_t messageIdPos = article.size() + 12;
+    article += "Message-ID: <" + std::to_string(i) + "." + file + "@example.org>\r\n";
+    std::size_t referencesPos = 0;
+    if (parent(i) >= 0) {
+      referencesPos = article.size() + 12;
+      article += "References: <" + std::to_string(parent(i)) + "." + file + "@example.org>\r\n";
+    }
+    article += "Date: Wed, 23 Dec 2026 12:00:00 GMT\r\n\r\n";
     article += body(i);
     IndexEntry entry;
+    entry.messageIdPos = static_cast<uint16_t>(messageIdPos);
+    entry.referencesPos = static_cast<uint16_t>(referencesPos);
     entry.offset = static_cast<int32_t>(text.size());
     entry.length = static_cast<uint32_t>(article.size());
     entry.subjectPos = static_cast<uint16_t>(subjectPos);
@@ -109,9 +119,10 @@ void makeNewsBase() {
                const std::string topic = "Topic " + consonantNumber(i % kBigThreads);
                return i < kBigThreads ? topic : "Re: " + topic;
              },
-             [&](int) { return body; });
+             [&](int) { return body; }, [](int i) { return i < kBigThreads ? -1 : i - kBigThreads; });
   const std::string large = filler(60 * 1024 - 200);
-  writeGroup("one", 1, [](int) { return std::string("Large article"); }, [&](int) { return large; });
+  writeGroup(
+      "one", 1, [](int) { return std::string("Large article"); }, [&](int) { return large; }, [](int) { return -1; });
   setenv("TAVIK", root.c_str(), 1);
 }
 
@@ -139,6 +150,19 @@ void BM_OpenGroupOf30000Articles(benchmark::State& run) {
     run.ResumeTiming();
   }
   run.counters["MB"] = static_cast<double>(used) / (1024.0 * 1024.0);
+}
+
+void BM_OpenGroupOf30000ArticlesByReferences(benchmark::State& run) {
+  Reader reader;
+  reader.settings.threadBy.set("References");
+  NewsGroup* big = reader.state.groupList()->find("bench.big");
+  for (auto _ : run) {
+    reader.state.openGroup(*big, noProgress());
+    if (reader.state.threadList()->count() != kBigThreads) run.SkipWithError("wrong thread count");
+    run.PauseTiming();
+    reader.state.closeThreadList();
+    run.ResumeTiming();
+  }
 }
 
 void BM_OpenArticleOf60KB(benchmark::State& run) {
@@ -235,6 +259,7 @@ void withStatistics(benchmark::internal::Benchmark* bench) {
 }
 
 BENCHMARK(BM_OpenGroupOf30000Articles)->Apply(withStatistics);
+BENCHMARK(BM_OpenGroupOf30000ArticlesByReferences)->Apply(withStatistics);
 BENCHMARK(BM_OpenArticleOf60KB)->Apply(withStatistics);
 BENCHMARK(BM_LoadGroupListOf500Groups)->Apply(withStatistics);
 BENCHMARK(BM_StartReaderOn500Groups)->Apply(withStatistics);

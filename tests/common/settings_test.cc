@@ -369,6 +369,7 @@ TEST_F(SettingsTest, SaveKeepsCommentsAndUnknownLinesAndAddsMissingKeys) {
                       "ServerName",  "WordWrap",  "MaxArticleSize", "TabWidth",      "SwapOut",
                       "SnewsCompat", "QuoteMark", "MailExt",        "StartOfHeader", "MailCC",
                       "NewsCC",      "MailBCC",   "NewsBCC",        "NewsLog",       "MailLog",
+                      "UnlabelledCharset", "ThreadBy",
                       "Mailbox",
                       "NntpServer",  "NntpPort",  "NntpTls",        "NntpCaFile",    "NntpAuthFile",
                       "FetchFirst",  "Sendmail"}));

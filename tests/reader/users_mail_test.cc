@@ -133,7 +133,11 @@ TEST_F(UsersMailTest, MailMessagesReadAsArticlesOfADeletableGroup) {
   quoted.reset();
   std::unique_ptr<ArticleText> multipart = state().openArticle(*threads.at(3), 0, noProgress());
   EXPECT_STREQ(multipart->subject(), "Report attached");
-  EXPECT_GT(multipart->lineCount(), 15);
+  // Shown decoded: the text part, and the other part listed on its line.
+  std::string shown;
+  for (int i = 0; i < multipart->lineCount(); ++i) shown += std::string(multipart->lineText(i)) + "\n";
+  EXPECT_NE(shown.find("The report is attached.\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("[Part 1: text/csv, "), std::string::npos) << shown;
   multipart.reset();
   // Opening a news group afterwards ends the delete marks.
   file({article("News")});

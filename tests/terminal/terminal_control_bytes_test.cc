@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/terminal_glyphs.h"
 #include "platform/terminal_writer.h"
 
 namespace tavik {
@@ -48,22 +49,28 @@ std::string textOutsideSequences(const std::string& out, std::string* problem) {
 }
 
 TEST(TerminalControlBytes, EveryByteOfTheScreenReachesTheTerminalAsAGlyph) {
-  for (TerminalColours colours : {TerminalColours::k16, TerminalColours::k8, TerminalColours::kMonochrome}) {
-    // 256 cells, every byte once, in changing attributes.
-    TerminalWriter writer(colours, true);
-    writer.reset(16, 16);
-    std::vector<uint16_t> cells(256);
-    for (int byte = 0; byte < 256; ++byte) {
-      cells[byte] = static_cast<uint16_t>(byte | ((byte * 7) & 0xff) << 8);
+  for (bool utf8 : {true, false}) {
+    for (TerminalColours colours : {TerminalColours::k16, TerminalColours::k8, TerminalColours::kMonochrome}) {
+      // 512 cells: the first 256 code points as they are (C0 and C1
+      // controls among them) and every byte as its code page 437 glyph, in
+      // changing attributes.
+      TerminalWriter writer(colours, true, utf8);
+      writer.reset(32, 16);
+      std::vector<Cell> cells(512);
+      for (int byte = 0; byte < 256; ++byte) {
+        const uint8_t attribute = static_cast<uint8_t>((byte * 7) & 0xff);
+        cells[byte] = makeCell(static_cast<char32_t>(byte), attribute);
+        cells[256 + byte] = makeCell(cp437ToUnicode(static_cast<uint8_t>(byte)), attribute);
+      }
+      TerminalCursorState cursor;
+      cursor.visible = true;
+      std::string out;
+      writer.update(cells.data(), cursor, &out);
+      std::string problem;
+      std::string text = textOutsideSequences(out, &problem);
+      EXPECT_EQ(problem, "") << static_cast<int>(colours) << " utf8 " << utf8;
+      EXPECT_GE(text.size(), 512u);
     }
-    TerminalCursorState cursor;
-    cursor.visible = true;
-    std::string out;
-    writer.update(cells.data(), cursor, &out);
-    std::string problem;
-    std::string text = textOutsideSequences(out, &problem);
-    EXPECT_EQ(problem, "") << static_cast<int>(colours);
-    EXPECT_GE(text.size(), 256u);
   }
 }
 

@@ -57,6 +57,9 @@ const KeyCase kKeyCases[] = {
     {"lone Esc", "\x1b", kKeyEsc, 0},
     {"e acute in UTF-8", "\xc3\xa9", 0x82, 0},
     {"box line in UTF-8", "\xe2\x94\x80", 0xc4, 0},
+    {"euro sign, not in the code page", "\xe2\x82\xac", kKeyUnicodeCharacter, 0},
+    {"CJK character", "\xe6\x97\xa5", kKeyUnicodeCharacter, 0},
+    {"emoji", "\xf0\x9f\x98\x80", kKeyUnicodeCharacter, 0},
     // Function keys: xterm and tmux.
     {"F1 SS3", "\x1bOP", kKeyF1, 0},
     {"F4 SS3", "\x1bOS", 0x3e00, 0},
@@ -256,6 +259,27 @@ TEST(TerminalInputParserTest, X10MouseReports) {
   EXPECT_EQ(out[0].x, 0);
   EXPECT_EQ(out[0].y, 0);
   EXPECT_EQ(out[1].buttons, 0);
+}
+
+// Typed characters beyond ASCII carry their Unicode value beside the key.
+TEST(TerminalInputParserText, CharactersCarryTheirUnicodeValue) {
+  struct Case {
+    const char* bytes;
+    char32_t text;
+  };
+  const Case cases[] = {{"\xc3\xa9", 0xE9}, {"\xe2\x82\xac", 0x20AC}, {"\xf0\x9f\x98\x80", 0x1F600}, {"a", 0}};
+  for (const Case& c : cases) {
+    TerminalInputParser parser;
+    std::vector<TerminalInput> out;
+    parser.feed(c.bytes, &out);
+    ASSERT_EQ(out.size(), 1u) << c.bytes;
+    EXPECT_EQ(out[0].text, c.text) << c.bytes;
+  }
+  // A C1 control typed in UTF-8 is no character.
+  TerminalInputParser parser;
+  std::vector<TerminalInput> out;
+  parser.feed("\xc2\x85", &out);
+  EXPECT_TRUE(out.empty());
 }
 
 }  // namespace

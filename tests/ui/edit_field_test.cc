@@ -149,6 +149,53 @@ TEST_F(EditFieldTest, LongTextScrollsToKeepTheCursorVisible) {
   EXPECT_EQ(row(1, 2, 10), "abcdefghij");
 }
 
+// Typed UTF-8 goes in whole characters: moving, deleting and overwriting
+// never split one, and the cursor counts cells.
+TEST_F(EditFieldTest, Utf8CharactersAreEditedWhole) {
+  char buffer[31] = "";
+  EditField* field = show(new EditField(buffer, 30, "F"));
+  type("café 日本");
+  EXPECT_EQ(field->text(), "café 日本");
+  EXPECT_EQ(term.utf8Text(1, 2, 10), "café 日本 ");
+  EXPECT_EQ(term.cursorX(), 2 + 9);
+  key(kKeyLeft);
+  EXPECT_EQ(term.cursorX(), 2 + 7);
+  key(kKeyBackspace);  // overwrite mode, not at the end: only moves, onto 日
+  key(kKeyDel);
+  EXPECT_EQ(field->text(), "café 本");
+  key(kKeyHome);
+  key(kKeyRight);
+  key(kKeyRight);
+  key(kKeyRight);
+  type("€");  // overwrites the two-byte "é"
+  EXPECT_EQ(field->text(), "caf€ 本");
+  field->store();
+  EXPECT_STREQ(buffer, "caf€ 本");
+  // A set of ASCII characters takes none beyond them; a lower-case field
+  // folds letters beyond ASCII too.
+  char ascii[11] = "";
+  EditField* digits = new EditField(ascii, 10, "D", "0-9");
+  window->add(digits);
+  digits->setfocus(1);
+  type("é");
+  EXPECT_EQ(digits->text(), "");
+  char lower[11] = "";
+  LowerCaseField* low = new LowerCaseField(lower, 10, "G");
+  window->add(low);
+  low->setfocus(1);
+  type("ÉÖ");
+  EXPECT_EQ(low->text(), "éö");
+  // A buffer of bytes for characters of several bytes, held to a count of
+  // characters.
+  char wide[13] = "";
+  EditField* limited = new EditField(wide, 12, "L");
+  limited->characterLimit = 3;
+  window->add(limited);
+  limited->setfocus(1);
+  type("日本語字");
+  EXPECT_EQ(limited->text(), "日本語");
+}
+
 TEST_F(EditFieldTest, NumericFieldValidatesEveryKeystroke) {
   const struct {
     int minimum, maximum;

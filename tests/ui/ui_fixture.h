@@ -54,6 +54,22 @@ class UiTest : public ::testing::Test {
     return r;
   }
 
+  // Types text as a terminal sends it (UTF-8), each character dispatched
+  // as its key with its Unicode value.
+  void type(const std::string& text) {
+    TerminalInputParser parser;
+    std::vector<TerminalInput> keys;
+    parser.feed(text, &keys);
+    parser.timeout(&keys);
+    for (const TerminalInput& in : keys) {
+      KeyboardEvent event;
+      event.key = in.key;
+      event.text = in.text;
+      event.dispatch(nullptr);
+      paintAll();
+    }
+  }
+
   MemoryTerminal term;
   std::unique_ptr<TestApplication> app;
 };

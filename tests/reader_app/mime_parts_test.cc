@@ -1,0 +1,106 @@
+// A MIME article in the reader: "Append to file" on the line that lists a
+// part writes the part's decoded bytes to a new file, asking before it
+// replaces one; on any other line the decoded article is appended.
+
+#include <gtest/gtest.h>
+
+#include "reader/reader_commands.h"
+#include "tests/reader_app/reader_app_news.h"
+#include "tests/support/temp_dir.h"
+
+namespace tavik::testing {
+namespace {
+
+class MimePartsTest : public ReaderNewsTest {
+ protected:
+  void start() {
+    makeBase({{"misc.test", "misc"}});
+    file({readFile(std::string(TAVIK_SOURCE_DIR) + "/tests/data/mime/mixed_attachment.eml"),
+          readFile(std::string(TAVIK_SOURCE_DIR) + "/tests/data/mime/qp_latin1.eml")});
+    startApp();
+    // misc.test comes after junk; its first thread, its article.
+    term().key(kKeyDown);
+    term().key(kKeyEnter);
+    term().key(kKeyEnter);
+  }
+  // Selects the first line of the shown article that begins with prefix.
+  void selectLine(const std::string& prefix) {
+    term().then([this, prefix] {
+      ArticleWindow* window = reader().articleWindow();
+      ASSERT_NE(window, nullptr);
+      for (int i = 0; i < window->article().lineCount(); ++i) {
+        if (window->article().lineText(i).substr(0, prefix.size()) == prefix) {
+          window->view().select(i);
+          return;
+        }
+      }
+      ADD_FAILURE() << "no line " << prefix;
+    });
+  }
+  void appendTo(const std::string& path) {
+    term().key(keyOf("^A"));
+    term().type(path);
+    term().key(kKeyEnter);
+  }
+};
+
+TEST_F(MimePartsTest, PartLineSavesThePartsBytesAndAsksBeforeReplacing) {
+  start();
+  const std::string path = base().root() + "report.pdf";
+  writeFile(path, "an older file");
+  selectLine("[Part 1: application/pdf");
+  std::string dialog, question;
+  term().key(keyOf("^A"));
+  term().then([&] { dialog = screen(); });
+  term().type(path);
+  term().key(kKeyEnter);
+  term().then([&] { question = screen(); });
+  term().key('y');
+  run();
+  EXPECT_NE(dialog.find("Save part to file"), std::string::npos) << dialog;
+  EXPECT_NE(question.find("Replace the file"), std::string::npos) << question;
+  std::string expected;
+  for (int i = 0; i < 4; ++i) {
+    for (int b = 0; b < 256; ++b) expected.push_back(static_cast<char>(b));
+  }
+  EXPECT_EQ(readFile(path), expected);
+}
+
+TEST_F(MimePartsTest, RefusingTheQuestionKeepsTheFile) {
+  start();
+  const std::string path = base().root() + "kept.pdf";
+  writeFile(path, "keep me");
+  selectLine("[Part 2: image/png");
+  appendTo(path);
+  term().key('n');
+  run();
+  EXPECT_EQ(readFile(path), "keep me");
+}
+
+TEST_F(MimePartsTest, OtherLinesAppendTheDecodedArticle) {
+  start();
+  const std::string path = base().root() + "article.txt";
+  appendTo(path);
+  run();
+  const std::string text = readFile(path);
+  EXPECT_NE(text.find("See the attached report.\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[Part 1: application/pdf, report.pdf, 1024 bytes]\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("AAECAwQF"), std::string::npos) << "no base64 in what a person reads";
+}
+
+TEST_F(MimePartsTest, ThreadAppendedToAFileIsDecoded) {
+  start();
+  term().key(kKeyEsc);  // back to the thread list: the quoted-printable thread
+  term().key(kKeyDown);
+  const std::string path = base().root() + "thread.txt";
+  term().then([] { saveThread("Thread/Append"); });
+  term().type(path);
+  term().key(kKeyEnter);
+  run();
+  const std::string text = readFile(path);
+  EXPECT_NE(text.find("Grüße aus Köln, café crème.\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("=FC"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace tavik::testing
