@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -220,6 +222,89 @@ TEST_F(MonochromeWindowTest, AlertAndHelpUseTheMonochromeAlertSet) {
     EXPECT_EQ(ColorHelp[i], kMonochromeAlert[i]);
     EXPECT_EQ(ColorDefault[i], kMonochromeDefault[i]);
   }
+}
+
+// Keys typed together reach a window before the close the first one posted
+// is carried out. Each window is closed and deleted once, the first answer
+// counts, and the loop below goes on.
+TEST_F(WindowTest, KeysArrivingTogetherCloseAWindowOnce) {
+  auto closeButtons = [] {
+    return new HCluster({new FramedButton("O.K.", nullptr, 0, FramedButton::kAccept, true),
+                         new FramedButton("Cancel", nullptr, kKeyEsc, FramedButton::kCancel)},
+                        "Buttons");
+  };
+  struct Case {
+    const char* what;
+    const char* keys;
+    std::function<int()> open;  // what the window answered; 2 for no answer
+    int answer;
+  } cases[] = {
+      {"message box", "\r\r", [] { messageBox("Note", ColorAlert); return 2; }, 2},
+      {"message box", "\x1b\x1b", [] { messageBox("Note", ColorAlert); return 2; }, 2},
+      {"message box", "\r\x1b", [] { messageBox("Note", ColorAlert); return 2; }, 2},
+      {"question", "\r\r", [] { return int(ask("Sure?", "~Yes", "~No", ColorAlert)); }, 1},
+      {"question", "\x1b\x1b", [] { return int(ask("Sure?", "~Yes", "~No", ColorAlert)); }, 0},
+      {"question", "\r\x1b", [] { return int(ask("Sure?", "~Yes", "~No", ColorAlert)); }, 1},
+      {"question", "\x1b\r", [] { return int(ask("Sure?", "~Yes", "~No", ColorAlert)); }, 0},
+      {"dialog", "\x1b\r",
+       [&] { return int((new Dialog(closeButtons(), "D"))->execute()); }, -1},
+      // Windows without a loop of their own: the closes run in the loop below.
+      {"modeless window", "\r\r",
+       [&] { app->add(new FramedWindow(closeButtons(), "W")); return 2; }, 2},
+      {"modeless window", "\x1b\x1b",
+       [&] { app->add(new FramedWindow(closeButtons(), "W")); return 2; }, 2},
+      {"popup", "\r\r",
+       [&] {
+         (new PopupWindow(closeButtons(), kAlignLeft | kAlignTop, ColorDefault, "P"))
+             ->popupAt(10, 5);
+         return 2;
+       },
+       2},
+      {"popup", "\r\x1b",
+       [&] {
+         (new PopupWindow(closeButtons(), kAlignLeft | kAlignTop, ColorDefault, "P"))
+             ->popupAt(10, 5);
+         return 2;
+       },
+       2},
+  };
+  Window* base = new Window(0, 0, 79, 24, new Button(4, 1, "m", 0, false), ColorDefault, "base");
+  std::vector<std::string> seen, expected;
+  for (const Case& c : cases) {
+    std::string name = std::string(c.what) + " " + (c.keys[0] == '\r' ? "Enter" : "Esc") +
+                       (c.keys[1] == '\r' ? " Enter" : " Esc");
+    auto answer = std::make_shared<int>(-2);
+    term.then([&c, answer] { *answer = c.open(); });
+    term.type(c.keys);
+    term.then([&, name, answer] {
+      seen.push_back(name + ": " + std::to_string(*answer) + ", " +
+                     std::to_string(app->windows.count()) + " window(s)");
+    });
+    expected.push_back(name + ": " + std::to_string(c.answer) + ", 1 window(s)");
+  }
+  app->run(base);
+  EXPECT_EQ(seen, expected);
+}
+
+// A close still on its way when the program deletes the window itself
+// does nothing; once a close was carried out, the window can be closed again.
+TEST_F(WindowTest, ACloseOutlivingItsWindowDoesNothing) {
+  Window* base = new Window(0, 0, 79, 24, nullptr, ColorDefault, "base");
+  Window* w = new Window(0, 0, 9, 9, nullptr, ColorDefault, "w");
+  app->add(base);
+  app->add(w);
+  post(new CloseWindowCommand(w));
+  EXPECT_TRUE(w->closing());
+  delete w;
+  Window* again = new Window(0, 0, 9, 9, nullptr, ColorDefault, "again");
+  app->add(again);
+  post(new CloseWindowCommand(again));
+  post(new CloseWindowCommand(again));
+  int left = -1;
+  term.then([&] { left = app->windows.count(); });
+  app->run(nullptr);
+  EXPECT_EQ(left, 1);
+  EXPECT_TRUE(app->holds(base));
 }
 
 }  // namespace
