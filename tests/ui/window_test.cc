@@ -233,40 +233,34 @@ TEST_F(WindowTest, KeysArrivingTogetherCloseAWindowOnce) {
                          new FramedButton("Cancel", nullptr, kKeyEsc, FramedButton::kCancel)},
                         "Buttons");
   };
+  // Each opens its window and answers what the window answered (2: none).
+  std::function<int()> note = [] {
+    messageBox("Note", ColorAlert);
+    return 2;
+  };
+  std::function<int()> question = [] { return int(ask("Sure?", "~Yes", "~No", ColorAlert)); };
+  std::function<int()> dialog = [&] { return int((new Dialog(closeButtons(), "D"))->execute()); };
+  // Windows without a loop of their own: the closes run in the loop below.
+  std::function<int()> modeless = [&] {
+    app->add(new FramedWindow(closeButtons(), "W"));
+    return 2;
+  };
+  std::function<int()> popup = [&] {
+    (new PopupWindow(closeButtons(), kAlignLeft | kAlignTop, ColorDefault, "P"))->popupAt(10, 5);
+    return 2;
+  };
   struct Case {
     const char* what;
     const char* keys;
-    std::function<int()> open;  // what the window answered; 2 for no answer
+    std::function<int()>& open;
     int answer;
   } cases[] = {
-      {"message box", "\r\r", [] { messageBox("Note", ColorAlert); return 2; }, 2},
-      {"message box", "\x1b\x1b", [] { messageBox("Note", ColorAlert); return 2; }, 2},
-      {"message box", "\r\x1b", [] { messageBox("Note", ColorAlert); return 2; }, 2},
-      {"question", "\r\r", [] { return int(ask("Sure?", "~Yes", "~No", ColorAlert)); }, 1},
-      {"question", "\x1b\x1b", [] { return int(ask("Sure?", "~Yes", "~No", ColorAlert)); }, 0},
-      {"question", "\r\x1b", [] { return int(ask("Sure?", "~Yes", "~No", ColorAlert)); }, 1},
-      {"question", "\x1b\r", [] { return int(ask("Sure?", "~Yes", "~No", ColorAlert)); }, 0},
-      {"dialog", "\x1b\r",
-       [&] { return int((new Dialog(closeButtons(), "D"))->execute()); }, -1},
-      // Windows without a loop of their own: the closes run in the loop below.
-      {"modeless window", "\r\r",
-       [&] { app->add(new FramedWindow(closeButtons(), "W")); return 2; }, 2},
-      {"modeless window", "\x1b\x1b",
-       [&] { app->add(new FramedWindow(closeButtons(), "W")); return 2; }, 2},
-      {"popup", "\r\r",
-       [&] {
-         (new PopupWindow(closeButtons(), kAlignLeft | kAlignTop, ColorDefault, "P"))
-             ->popupAt(10, 5);
-         return 2;
-       },
-       2},
-      {"popup", "\r\x1b",
-       [&] {
-         (new PopupWindow(closeButtons(), kAlignLeft | kAlignTop, ColorDefault, "P"))
-             ->popupAt(10, 5);
-         return 2;
-       },
-       2},
+      {"message box", "\r\r", note, 2},       {"message box", "\x1b\x1b", note, 2},
+      {"message box", "\r\x1b", note, 2},     {"question", "\r\r", question, 1},
+      {"question", "\x1b\x1b", question, 0},  {"question", "\r\x1b", question, 1},
+      {"question", "\x1b\r", question, 0},    {"dialog", "\x1b\r", dialog, -1},
+      {"modeless window", "\r\r", modeless, 2}, {"modeless window", "\x1b\x1b", modeless, 2},
+      {"popup", "\r\r", popup, 2},            {"popup", "\r\x1b", popup, 2},
   };
   Window* base = new Window(0, 0, 79, 24, new Button(4, 1, "m", 0, false), ColorDefault, "base");
   std::vector<std::string> seen, expected;
