@@ -13,13 +13,32 @@ int FunctionCommand::execute(const std::string& argument) { return function_(arg
 
 Command* FunctionCommand::clone() const { return new FunctionCommand(function_); }
 
+CloseWindowCommand::CloseWindowCommand(Window* window) : window_(window) {
+  if (window_ == nullptr) return;
+  if (window_->close_ != nullptr) {
+    forgetWindow();
+    return;
+  }
+  window_->close_ = this;
+}
+
+CloseWindowCommand::~CloseWindowCommand() {
+  if (window_ != nullptr && window_->close_ == this) window_->close_ = nullptr;
+}
+
 int CloseWindowCommand::execute(const std::string& argument) {
-  if (window_ == nullptr) return 0;
-  if (&window_->name() == &argument) {
+  if (window_ == nullptr) {
+    if (spent_) delete this;
+    return 0;
+  }
+  Window* window = window_;
+  window->close_ = nullptr;
+  window_ = nullptr;
+  if (&window->name() == &argument) {
     delete this;
     return -1;
   }
-  delete window_;
+  delete window;
   delete this;
   return 1;
 }

@@ -36,14 +36,30 @@ class FunctionCommand : public Command {
 // command deletes itself and answers -1, which ends that loop; otherwise it
 // deletes the held window and itself and answers 1. With no window it
 // answers 0. Must be allocated with new.
+//
+// A window has one close on its way at a time: keys that arrive together
+// reach the window before the close the first one posted runs. A close
+// made while another lives for the same window, and a close whose window
+// was deleted meanwhile, only delete themselves when executed (answering 0).
 class CloseWindowCommand : public Command {
  public:
-  explicit CloseWindowCommand(Window* window) : window_(window) {}
+  explicit CloseWindowCommand(Window* window);
+  ~CloseWindowCommand() override;
+  CloseWindowCommand(const CloseWindowCommand&) = delete;
+  CloseWindowCommand& operator=(const CloseWindowCommand&) = delete;
   int execute(const std::string& argument) override;
   Command* clone() const override;
 
  private:
+  friend class Window;
+  // The window went away before the command ran.
+  void forgetWindow() {
+    window_ = nullptr;
+    spent_ = true;
+  }
+
   Window* window_;
+  bool spent_ = false;
 };
 
 // Runs a command after the validity test ("Invalid object", source command):

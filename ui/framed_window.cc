@@ -32,12 +32,15 @@ void FramedWindow::draw(const Rectangle& r) {
   drawFrame(area(), clip, colourIndex(), kFrameSingle | kFrameTitle, name());
 }
 
+// The first answer counts: a second key may come before the close runs.
 int Dialog::accept() {
+  if (closing()) return 1;
   result = 0;
   return Window::accept();
 }
 
 int Dialog::cancel() {
+  if (closing()) return 1;
   result = -1;
   return Window::cancel();
 }

@@ -107,14 +107,8 @@ HelpWindow* HelpWindow::forIndex(HelpFile& file) {
   return new HelpWindow(file, new HelpIndexList(file), -1);
 }
 
-int HelpWindow::cancel() {
-  if (closing_) return 1;
-  closing_ = true;
-  return FramedWindow::cancel();
-}
-
 void HelpWindow::replaceBy(int n) {
-  if (closing_) return;
+  if (closing()) return;
   cancel();
   if (n < 0) {
     file.showIndex();
@@ -124,7 +118,8 @@ void HelpWindow::replaceBy(int n) {
 }
 
 int HelpWindow::keypress(KeyboardEvent& event) {
-  if (closing_) return 1;
+  // Keys that arrive after the close was posted would open more help.
+  if (closing()) return 1;
   switch (event.key) {
     case kKeyEsc:
       cancel();

@@ -75,16 +75,12 @@ class HelpWindow : public FramedWindow {
 
   // Closes this window, then shows topic n (the index for -1).
   void replaceBy(int n);
-  // Posts the close once: input that arrives before it is carried out
-  // must not close (and delete) the window a second time.
-  int cancel() override;
 
   HelpFile& file;
   const int topic;
 
  private:
   HelpWindow(HelpFile& file, VObject* content, int topic);
-  bool closing_ = false;
 };
 
 }  // namespace tavik

@@ -62,12 +62,6 @@ Inspector::~Inspector() {
   showChanged(object);
 }
 
-int Inspector::cancel() {
-  if (closing_) return 1;
-  closing_ = true;
-  return Window::cancel();
-}
-
 void Inspector::open(VObject* object) {
   if (application == nullptr || object == nullptr) return;
   application->makeModal(new Inspector(object));

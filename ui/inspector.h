@@ -22,14 +22,11 @@ class Inspector : public Window {
 
   // Opens an inspector on the object as the application's modal window.
   static void open(VObject* object);
-  // Posts the close once (a second Esc may come before it is carried out).
-  int cancel() override;
 
   VObject* const object;
 
  private:
   PopupWindow* held_ = nullptr;
-  bool closing_ = false;
 };
 
 }  // namespace tavik

@@ -80,6 +80,8 @@ Window::Window(int left, int top, int right, int bottom, VObject* content, const
 }
 
 Window::~Window() {
+  // A close still queued for the window must not reach it any more.
+  if (close_ != nullptr) close_->forgetWindow();
   if (application != nullptr) application->remove(this);
   defaultObject = nullptr;
   for (int i = 0; i < children.count(); ++i) children.at(i)->setWindow(nullptr);

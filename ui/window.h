@@ -10,6 +10,8 @@
 
 namespace tavik {
 
+class CloseWindowCommand;
+
 // Frame style word: bits 0-3 the character set, bit 4 "Active" (Double
 // while the owner is active, else Single), bit 5 the owner's name as title,
 // bits 7-8 the title's place.
@@ -80,6 +82,8 @@ class Window : public Group {
   // After the Group slots: a plain window posts a close command for itself.
   virtual int accept();
   virtual int cancel();
+  // True while a close command for the window is on its way.
+  bool closing() const { return close_ != nullptr; }
 
   // The screen took a new size: a window placed by alignment takes its
   // natural size (cut to the screen) and is aligned again; any other window
@@ -129,6 +133,8 @@ class Window : public Group {
   Rectangle wanted_;
   bool hasWanted_ = false;
   bool fitting_ = false;
+  friend class CloseWindowCommand;
+  CloseWindowCommand* close_ = nullptr;
 };
 
 }  // namespace tavik

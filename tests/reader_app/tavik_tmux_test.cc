@@ -254,6 +254,19 @@ bool showsBlue(const std::string& screen) {
   return screen.find("44m") != std::string::npos || screen.find(";44") != std::string::npos;
 }
 
+// Two Enters sent together both reach the alert before its close runs: it
+// is closed once and the reader goes on.
+TEST_F(TavikInTmux, TwoEntersAtOnceCloseAnAlertOnce) {
+  startTavik();
+  ASSERT_TRUE(waitFor("F10 for menu")) << screenText();
+  keys("M-w e");  // Write article, "~Edit outgoing mail" on an empty queue
+  ASSERT_TRUE(waitFor("There are no messages in the queue")) << screenText();
+  keys("Enter Enter");
+  ASSERT_TRUE(waitForGone("There are no messages in the queue")) << screenText();
+  keys("M-F4");
+  EXPECT_TRUE(waitFor("EXIT=0")) << screenText();
+}
+
 TEST_F(TavikInTmux, OnlyAFirstArgumentOfExactlyMinusMChoosesMonochrome) {
   struct Case {
     const char* arguments;

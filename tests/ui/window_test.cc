@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -220,6 +222,83 @@ TEST_F(MonochromeWindowTest, AlertAndHelpUseTheMonochromeAlertSet) {
     EXPECT_EQ(ColorHelp[i], kMonochromeAlert[i]);
     EXPECT_EQ(ColorDefault[i], kMonochromeDefault[i]);
   }
+}
+
+// Keys typed together reach a window before the close the first one posted
+// is carried out. Each window is closed and deleted once, the first answer
+// counts, and the loop below goes on.
+TEST_F(WindowTest, KeysArrivingTogetherCloseAWindowOnce) {
+  auto closeButtons = [] {
+    return new HCluster({new FramedButton("O.K.", nullptr, 0, FramedButton::kAccept, true),
+                         new FramedButton("Cancel", nullptr, kKeyEsc, FramedButton::kCancel)},
+                        "Buttons");
+  };
+  // Each opens its window and answers what the window answered (2: none).
+  std::function<int()> note = [] {
+    messageBox("Note", ColorAlert);
+    return 2;
+  };
+  std::function<int()> question = [] { return int(ask("Sure?", "~Yes", "~No", ColorAlert)); };
+  std::function<int()> dialog = [&] { return int((new Dialog(closeButtons(), "D"))->execute()); };
+  // Windows without a loop of their own: the closes run in the loop below.
+  std::function<int()> modeless = [&] {
+    app->add(new FramedWindow(closeButtons(), "W"));
+    return 2;
+  };
+  std::function<int()> popup = [&] {
+    (new PopupWindow(closeButtons(), kAlignLeft | kAlignTop, ColorDefault, "P"))->popupAt(10, 5);
+    return 2;
+  };
+  struct Case {
+    const char* what;
+    const char* keys;
+    std::function<int()>& open;
+    int answer;
+  } cases[] = {
+      {"message box", "\r\r", note, 2},       {"message box", "\x1b\x1b", note, 2},
+      {"message box", "\r\x1b", note, 2},     {"question", "\r\r", question, 1},
+      {"question", "\x1b\x1b", question, 0},  {"question", "\r\x1b", question, 1},
+      {"question", "\x1b\r", question, 0},    {"dialog", "\x1b\r", dialog, -1},
+      {"modeless window", "\r\r", modeless, 2}, {"modeless window", "\x1b\x1b", modeless, 2},
+      {"popup", "\r\r", popup, 2},            {"popup", "\r\x1b", popup, 2},
+  };
+  Window* base = new Window(0, 0, 79, 24, new Button(4, 1, "m", 0, false), ColorDefault, "base");
+  std::vector<std::string> seen, expected;
+  for (const Case& c : cases) {
+    std::string name = std::string(c.what) + " " + (c.keys[0] == '\r' ? "Enter" : "Esc") +
+                       (c.keys[1] == '\r' ? " Enter" : " Esc");
+    auto answer = std::make_shared<int>(-2);
+    term.then([&c, answer] { *answer = c.open(); });
+    term.type(c.keys);
+    term.then([&, name, answer] {
+      seen.push_back(name + ": " + std::to_string(*answer) + ", " +
+                     std::to_string(app->windows.count()) + " window(s)");
+    });
+    expected.push_back(name + ": " + std::to_string(c.answer) + ", 1 window(s)");
+  }
+  app->run(base);
+  EXPECT_EQ(seen, expected);
+}
+
+// A close still on its way when the program deletes the window itself
+// does nothing; once a close was carried out, the window can be closed again.
+TEST_F(WindowTest, ACloseOutlivingItsWindowDoesNothing) {
+  Window* base = new Window(0, 0, 79, 24, nullptr, ColorDefault, "base");
+  Window* w = new Window(0, 0, 9, 9, nullptr, ColorDefault, "w");
+  app->add(base);
+  app->add(w);
+  post(new CloseWindowCommand(w));
+  EXPECT_TRUE(w->closing());
+  delete w;
+  Window* again = new Window(0, 0, 9, 9, nullptr, ColorDefault, "again");
+  app->add(again);
+  post(new CloseWindowCommand(again));
+  post(new CloseWindowCommand(again));
+  int left = -1;
+  term.then([&] { left = app->windows.count(); });
+  app->run(nullptr);
+  EXPECT_EQ(left, 1);
+  EXPECT_TRUE(app->holds(base));
 }
 
 }  // namespace

@@ -1,0 +1,2 @@
+// The private INN of the transport's tests, shared rather than copied.
+#include "tests/link/inn_server.cc"
