@@ -26,7 +26,7 @@ std::string blankWord(const std::string& text, int word) {
     }
     if (start != std::string::npos) {
       std::size_t stop = line.find(' ', start);
-      if (stop != std::string::npos) line.replace(start, stop - start, "T");
+      if (stop != std::string::npos) line = line.substr(0, start) + "T" + line.substr(stop);
     }
     out += line;
   }
