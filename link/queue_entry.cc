@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "common/ini_item.h"
+#include "common/text_lines.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
 
@@ -13,20 +14,6 @@ namespace {
 
 constexpr std::size_t kMaxWorkFile = 1024 * 1024;
 constexpr std::size_t kMaxMessage = 64 * 1024 * 1024;
-
-std::vector<std::string> splitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    at = end + 1;
-  }
-  return lines;
-}
 
 bool hasControl(const std::string& text) {
   return std::any_of(text.begin(), text.end(), [](char c) {

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/text_lines.h"
 #include "tests/support/batch_generator.h"
 #include "tests/support/news_base.h"
 #include "tests/support/run_program.h"
@@ -53,20 +54,6 @@ inline std::vector<Record> readIndex(const std::string& path) {
     records.push_back(record);
   }
   return records;
-}
-
-inline std::vector<std::string> splitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    at = end + 1;
-  }
-  return lines;
 }
 
 inline std::vector<std::string> words(const std::string& line) {
