@@ -74,6 +74,10 @@ void fuzzReaderFiles(const uint8_t* data, std::size_t size);
 // claims (0-40); parts: .cdx, group file.
 void fuzzReaderIndex(const uint8_t* data, std::size_t size);
 
+// The MIME decoder over one article. Byte 0 picks the unlabelled charset;
+// the rest is the article, header and body.
+void fuzzMimeMessage(const uint8_t* data, std::size_t size);
+
 // Terminal input bytes to key codes, mouse states and Ctrl-Break, fed whole
 // and byte by byte.
 void fuzzTerminalInput(const uint8_t* data, std::size_t size);

@@ -154,6 +154,7 @@ const std::vector<Target>& targets() {
       {"terminal_input", fuzzTerminalInput},
       {"reader_files", fuzzReaderFiles},
       {"reader_index", fuzzReaderIndex},
+      {"mime_message", fuzzMimeMessage},
   };
   return all;
 }

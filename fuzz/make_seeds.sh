@@ -34,4 +34,8 @@ printf '\n--8<--\njunk \ncomp.a 1 2 3 4 5 6 7 8 9 10 \\ \n11 12 \ncomp.b 40 41 \
 printf 'junk junk 00000000 00000000 y\r\ncomp.a compa 00000003 00000020 y\r\n--8<--\ncomp.a 4 5 19 \n--8<--\n' > "$seeds/reader_files/active"
 mkdir -p "$seeds/reader_index"
 printf '\003\n--8<--\nSubject: x\n\nbody\n@@@@END\r\n' > "$seeds/reader_index/short-index"
+mkdir -p "$seeds/mime_message"
+for message in "$here"/../tests/data/mime/*.eml; do
+  { printf '\000'; cat "$message"; } > "$seeds/mime_message/$(basename "$message" .eml)"
+done
 echo "seeds in $seeds"

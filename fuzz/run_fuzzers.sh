@@ -19,7 +19,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source=$(cd "$here/.." && pwd)
 build=${TAVIK_FUZZ_BUILD:-$source/build-fuzz}
 
-all="batch article_scanner active_file index history_batch history_expire snews_expire snews_convert ini terminal_input reader_files reader_index"
+all="batch article_scanner active_file index history_batch history_expire snews_expire snews_convert ini terminal_input reader_files reader_index mime_message"
 targets=${*:-$all}
 
 CC=clang CXX=clang++ cmake -S "$source" -B "$build" -G Ninja -DTAVIK_FUZZ=ON -DTAVIK_SANITIZE=ON \
@@ -35,6 +35,7 @@ dictionary() {
     batch|article_scanner) echo news ;;
     ini) echo ini ;;
     terminal_input) echo terminal ;;
+    mime_message) echo mime ;;
     *) echo stored ;;
   esac
 }

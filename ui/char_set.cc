@@ -10,7 +10,7 @@ bool reaches(unsigned char first, unsigned char last, unsigned char low, unsigne
 
 }  // namespace
 
-CharSet::CharSet(std::string set) : set_(std::move(set)) {
+CharSet::CharSet(std::string set, bool beyondAscii) : set_(std::move(set)), beyondAscii_(beyondAscii) {
   const std::string& s = set_;
   for (size_t i = 0; i < s.size();) {
     unsigned char first = s[i];

@@ -174,9 +174,9 @@ std::string EditField::filterCharacter(char32_t c) {
   if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return std::string();
   if (mode & kEditUpper) c = upperCase(c);
   if (mode & kEditLower) c = foldCase(c);
-  // A set of ASCII characters holds none beyond them; the empty set allows
-  // every printable character.
-  if (!charSet.empty()) return std::string();
+  // A set of ASCII characters holds none beyond them unless it says so; the
+  // empty set allows every printable character.
+  if (!charSet.allowsBeyondAscii()) return std::string();
   std::string bytes;
   appendUtf8(c, &bytes);
   return bytes;

@@ -5,7 +5,9 @@
 namespace tavik {
 
 // Lower case too: names on this system are case-sensitive and must not be
-// changed on the way in.
+// changed on the way in. Beyond ASCII every printable character is taken as
+// well (a name is bytes to the file system, and UTF-8 never holds a "/"
+// byte); the capacity still counts bytes.
 const char kFileNameCharacters[] = "-0-9A-Za-z/\\:!$%^_#~.?*+,=@";
 
 FileNameField::FileNameField(char* variable, std::string name, bool allowNew, uint16_t kind,
@@ -13,6 +15,7 @@ FileNameField::FileNameField(char* variable, std::string name, bool allowNew, ui
     : EditField(variable, capacity, std::move(name), kFileNameCharacters),
       allowNew(allowNew),
       kind(kind) {
+  charSet = CharSet(kFileNameCharacters, true);
   mode |= kEditHistory;
   fitWidth();
 }
@@ -22,6 +25,7 @@ FileNameField::FileNameField(std::string* variable, std::string name, bool allow
     : EditField(variable, capacity, std::move(name), kFileNameCharacters),
       allowNew(allowNew),
       kind(kind) {
+  charSet = CharSet(kFileNameCharacters, true);
   mode |= kEditHistory;
   fitWidth();
 }

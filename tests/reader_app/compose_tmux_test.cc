@@ -14,19 +14,16 @@
 #include "tests/support/news_base.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tmux_session.h"
 
 namespace tavik::testing {
 namespace {
 
-class ComposeInTmux : public ::testing::Test {
+class ComposeInTmux : public ::testing::Test, public TmuxSession {
  protected:
+  ComposeInTmux() : TmuxSession("tavik-compose") {}
   void SetUp() override {
     if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-    static int counter = 0;
-    socket_ = "tavik-compose-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-  }
-  void TearDown() override {
-    if (!socket_.empty()) tmux("kill-server");
   }
 
   // A news base whose Editor is editor, with one article in misc.test.
@@ -42,37 +39,9 @@ class ComposeInTmux : public ::testing::Test {
   }
 
   void startTavik() {
-    tmux("kill-server");
     std::string program = TAVIK_BINARY_DIR "/reader/tavik";
-    for (int attempt = 0; attempt < 50; ++attempt) {
-      tmux("new-session -d -x 80 -y 25 -c " + base_->root() + " -e TERM=xterm-256color -e HOME=" +
-           base_->root() + " -e TAVIK=" + base_->root() + " '" + program +
-           "; echo EXIT=$?; sleep 60'");
-      if (std::system(("tmux -L " + socket_ + " -f /dev/null has-session 2>/dev/null").c_str()) == 0)
-        return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
-  std::string tmux(const std::string& args) {
-    return commandOutput("tmux -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
-  }
-  void keys(const std::string& args) { tmux("send-keys " + args); }
-  std::string screenText() { return tmux("capture-pane -p"); }
-  bool waitFor(const std::string& text, int ms = 15000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-      if (screenText().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-  bool waitForGone(const std::string& text, int ms = 15000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-      if (screenText().find(text) == std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    startSession(program + "; echo EXIT=$?; sleep 60", base_->root(),
+                 "-e TERM=xterm-256color -e HOME=" + base_->root() + " -e TAVIK=" + base_->root());
   }
   // Opens the article and asks for a follow-up; the quote dialog is
   // confirmed, so the editor runs next.
@@ -101,7 +70,6 @@ class ComposeInTmux : public ::testing::Test {
   std::string queuedText() { return readFile(base_->root() + "spool/mqueue/2.txt"); }
 
   std::unique_ptr<NewsBase> base_;
-  std::string socket_;
 };
 
 TEST_F(ComposeInTmux, EdGetsTheTerminalAndTheReaderTakesItBack) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "reader/reader_commands.h"
+#include "reader/save_dialog.h"
 #include "reader/users_mail.h"
 #include "tests/reader_app/reader_app_news.h"
 
@@ -98,6 +99,22 @@ TEST_F(MailTest, QuickExitKeepsTheDeletedMessageHidden) {
   startApp();
   run();
   EXPECT_NE(row(rowWith("Mail-tester")).find("   2    3 Mail-tester"), std::string::npos) << screen();
+}
+
+// A folder name is a file name of at most eight ASCII bytes: typed
+// characters beyond ASCII are refused whole, never split into bytes.
+TEST_F(MailTest, FolderNameRefusesCharactersBeyondAscii) {
+  start();
+  openNews();
+  std::string asked;
+  term().key(keyOf("^S"));
+  term().type("Sä日ved😀");
+  term().key(kKeyEnter);
+  term().then([&] { asked = screen(); });
+  term().key(kKeyEsc);
+  run();
+  EXPECT_NE(asked.find("Folder sved not found"), std::string::npos) << asked;
+  EXPECT_STREQ(savedFolderName(), "sved");
 }
 
 TEST_F(MailTest, NewsArticleSavedToANewFolderReadAndUnread) {

@@ -88,6 +88,15 @@ TEST_F(MimePartsTest, OtherLinesAppendTheDecodedArticle) {
   EXPECT_EQ(text.find("AAECAwQF"), std::string::npos) << "no base64 in what a person reads";
 }
 
+// A file name beyond ASCII, typed as the terminal sends it.
+TEST_F(MimePartsTest, ArticleAppendsToAFileNamedBeyondAscii) {
+  start();
+  const std::string path = base().root() + "café日本.txt";
+  appendTo(path);
+  run();
+  EXPECT_NE(readFile(path).find("See the attached report."), std::string::npos);
+}
+
 TEST_F(MimePartsTest, ThreadAppendedToAFileIsDecoded) {
   start();
   term().key(kKeyEsc);  // back to the thread list: the quoted-printable thread

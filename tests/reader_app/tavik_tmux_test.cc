@@ -17,6 +17,7 @@
 #include "tests/support/batch_generator.h"
 #include "tests/support/news_base.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tmux_session.h"
 
 namespace tavik::testing {
 namespace {
@@ -28,8 +29,10 @@ std::string newsArticle(const std::string& subject, const std::string& body, int
                      body);
 }
 
-class TavikInTmux : public ::testing::Test {
+class TavikInTmux : public ::testing::Test, public TmuxSession {
  protected:
+  TavikInTmux() : TmuxSession("tavik-reader") {}
+
   void SetUp() override {
     if (!tavik::testing::tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     base_ = std::make_unique<NewsBase>(std::vector<Group>{{"misc.test", "test"}});
@@ -43,55 +46,14 @@ class TavikInTmux : public ::testing::Test {
     base_->addBatch("batch1", batch);
     ProgramResult filed = base_->run("batch/tavbatch");
     ASSERT_EQ(filed.exitCode, 0) << filed.out << filed.err;
-    static int counter = 0;
-    socket_ = "tavik-reader-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-  }
-
-  void TearDown() override {
-    if (!socket_.empty()) tmux("kill-server");
   }
 
   // Starts tavik in a new session; the shell reports its exit code.
   void startTavik(const std::string& arguments = "", int columns = 80, int rows = 25,
                   const std::string& term = "xterm-256color") {
-    tmux("kill-server");
     std::string program = TAVIK_BINARY_DIR "/reader/tavik";
-    // A new session can reach the server that kill-server is still taking
-    // down (more often on a loaded machine): then there is no session, and
-    // it is made again.
-    for (int attempt = 0; attempt < 50; ++attempt) {
-      tmux("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
-           " -c " + base_->root() + " -e TERM=" + term + " -e TAVIK=" +
-           base_->root() + " 'TERM=" + term + " " + program + " " + arguments +
-           "; echo EXIT=$?; sleep 60'");
-      if (std::system(("tmux -L " + socket_ + " -f /dev/null has-session 2>/dev/null").c_str()) == 0)
-        return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
-
-  std::string tmux(const std::string& args) {
-    return tavik::testing::commandOutput("tmux -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
-  }
-  void keys(const std::string& args) { tmux("send-keys " + args); }
-  std::string screenText() { return tmux("capture-pane -p"); }
-
-  bool waitFor(const std::string& text, int ms = 15000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-      if (screenText().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-
-  bool waitForGone(const std::string& text, int ms = 15000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-      if (screenText().find(text) == std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    startSession("TERM=" + term + " " + program + " " + arguments + "; echo EXIT=$?; sleep 60", base_->root(),
+                 "-e TERM=" + term + " -e TAVIK=" + base_->root(), columns, rows);
   }
 
   // Waits until the screen differs from before (a key was handled), then
@@ -176,7 +138,6 @@ class TavikInTmux : public ::testing::Test {
   }
 
   std::unique_ptr<NewsBase> base_;
-  std::string socket_;
 };
 
 TEST_F(TavikInTmux, ReadsAnArticleLeavesWithExitProgramAndFindsItReadNextTime) {

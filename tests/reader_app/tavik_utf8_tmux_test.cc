@@ -15,12 +15,15 @@
 #include "tests/support/batch_generator.h"
 #include "tests/support/news_base.h"
 #include "tests/support/run_program.h"
+#include "tests/support/tmux_session.h"
 
 namespace tavik::testing {
 namespace {
 
-class TavikUtf8InTmux : public ::testing::Test {
+class TavikUtf8InTmux : public ::testing::Test, public TmuxSession {
  protected:
+  TavikUtf8InTmux() : TmuxSession("tavik-utf8", true) {}
+
   void SetUp() override {
     if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     base_ = std::make_unique<NewsBase>(std::vector<Group>{{"misc.test", "test"}});
@@ -38,39 +41,15 @@ class TavikUtf8InTmux : public ::testing::Test {
     base_->addBatch("batch1", batch);
     ProgramResult filed = base_->run("batch/tavbatch");
     ASSERT_EQ(filed.exitCode, 0) << filed.out << filed.err;
-    socket_ = "tavik-utf8-" + std::to_string(getpid());
-  }
-
-  void TearDown() override {
-    if (!socket_.empty()) tmux("kill-server");
   }
 
   void startTavik() {
     const std::string program = TAVIK_BINARY_DIR "/reader/tavik";
-    for (int attempt = 0; attempt < 50; ++attempt) {
-      tmux("new-session -d -x 80 -y 25 -c " + base_->root() +
-           " -e TERM=xterm-256color -e LC_ALL=C.UTF-8 -e TAVIK=" + base_->root() + " '" + program +
-           "; echo EXIT=$?; sleep 60'");
-      if (std::system(("tmux -u -L " + socket_ + " -f /dev/null has-session 2>/dev/null").c_str()) == 0) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
-
-  std::string tmux(const std::string& args) {
-    return commandOutput("LC_ALL=C.UTF-8 tmux -u -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
-  }
-  std::string screenText() { return tmux("capture-pane -p"); }
-  bool waitFor(const std::string& text, int ms = 15000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-      if (screenText().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    startSession(program + "; echo EXIT=$?; sleep 60", base_->root(),
+                 "-e TERM=xterm-256color -e LC_ALL=C.UTF-8 -e TAVIK=" + base_->root());
   }
 
   std::unique_ptr<NewsBase> base_;
-  std::string socket_;
 };
 
 std::vector<std::string> lines(const std::string& text) {

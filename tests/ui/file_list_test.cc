@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,36 @@ TEST_F(FileListTest, ChoosingParentReplacesTheListAndChoosingAFileFillsTheField)
   window->setfocus(1);
   field->store();
   EXPECT_EQ(value, dir.file("Zeta"));
+}
+
+// A name beyond ASCII is typed as the terminal sends it; controls stay out,
+// and the byte capacity takes only whole characters.
+TEST_F(FileListTest, NameFieldTakesPrintableCharactersBeyondAsciiWithinItsBytes) {
+  struct Case {
+    const char* typed;
+    int capacity;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"café.txt", 20, "café.txt"},
+      {"日本/€ 1.txt", 20, "日本/€1.txt"},  // the blank was never a name character
+      {"a\xc2\x85" "b", 20, "ab"},         // the C1 control NEL refused
+      {"ab日本語", 10, "ab日本"},             // a third 日本語 would need bytes 9-11
+      {"éé€", 6, "éé"},
+  };
+  Window* window = new Window(0, 0, 79, 5, nullptr, ColorDefault, "W");
+  app->add(window);
+  char buffers[std::size(cases)][32] = {};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    FileNameField* field = new FileNameField(buffers[i], "File", true, kListFiles, c.capacity);
+    window->add(field);
+    field->setfocus(1);
+    type(c.typed);
+    EXPECT_EQ(field->text(), c.text) << c.typed;
+    field->store();
+    EXPECT_STREQ(buffers[i], c.text) << c.typed;
+  }
 }
 
 TEST_F(FileListTest, EscInTheListGivesTheVariableBack) {

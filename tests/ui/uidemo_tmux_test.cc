@@ -13,39 +13,34 @@
 #include <thread>
 
 #include "tests/support/run_program.h"
+#include "tests/support/tmux_session.h"
 
 namespace {
 
 
-class DemoInTmux : public testing::Test {
+class DemoInTmux : public testing::Test, public tavik::testing::TmuxSession {
  protected:
+  DemoInTmux() : TmuxSession("tavik-uidemo") {}
+
   void SetUp() override {
     if (!tavik::testing::tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-    static int counter = 0;
-    socket_ = "tavik-uidemo-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-    dir_ = "/tmp/" + socket_;
+    dir_ = "/tmp/" + socket();
     std::system(("mkdir -p " + dir_ + "/docs && touch " + dir_ + "/notes.txt").c_str());
     std::ofstream script(dir_ + "/run.sh");
     script << "sh -c 'echo $$ > " << dir_ << "/pid; exec \"$0\"' \"$1\"\n"
            << "echo EXIT=$?\nstty -a\nsleep 60\n";
     script.close();
     std::string demo = TAVIK_BINARY_DIR "/ui/uidemo";
-    tmux("new-session -d -x 80 -y 25 -c " + dir_ + " -e TERM=xterm-256color 'sh " + dir_ +
-         "/run.sh " + demo + "'");
+    startSession("sh " + dir_ + "/run.sh " + demo, dir_, "-e TERM=xterm-256color");
     ASSERT_TRUE(waitFor("Ctrl-Q: quit")) << screenText();
   }
 
   void TearDown() override {
-    if (socket_.empty()) return;
-    tmux("kill-server");
+    if (dir_.empty()) return;
+    killServer();
     std::system(("rm -rf " + dir_).c_str());
   }
 
-  std::string tmux(const std::string& args) {
-    return tavik::testing::commandOutput("tmux -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
-  }
-  void keys(const std::string& args) { tmux("send-keys " + args); }
-  std::string screenText() { return tmux("capture-pane -p"); }
   std::string screenWithColours() { return tmux("capture-pane -p -e"); }
   std::string line(int y) {
     std::string all = screenWithColours();
@@ -61,24 +56,6 @@ class DemoInTmux : public testing::Test {
     std::string s = tmux("display -p '" + format + "'");
     while (!s.empty() && s.back() == '\n') s.pop_back();
     return s;
-  }
-
-  bool waitForGone(const std::string& text, int ms = 15000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-      if (screenText().find(text) == std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-
-  bool waitFor(const std::string& text, int ms = 15000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-      if (screenText().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
   }
 
   int demoPid() {
@@ -98,7 +75,6 @@ class DemoInTmux : public testing::Test {
     EXPECT_EQ(display("#{alternate_on}#{mouse_any_flag}#{cursor_flag}#{wrap_flag}"), "0011");
   }
 
-  std::string socket_;
   std::string dir_;
 };
 
