@@ -34,7 +34,7 @@ struct ArticleLine {
 // The text is split in place: lines and header fields point into the one
 // text block, which lives as long as the view (until reloadFrom). A MIME
 // article, or one whose text is not UTF-8, is shown decoded: the block then
-// holds the decoded text (Part 8.1's layout runs over it), and parts that
+// holds the decoded text (the line layout runs over it), and parts that
 // are not text are listed on lines of their own. Widths count terminal
 // cells; the stored article is never changed. The view
 // belongs to one thread of the open thread list and must be destroyed before
