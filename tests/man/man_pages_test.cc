@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -44,6 +43,35 @@ std::string inPath(const std::string& name) {
   return "/nonexistent/" + name;
 }
 
+// "\-" in roff source is a plain hyphen to a reader.
+std::string withoutEscapedHyphens(const std::string& source) {
+  std::string plain;
+  for (std::size_t i = 0; i < source.size(); ++i) {
+    if (source[i] == '\\' && i + 1 < source.size() && source[i + 1] == '-') continue;
+    plain += source[i];
+  }
+  return plain;
+}
+
+// Options such as "-n" or "--help" in a usage text: a "-" or "--" at the
+// start, after a blank, "[" or "|", followed by a letter, then letters and "-".
+std::set<std::string> optionsNamedIn(const std::string& text) {
+  auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+  std::set<std::string> options;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '-') continue;
+    char before = i == 0 ? ' ' : text[i - 1];
+    if (!(before == ' ' || before == '\t' || before == '\n' || before == '[' || before == '|')) continue;
+    std::size_t j = i + 1;
+    if (j < text.size() && text[j] == '-') ++j;
+    if (j >= text.size() || !lower(text[j])) continue;
+    while (j < text.size() && (lower(text[j]) || text[j] == '-')) ++j;
+    options.insert(text.substr(i, j - i));
+    i = j - 1;
+  }
+  return options;
+}
+
 TEST(ManPages, ReadWithoutWarnings) {
   ProgramOptions options;
   options.environment = {{"MANWIDTH", "80"}, {"LC_ALL", "C.UTF-8"}};
@@ -59,17 +87,13 @@ TEST(ManPages, ReadWithoutWarnings) {
 
 // Every switch and option the program itself lists is described.
 TEST(ManPages, DescribeEveryOptionTheHelpLists) {
-  const std::regex option("(^|[\\s\\[|])(--?[a-z][a-z-]*)");
   for (const Page& page : kPages) {
     if (page.program == nullptr) continue;
     std::string source = readFile(kManDir + page.file);
-    std::string plain = std::regex_replace(source, std::regex("\\\\-"), "-");
+    std::string plain = withoutEscapedHyphens(source);
     ProgramResult help = runProgram(builtProgram(page.program), {"--help"});
     ASSERT_EQ(help.exitCode, 0) << page.program;
-    std::set<std::string> options;
-    for (std::sregex_iterator it(help.out.begin(), help.out.end(), option), end; it != end; ++it) {
-      options.insert((*it)[2]);
-    }
+    std::set<std::string> options = optionsNamedIn(help.out);
     EXPECT_FALSE(options.empty()) << page.program;
     for (const std::string& name : options) {
       EXPECT_NE(plain.find(name), std::string::npos) << page.file << " lacks " << name;

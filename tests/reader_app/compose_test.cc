@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <ctime>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "reader/alias_list.h"
@@ -17,19 +17,58 @@
 namespace tavik::testing {
 namespace {
 
-const std::regex kMessageId("Message-ID: <[0-9]+(\\.[0-9]+)?snx@testnode\\.example\\.org>");
-const std::regex kDate("Date: (Mon|Tue|Wed|Thu|Fri|Sat|Sun), [0-9]{2} "
-                       "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [0-9]{4} "
-                       "[0-9]{2}:[0-9]{2}:[0-9]{2}  [+-][0-9]{4}");
+// Whether text has the shape: "#" a digit, "+" a sign, anything else itself.
+bool hasShape(std::string_view text, std::string_view shape) {
+  if (text.size() != shape.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (shape[i] == '#' ? !(c >= '0' && c <= '9') : shape[i] == '+' ? !(c == '+' || c == '-') : c != shape[i])
+      return false;
+  }
+  return true;
+}
+
+std::size_t digitsAt(std::string_view text, std::size_t at) {
+  std::size_t end = at;
+  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+  return end - at;
+}
+
+// "Message-ID: <TIME[.N]snx@testnode.example.org>"
+bool isMessageIdLine(std::string_view line) {
+  constexpr std::string_view kStart = "Message-ID: <", kEnd = "snx@testnode.example.org>";
+  if (line.substr(0, kStart.size()) != kStart) return false;
+  std::size_t at = kStart.size();
+  std::size_t n = digitsAt(line, at);
+  if (n == 0) return false;
+  at += n;
+  if (at < line.size() && line[at] == '.') {
+    n = digitsAt(line, at + 1);
+    if (n == 0) return false;
+    at += 1 + n;
+  }
+  return line.substr(at) == kEnd;
+}
+
+// "Date: Wed, 23 Dec 2026 17:35:29  +0100", English names.
+bool isDateLine(std::string_view line) {
+  constexpr std::string_view kDays = "Mon Tue Wed Thu Fri Sat Sun";
+  constexpr std::string_view kMonths = "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec";
+  if (line.size() != 38 || line.substr(0, 6) != "Date: ") return false;
+  std::string_view day = line.substr(6, 3), month = line.substr(14, 3);
+  if (kDays.find(day) == std::string_view::npos || day.find(' ') != std::string_view::npos) return false;
+  if (kMonths.find(month) == std::string_view::npos || month.find(' ') != std::string_view::npos) return false;
+  return hasShape(line.substr(9, 5), ", ## ") && hasShape(line.substr(17), " #### ##:##:##  +####");
+}
 
 // Expected lines: "~ID" and "~DATE" stand for the Message-ID and Date lines.
 void expectLines(const std::vector<std::string>& lines, const std::vector<std::string>& expected) {
   ASSERT_EQ(lines.size(), expected.size()) << ::testing::PrintToString(lines);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (expected[i] == "~ID") {
-      EXPECT_TRUE(std::regex_match(lines[i], kMessageId)) << lines[i];
+      EXPECT_TRUE(isMessageIdLine(lines[i])) << lines[i];
     } else if (expected[i] == "~DATE") {
-      EXPECT_TRUE(std::regex_match(lines[i], kDate)) << lines[i];
+      EXPECT_TRUE(isDateLine(lines[i])) << lines[i];
     } else {
       EXPECT_EQ(lines[i], expected[i]) << "line " << i;
     }
