@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/utf8_encoding.h"
+
 namespace tavik {
 
 // The UTF-8 text that shows a code page 437 byte on a Unicode terminal. Every
@@ -17,9 +19,6 @@ int cp437FromUnicode(uint32_t codePoint);
 
 // The Unicode character of a code page 437 glyph (blank for 00h).
 char32_t cp437ToUnicode(uint8_t byte);
-
-// Appends c (at most U+10FFFF) as UTF-8.
-void appendUtf8Char(char32_t c, std::string* out);
 
 }  // namespace tavik
 
