@@ -20,7 +20,6 @@ namespace {
 
 // Columns shown of a long field; it scrolls.
 constexpr int kFieldColumns = 46;
-constexpr int kF3 = 0x3D00;
 
 constexpr int kBytesPerCharacter = 4;
 
@@ -105,7 +104,7 @@ int headerDialog(const Settings& settings, int mode, bool toEditable) {
   }
   ButtonVCluster* buttons = new ButtonVCluster(
       {new FramedButton("O.K.", nullptr, 0, FramedButton::kValidatingAccept, true, &fields->links),
-       new FramedButton("F3=Default Values", new DefaultValuesCommand(settings, sender), kF3),
+       new FramedButton("F3=Default Values", new DefaultValuesCommand(settings, sender), kKeyF3),
        new FramedButton("Esc=Cancel", nullptr, kKeyEsc, FramedButton::kCancel)},
       "ButtonVCluster", kAlignHExpand | kAlignTop | kClusterTabStop);
   Dialog* dialog = new Dialog(

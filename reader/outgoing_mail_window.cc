@@ -33,9 +33,6 @@ namespace {
 
 OutgoingMailWindow* g_window = nullptr;
 
-constexpr int kF2 = 0x3C00;
-constexpr int kF3 = 0x3D00;
-constexpr int kDel = 0x5300;
 constexpr std::size_t kMaxWorkFile = 1 << 20;
 constexpr std::size_t kMaxWorkLine = 1023;
 
@@ -224,11 +221,11 @@ OutgoingMailWindow::OutgoingMailWindow(OutgoingMailList* list)
           new VCluster(
               {list,
                new HCluster({new FramedButton("F2=Edit Text",
-                                              new ListCommand(&OutgoingMailList::editQueuedText), kF2),
+                                              new ListCommand(&OutgoingMailList::editQueuedText), kKeyF2),
                              new FramedButton("F3=Edit Header",
-                                              new ListCommand(&OutgoingMailList::editQueuedHeader), kF3),
+                                              new ListCommand(&OutgoingMailList::editQueuedHeader), kKeyF3),
                              new FramedButton("Del=Delete",
-                                              new ListCommand(&OutgoingMailList::deleteQueued), kDel),
+                                              new ListCommand(&OutgoingMailList::deleteQueued), kKeyDel),
                              new FramedButton("Esc=Cancel", nullptr, kKeyEsc, FramedButton::kCancel)},
                             "HCluster", kAlignLeft | kAlignTop)},
               "VCluster", kAlignHExpand | kAlignVExpand),

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/terminal_keys.h"
 #include "reader/outgoing_mail_window.h"
 #include "tests/reader_app/compose_fixture.h"
 #include "tests/support/run_program.h"
@@ -15,10 +16,6 @@
 
 namespace tavik::testing {
 namespace {
-
-constexpr uint16_t kF2 = 0x3C00;
-constexpr uint16_t kF3 = 0x3D00;
-constexpr uint16_t kDel = 0x5300;
 
 class OutgoingMailTest : public ComposeTest {
  protected:
@@ -72,7 +69,7 @@ TEST_F(OutgoingMailTest, EditTextRewritesTheMessageAndKeepsTheEnvelope) {
     envelope = queued("2.wrk");
     oldText = queued("2.txt");
   });
-  term().key(kF2);
+  term().key(kKeyF2);
   run();
   EXPECT_EQ(queued("2.wrk"), envelope);
   std::string text = queued("2.txt");
@@ -92,7 +89,7 @@ TEST_F(OutgoingMailTest, EditTextRewritesTheMessageAndKeepsTheEnvelope) {
 TEST_F(OutgoingMailTest, EditHeaderReplacesTheEntryKeepingItsRecipients) {
   queueReplyAndOpenWindow();
   std::string dialog;
-  term().key(kF3);
+  term().key(kKeyF3);
   term().then([&] { dialog = screen(); });
   term().type("Better subject");  // the first field open to editing
   for (int i = 0; i < 7; ++i) term().key(kKeyTab);  // to Cc
@@ -116,12 +113,12 @@ TEST_F(OutgoingMailTest, EditHeaderReplacesTheEntryKeepingItsRecipients) {
 TEST_F(OutgoingMailTest, DeleteAsksAndRemovesBothFiles) {
   queueReplyAndOpenWindow();
   std::string question;
-  pressAndShoot(kDel, &question, 'n');
+  pressAndShoot(kKeyDel, &question, 'n');
   term().then([&] {
     EXPECT_EQ(queueFiles().size(), 3u);
     writeFile(queueDir() + "2.snt", "served\r\n");  // the transport's partial-delivery record
   });
-  term().key(kDel);
+  term().key(kKeyDel);
   term().key('y');
   run();
   EXPECT_NE(question.find("Delete item"), std::string::npos) << question;
@@ -145,9 +142,9 @@ TEST_F(OutgoingMailTest, AnEntryTheTransportHoldsIsLeftAlone) {
     for (int i = 0; i < 500 && !fileExists(marker); ++i) usleep(10000);
     ASSERT_TRUE(fileExists(marker));
   });
-  pressAndShoot(kF2, &shotText);
-  pressAndShoot(kF3, &shotHeader);
-  term().key(kDel);
+  pressAndShoot(kKeyF2, &shotText);
+  pressAndShoot(kKeyF3, &shotHeader);
+  term().key(kKeyDel);
   term().key('y');
   term().then([&] { shotDelete = screen(); });
   term().key(kKeyEnter);
