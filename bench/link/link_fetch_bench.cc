@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/link/inn_server.h"
+#include "tests/support/inn_server.h"
 #include "tests/support/batch_generator.h"
 #include "tests/support/news_base.h"
 

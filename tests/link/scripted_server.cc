@@ -6,7 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "tests/link/inn_server.h"
+#include "tests/support/inn_server.h"
 
 namespace tavik::testing {
 

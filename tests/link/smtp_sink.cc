@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "tests/link/inn_server.h"
+#include "tests/support/inn_server.h"
 
 namespace tavik::testing {
 

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tests/link/inn_server.h"
+#include "tests/support/inn_server.h"
 #include "tests/link/link_site.h"
 #include "tests/link/scripted_server.h"
 #include "tests/support/news_base.h"

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "tests/batch/news_base_check.h"
-#include "tests/link/inn_server.h"
+#include "tests/support/inn_server.h"
 #include "tests/link/link_site.h"
 #include "tests/support/batch_generator.h"
 #include "tests/support/news_base.h"

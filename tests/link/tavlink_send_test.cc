@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "tests/batch/news_base_check.h"
-#include "tests/link/inn_server.h"
+#include "tests/support/inn_server.h"
 #include "tests/link/link_site.h"
 #include "tests/link/smtp_sink.h"
 #include "tests/support/news_base.h"

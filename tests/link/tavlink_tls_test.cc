@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/link/inn_server.h"
+#include "tests/support/inn_server.h"
 #include "tests/link/link_site.h"
 #include "tests/link/tls_peer.h"
 #include "tests/support/batch_generator.h"

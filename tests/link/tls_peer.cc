@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "tests/link/inn_server.h"
+#include "tests/support/inn_server.h"
 
 namespace tavik::testing {
 namespace {

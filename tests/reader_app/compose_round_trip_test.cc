@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/link/inn_server.h"
+#include "tests/support/inn_server.h"
 #include "tests/reader_app/compose_fixture.h"
 #include "tests/support/run_program.h"
 

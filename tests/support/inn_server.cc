@@ -1,4 +1,4 @@
-#include "tests/link/inn_server.h"
+#include "tests/support/inn_server.h"
 
 #include <arpa/inet.h>
 #include <grp.h>
