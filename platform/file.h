@@ -46,6 +46,14 @@ class File {
   // Up to size bytes; fewer at end of file or on error.
   std::size_t read(void* data, std::size_t size);
   int getChar();  // -1 at end of file or on error
+  // Up to size bytes at offset, past the buffer and without moving the
+  // stream; several threads may read at once. Only where canReadAt() (plain
+  // files of the system, not test wrappers); -1 on failure. Writes waiting
+  // in the buffer are not seen.
+  long readAt(void* data, std::size_t size, int64_t offset) {
+    return raw_->readAt(data, size, offset);
+  }
+  bool canReadAt() const { return raw_->canReadAt(); }
   // The bytes read ahead from the position on, without consuming them: at
   // least want of them (fewer at end of file, on error, or when want exceeds
   // the buffer), often more. They are the file's own bytes: text mode's line

@@ -18,6 +18,14 @@ class RawFile {
   virtual ~RawFile() = default;
   virtual long read(void* data, std::size_t size) = 0;         // 0 at end of file
   virtual long write(const void* data, std::size_t size) = 0;  // bytes written
+  // Up to size bytes from offset, leaving the position alone; several
+  // threads may call it at once. Only where canReadAt(): elsewhere -1, and
+  // readers keep to read on one thread.
+  virtual long readAt(void* data, std::size_t size, int64_t offset) {
+    (void)data, (void)size, (void)offset;
+    return -1;
+  }
+  virtual bool canReadAt() const { return false; }
   virtual int64_t seek(int64_t offset, int whence) = 0;        // new offset
   virtual bool sync() = 0;                                     // to stable storage
   // Asks the system to start writing the file's data to stable storage

@@ -5,6 +5,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -27,6 +28,15 @@ class PosixRawFile : public RawFile {
       if (errno != EINTR) return failed();
     }
   }
+
+  long readAt(void* data, std::size_t size, int64_t offset) override {
+    for (;;) {
+      ssize_t n = ::pread(fd_, data, size, static_cast<off_t>(offset));
+      if (n >= 0) return static_cast<long>(n);
+      if (errno != EINTR) return failed();
+    }
+  }
+  bool canReadAt() const override { return true; }
 
   long write(const void* data, std::size_t size) override {
     const char* bytes = static_cast<const char*>(data);
@@ -76,7 +86,7 @@ class PosixRawFile : public RawFile {
   }
 
   int fd_;
-  int lastError_ = 0;
+  std::atomic<int> lastError_ = 0;
 };
 
 bool report(bool ok, int* error) {
