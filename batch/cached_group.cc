@@ -46,11 +46,15 @@ CachedGroup* CachedGroupList::leastRecentlyUsed(CachedGroup* self) const {
 
 bool CachedGroupList::startWriteback(WriteFailure* failure) {
   bool ok = true;
-  for (int i = 0; i < groups().count(); ++i) {
-    CachedGroup* group = at(i);
-    for (const std::unique_ptr<File>* file :
-         {&group->groupFile, &group->indexFile, &group->snewsIndexFile}) {
-      ok = flushOne(*file, Flush::kStartWriteback, failure) && ok;
+  // Everything handed over first, so that the writer thread has all of it
+  // while each file is waited for in turn.
+  for (Flush how : {Flush::kToSystem, Flush::kStartWriteback}) {
+    for (int i = 0; i < groups().count(); ++i) {
+      CachedGroup* group = at(i);
+      for (const std::unique_ptr<File>* file :
+           {&group->groupFile, &group->indexFile, &group->snewsIndexFile}) {
+        ok = flushOne(*file, how, failure) && ok;
+      }
     }
   }
   return ok;
@@ -86,7 +90,11 @@ void CachedGroup::openFiles(CachedGroupList& list, bool snewsCompat) {
     while (!file) {
       int error = 0;
       file = File::open(filePath(extension), "ab", &error);
-      if (file) return;
+      if (file) {
+        // The system's writes then overlap the scanning of the next articles.
+        file->writeBehind();
+        return;
+      }
       CachedGroup* victim = list.leastRecentlyUsed(this);
       if (victim == this) {
         fatal("Newsgroup file open error\n" + filePath(extension) + ": " + errorText(error));

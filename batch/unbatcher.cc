@@ -50,6 +50,9 @@ void Unbatcher::readHistory() {
   history.open(path, noPosting_.given() ? "r" : "a+", "history file");
   history_ = history.release();
   historySet_.read(*history_);
+  // Its lines follow the group files' blocks through the writer thread,
+  // so they still reach the file after the articles they describe.
+  history_->writeBehind();
 }
 
 int Unbatcher::run(int argc, char** argv) {

@@ -84,7 +84,39 @@ File::File(std::unique_ptr<RawFile> raw, std::string path, bool text, bool appen
       buffer_(new char[kBufferSize]) {}
 
 File::~File() {
-  if (raw_) flushWrites();
+  if (raw_) {
+    flushWrites();
+    settle();
+  }
+}
+
+bool File::writeBehind() {
+  if (!canWrite_ || !raw_->usableFromAnyThread() || !WriteBehind::shared().started()) {
+    return false;
+  }
+  if (!behind_) behind_ = std::make_unique<WriteBehind::Stream>(*raw_);
+  return true;
+}
+
+bool File::settle() {
+  if (!behind_) return true;
+  WriteBehind::shared().wait(*behind_);
+  if (int failure = behind_->error.load(std::memory_order_acquire); failure != 0) {
+    if (!error_) fail(failure);
+    return false;
+  }
+  return true;
+}
+
+bool File::error() const {
+  return error_ || (behind_ && behind_->error.load(std::memory_order_acquire) != 0);
+}
+
+int File::lastError() const {
+  if (!error_ && behind_) {
+    if (int failure = behind_->error.load(std::memory_order_acquire); failure != 0) return failure;
+  }
+  return lastError_;
 }
 
 void File::fail(int error) {
@@ -93,6 +125,17 @@ void File::fail(int error) {
 }
 
 bool File::flushWrites() {
+  if (behind_) {
+    if (pending_.empty()) return true;
+    if (int failure = behind_->error.load(std::memory_order_acquire); failure != 0) {
+      if (!error_) fail(failure);
+      pending_.clear();
+      return false;
+    }
+    rawOffset_ += static_cast<int64_t>(pending_.size());
+    pending_ = WriteBehind::shared().submit(*behind_, std::move(pending_));
+    return true;
+  }
   std::size_t done = 0;
   while (done < pending_.size()) {
     long n = raw_->write(pending_.data() + done, pending_.size() - done);
@@ -115,6 +158,7 @@ bool File::dropReadAhead() {
 }
 
 bool File::seekRaw(int64_t offset) {
+  if (!settle()) return false;
   if (raw_->seek(offset, SEEK_SET) < 0) {
     fail(raw_->lastError());
     return false;
@@ -130,6 +174,7 @@ bool File::fillBuffer() {
     return false;
   }
   if (!pending_.empty() && !flushWrites()) return false;
+  if (!settle()) return false;
   long n = raw_->read(buffer_.get(), kBufferSize);
   readPos_ = 0;
   if (n < 0) {
@@ -146,6 +191,7 @@ std::size_t File::readAhead(std::size_t want) {
   std::size_t available = readEnd_ - readPos_;
   if (available >= want || !canRead_) return available;
   if (!pending_.empty() && !flushWrites()) return available;
+  if (!settle()) return available;
   // Keep the unread bytes at the front; they still end at rawOffset_.
   std::memmove(buffer_.get(), buffer_.get() + readPos_, available);
   readPos_ = 0;
@@ -296,7 +342,7 @@ bool File::write(const void* data, std::size_t size) {
     return false;
   }
   if (readEnd_ != 0 && !dropReadAhead()) return false;
-  if (append_ && pending_.empty()) {
+  if (append_ && pending_.empty() && !behind_) {
     int64_t end = raw_->seek(0, SEEK_END);
     if (end < 0) {
       fail(raw_->lastError());
@@ -323,7 +369,7 @@ bool File::write(const void* data, std::size_t size) {
       pending_.append("\r\n", 2);
       in = at + 1;
     }
-  } else if (pending_.empty() && size >= kBufferSize) {
+  } else if (pending_.empty() && size >= kBufferSize && !behind_) {
     // Large pieces go straight to the system, saving a copy.
     while (size > 0) {
       long n = raw_->write(in, size);
@@ -372,6 +418,7 @@ int64_t File::tell() const {
 
 bool File::seek(int64_t offset, int whence) {
   if (!pending_.empty() && !flushWrites()) return false;
+  if (!settle()) return false;
   int64_t target = offset;
   if (whence == SEEK_CUR) {
     target = tell() + offset;
@@ -398,16 +445,17 @@ bool File::seek(int64_t offset, int whence) {
 
 int64_t File::size() {
   if (!pending_.empty() && !flushWrites()) return -1;
+  if (!settle()) return -1;
   return raw_->size();
 }
 
 bool File::flush() {
   if (!flushWrites()) return false;
-  return !error_;
+  return !error();
 }
 
 bool File::sync() {
-  if (!flushWrites()) return false;
+  if (!flushWrites() || !settle()) return false;
   if (!raw_->sync()) {
     fail(raw_->lastError());
     return false;
@@ -417,12 +465,17 @@ bool File::sync() {
 
 bool File::startSync() {
   if (!flushWrites()) return false;
+  if (behind_) {
+    // After the bytes handed over, in the writer thread's order.
+    WriteBehind::shared().startWriteback(*behind_);
+    return !error();
+  }
   raw_->startWriteback();
   return !error_;
 }
 
 bool File::truncate(int64_t length) {
-  if (!flushWrites()) return false;
+  if (!flushWrites() || !settle()) return false;
   if (!dropReadAhead()) return false;
   if (!raw_->truncate(length)) {
     fail(raw_->lastError());
@@ -434,6 +487,7 @@ bool File::truncate(int64_t length) {
 bool File::close() {
   if (!raw_) return !error_;
   flushWrites();
+  settle();
   raw_.reset();
   return !error_;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/file_system.h"
+#include "platform/write_behind.h"
 
 namespace tavik {
 
@@ -72,7 +73,17 @@ class File {
   bool seek(int64_t offset, int whence = SEEK_SET);  // clears eof
   int64_t size();
 
-  bool flush();           // hands buffered bytes to the system
+  // From now on a full buffer is handed to a background thread to write
+  // while the caller goes on; false (and nothing changes) where the file
+  // cannot be used from another thread. The bytes and their order in the
+  // file stay the same. Every call that needs the file as written (sync,
+  // startSync, size, seek, truncate, close, reading) waits for those writes
+  // first; a write that failed meanwhile shows as error(). Meant for a file
+  // that only this stream writes: an append-mode stream then keeps its own
+  // end instead of asking the system before each buffer.
+  bool writeBehind();
+
+  bool flush();           // hands buffered bytes to the system (or the writer thread)
   bool sync();            // flush, then to stable storage
   // Flushes and lets the system start writing to stable storage while the
   // program goes on; false when the flush failed. A sync is still needed.
@@ -82,10 +93,10 @@ class File {
   // destructor may follow.
   bool close();
 
-  bool error() const { return error_; }
+  bool error() const;
   bool eof() const { return eof_; }
   void clearError() { error_ = false; eof_ = false; }
-  int lastError() const { return lastError_; }
+  int lastError() const;
   bool textMode() const { return text_; }
   const std::string& path() const { return path_; }
 
@@ -101,6 +112,8 @@ class File {
   // Moves the descriptor to `offset` and empties the read buffer.
   bool seekRaw(int64_t offset);
   bool flushWrites();
+  // Waits for the writes handed to the writer thread; false when one failed.
+  bool settle();
   void fail(int error);
 
   std::unique_ptr<RawFile> raw_;
@@ -120,6 +133,7 @@ class File {
   std::size_t readPos_ = 0;
   std::size_t readEnd_ = 0;
   std::string pending_;
+  std::unique_ptr<WriteBehind::Stream> behind_;
   int64_t rawOffset_ = 0;
 };
 

@@ -26,6 +26,10 @@ class RawFile {
     return -1;
   }
   virtual bool canReadAt() const { return false; }
+  // Calls on this file may come from another thread than the one that
+  // opened it (never two at once): true for the system's files, false for
+  // test wrappers, which count calls.
+  virtual bool usableFromAnyThread() const { return false; }
   virtual int64_t seek(int64_t offset, int whence) = 0;        // new offset
   virtual bool sync() = 0;                                     // to stable storage
   // Asks the system to start writing the file's data to stable storage

@@ -37,6 +37,7 @@ class PosixRawFile : public RawFile {
     }
   }
   bool canReadAt() const override { return true; }
+  bool usableFromAnyThread() const override { return true; }
 
   long write(const void* data, std::size_t size) override {
     const char* bytes = static_cast<const char*>(data);

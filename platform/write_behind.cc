@@ -1,0 +1,125 @@
+#include "platform/write_behind.h"
+
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace tavik {
+namespace {
+
+// Enough to keep the thread busy while the program scans ahead, little
+// enough to matter nowhere.
+constexpr std::size_t kMaxBytesInFlight = 8 * 1024 * 1024;
+constexpr std::size_t kMaxSpare = 64;
+
+struct Block {
+  WriteBehind::Stream* stream;
+  std::string bytes;
+  bool writeback = false;  // not bytes: RawFile::startWriteback
+};
+
+}  // namespace
+
+struct WriteBehind::State {
+  std::mutex mutex;
+  std::condition_variable queued;   // the thread waits for work
+  std::condition_variable written;  // submitters and waiters wait for the thread
+  std::deque<Block> blocks;
+  std::vector<std::string> spare;
+  std::size_t bytesInFlight = 0;
+  bool idle = false;  // the thread waits for work
+  int waiters = 0;    // callers waiting for the thread
+
+  void run() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      idle = true;
+      queued.wait(lock, [&] { return !blocks.empty(); });
+      idle = false;
+      Block block = std::move(blocks.front());
+      blocks.pop_front();
+      lock.unlock();
+      Stream& stream = *block.stream;
+      if (block.writeback) {
+        stream.raw.startWriteback();
+      } else if (stream.error.load(std::memory_order_acquire) == 0) {
+        long n = stream.raw.write(block.bytes.data(), block.bytes.size());
+        if (n < 0 || static_cast<std::size_t>(n) != block.bytes.size()) {
+          stream.error.store(n < 0 ? stream.raw.lastError() : EIO, std::memory_order_release);
+        }
+      }
+      const std::size_t size = block.bytes.size();
+      block.bytes.clear();
+      lock.lock();
+      if (block.bytes.capacity() != 0 && block.bytes.capacity() <= kBlockSize &&
+          spare.size() < kMaxSpare) {
+        spare.push_back(std::move(block.bytes));
+      }
+      bytesInFlight -= size;
+      stream.outstanding.fetch_sub(1, std::memory_order_release);
+      if (waiters > 0) written.notify_all();
+    }
+  }
+};
+
+WriteBehind& WriteBehind::shared() {
+  // Never destroyed, see above.
+  static WriteBehind* writer = new WriteBehind();
+  return *writer;
+}
+
+WriteBehind::WriteBehind() : state_(new State) {
+  try {
+    std::thread([state = state_] { state->run(); }).detach();
+    started_ = true;
+  } catch (const std::system_error&) {
+    started_ = false;
+  }
+}
+
+std::string WriteBehind::submit(Stream& stream, std::string&& bytes) {
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  if (state_->bytesInFlight >= kMaxBytesInFlight) {
+    ++state_->waiters;
+    state_->written.wait(lock, [&] { return state_->bytesInFlight < kMaxBytesInFlight; });
+    --state_->waiters;
+  }
+  state_->bytesInFlight += bytes.size();
+  stream.outstanding.fetch_add(1, std::memory_order_relaxed);
+  state_->blocks.push_back({&stream, std::move(bytes)});
+  std::string next;
+  if (!state_->spare.empty()) {
+    next = std::move(state_->spare.back());
+    state_->spare.pop_back();
+  }
+  const bool wake = state_->idle;
+  lock.unlock();
+  if (wake) state_->queued.notify_one();
+  return next;
+}
+
+void WriteBehind::startWriteback(Stream& stream) {
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  stream.outstanding.fetch_add(1, std::memory_order_relaxed);
+  state_->blocks.push_back({&stream, std::string(), true});
+  const bool wake = state_->idle;
+  lock.unlock();
+  if (wake) state_->queued.notify_one();
+}
+
+void WriteBehind::wait(Stream& stream) {
+  if (stream.outstanding.load(std::memory_order_acquire) == 0) return;
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  ++state_->waiters;
+  state_->written.wait(lock,
+                       [&] { return stream.outstanding.load(std::memory_order_acquire) == 0; });
+  --state_->waiters;
+}
+
+}  // namespace tavik

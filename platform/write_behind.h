@@ -1,0 +1,55 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+
+namespace tavik {
+
+class RawFile;
+
+// Writes handed over by Files in write-behind mode (see File::writeBehind):
+// one background thread does the system's writes while the program goes on
+// preparing the next bytes. Blocks are written in the order they were
+// submitted, across all files: what a program hands over after the text it
+// describes (an index, a history line) reaches its file after that text,
+// as with writes of its own. After a failed write the rest of that stream
+// is dropped and the error waits for its File.
+class WriteBehind {
+ public:
+  // What the thread keeps of one File.
+  struct Stream {
+    explicit Stream(RawFile& file) : raw(file) {}
+    RawFile& raw;
+    std::atomic<int> outstanding{0};  // blocks submitted, not yet written
+    std::atomic<int> error{0};        // the first failure's errno
+  };
+
+  // The process's one writer; started on first use and never stopped: an
+  // exit may come from anywhere, and what is still queued then is lost as
+  // it would be in a crash.
+  static WriteBehind& shared();
+  // False when the system would not start the thread; Files then write
+  // for themselves.
+  bool started() const { return started_; }
+
+  // Queues bytes (taken over) for stream and gives back an empty buffer to
+  // fill next. Waits while too many blocks are in flight.
+  std::string submit(Stream& stream, std::string&& bytes);
+  // Asks the system to start writing stream's file to stable storage once
+  // the blocks submitted so far are written (RawFile::startWriteback).
+  void startWriteback(Stream& stream);
+  // Returns once every block submitted for stream is written or dropped.
+  void wait(Stream& stream);
+
+  // Blocks no larger are recycled as buffers.
+  static constexpr std::size_t kBlockSize = 64 * 1024;
+
+ private:
+  WriteBehind();
+  struct State;
+  State* state_;
+  bool started_ = false;
+};
+
+}  // namespace tavik

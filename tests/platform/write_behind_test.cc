@@ -1,0 +1,202 @@
+#include "platform/write_behind.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/fault_injection.h"
+#include "platform/file.h"
+#include "tests/support/temp_dir.h"
+
+namespace tavik {
+namespace {
+
+using testing::readFile;
+using testing::TempDir;
+
+constexpr std::size_t kBuffer = File::kBufferSize;
+
+// Records which file each system write went to, in the order they happened.
+struct WriteLog {
+  std::mutex mutex;
+  std::vector<std::string> writes;  // path per write
+};
+
+class LoggedRawFile : public RawFile {
+ public:
+  LoggedRawFile(std::unique_ptr<RawFile> target, std::string path, WriteLog& log)
+      : target_(std::move(target)), path_(std::move(path)), log_(log) {}
+  long read(void* data, std::size_t size) override { return target_->read(data, size); }
+  long write(const void* data, std::size_t size) override {
+    {
+      std::lock_guard<std::mutex> lock(log_.mutex);
+      log_.writes.push_back(path_);
+    }
+    return target_->write(data, size);
+  }
+  int64_t seek(int64_t offset, int whence) override { return target_->seek(offset, whence); }
+  bool sync() override { return target_->sync(); }
+  bool truncate(int64_t length) override { return target_->truncate(length); }
+  int64_t size() override { return target_->size(); }
+  int lastError() const override { return target_->lastError(); }
+  bool usableFromAnyThread() const override { return true; }
+
+ private:
+  std::unique_ptr<RawFile> target_;
+  std::string path_;
+  WriteLog& log_;
+};
+
+class LoggingFileSystem : public FileSystemWrapper {
+ public:
+  explicit LoggingFileSystem(WriteLog& log) : FileSystemWrapper(posixFileSystem()), log_(log) {}
+  std::unique_ptr<RawFile> open(const std::string& path, const OpenFlags& flags,
+                                int* error) override {
+    std::unique_ptr<RawFile> raw = target().open(path, flags, error);
+    if (!raw) return raw;
+    return std::make_unique<LoggedRawFile>(std::move(raw), path, log_);
+  }
+
+ private:
+  WriteLog& log_;
+};
+
+// The file system in place for one test.
+class CurrentFileSystem {
+ public:
+  explicit CurrentFileSystem(FileSystem& replacement) { FileSystem::setCurrent(&replacement); }
+  ~CurrentFileSystem() { FileSystem::setCurrent(nullptr); }
+};
+
+struct ModeCase {
+  const char* mode;
+  bool text;
+};
+
+class WriteBehindModeTest : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(WriteBehindModeTest, KeepsEveryByteInOrderAndTellsWhereItStands) {
+  TempDir dir;
+  const ModeCase& mode = GetParam();
+  std::unique_ptr<File> a = File::open(dir.file("a"), mode.mode);
+  std::unique_ptr<File> b = File::open(dir.file("b"), mode.mode);
+  ASSERT_TRUE(a && b);
+  ASSERT_TRUE(a->writeBehind());
+  ASSERT_TRUE(b->writeBehind());
+  std::string expectedA, expectedB;
+  // Pieces on both sides of the buffer's size, the two files interleaved.
+  const std::size_t sizes[] = {1, 100, kBuffer - 1, kBuffer, 1, 3 * kBuffer + 5, 77, kBuffer + 1};
+  int n = 0;
+  for (std::size_t size : sizes) {
+    std::string piece(size, static_cast<char>('a' + n++ % 26));
+    piece.back() = '\n';
+    for (auto [file, expected] : {std::pair{a.get(), &expectedA}, std::pair{b.get(), &expectedB}}) {
+      ASSERT_TRUE(file->write(piece));
+      std::string stored = piece;
+      if (mode.text) stored.insert(stored.size() - 1, "\r");
+      *expected += stored;
+      EXPECT_EQ(file->tell(), static_cast<int64_t>(expected->size()));
+    }
+  }
+  // size() waits for what was handed over.
+  EXPECT_EQ(a->size(), static_cast<int64_t>(expectedA.size()));
+  EXPECT_TRUE(a->sync());
+  EXPECT_TRUE(a->close());
+  b.reset();
+  EXPECT_EQ(readFile(dir.file("a")), expectedA);
+  EXPECT_EQ(readFile(dir.file("b")), expectedB);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, WriteBehindModeTest,
+                         ::testing::Values(ModeCase{"wb", false}, ModeCase{"ab", false},
+                                           ModeCase{"w", true}, ModeCase{"a+b", false}));
+
+TEST(WriteBehindTest, AppendingAfterAnEarlierRunContinuesAtTheEnd) {
+  TempDir dir;
+  testing::writeFile(dir.file("g"), "old\n");
+  std::unique_ptr<File> file = File::open(dir.file("g"), "ab");
+  ASSERT_TRUE(file->writeBehind());
+  EXPECT_EQ(file->tell(), 4);
+  file->write(std::string(2 * kBuffer, 'n'));
+  file->write("end\n");
+  EXPECT_EQ(file->tell(), static_cast<int64_t>(8 + 2 * kBuffer));
+  file.reset();
+  EXPECT_EQ(readFile(dir.file("g")), "old\n" + std::string(2 * kBuffer, 'n') + "end\n");
+}
+
+TEST(WriteBehindTest, WhatIsHandedOverLaterReachesItsFileLater) {
+  // A history line must never reach its file before the article it names.
+  TempDir dir;
+  WriteLog log;
+  LoggingFileSystem logging(log);
+  CurrentFileSystem current(logging);
+  const std::string group = dir.file("group"), history = dir.file("history");
+  std::unique_ptr<File> articles = File::open(group, "ab");
+  std::unique_ptr<File> lines = File::open(history, "ab");
+  ASSERT_TRUE(articles->writeBehind() && lines->writeBehind());
+  std::vector<std::string> expected;
+  for (int round = 0; round < 50; ++round) {
+    articles->write(std::string(kBuffer / 3 + round, 'x'));
+    if (round % 3 == 2) {
+      // Filled buffers went out already; this flush hands over the rest.
+      articles->flush();
+      lines->write("line\n");
+      lines->flush();
+    }
+  }
+  articles->close();
+  lines->close();
+  // Reconstruct what the order must have been: every history write comes
+  // after a group write, and no history write comes first.
+  ASSERT_FALSE(log.writes.empty());
+  EXPECT_EQ(log.writes.front(), group);
+  int historyWrites = 0, groupWrites = 0;
+  for (const std::string& path : log.writes) {
+    if (path == history) {
+      ++historyWrites;
+      // The group's bytes handed over before this line are all out: 50
+      // rounds of a third of a buffer and more each come to at least one
+      // block per flush.
+      EXPECT_GE(groupWrites, historyWrites);
+    } else {
+      ++groupWrites;
+    }
+  }
+  EXPECT_EQ(historyWrites, 16);
+  EXPECT_EQ(readFile(history).size(), 16u * 5);
+}
+
+TEST(WriteBehindTest, FailedWriteShowsAsAnErrorAndStopsTheStream) {
+  // /dev/full refuses every write with ENOSPC, like a full disk.
+  std::unique_ptr<File> file = File::open("/dev/full", "wb");
+  if (!file) GTEST_SKIP() << "no /dev/full";
+  ASSERT_TRUE(file->writeBehind());
+  for (int i = 0; i < 4; ++i) file->write(std::string(kBuffer, 'x'));
+  EXPECT_FALSE(file->sync());
+  EXPECT_TRUE(file->error());
+  EXPECT_EQ(file->lastError(), ENOSPC);
+  EXPECT_FALSE(file->write(std::string(kBuffer, 'y')) && file->flush());
+  EXPECT_FALSE(file->close());
+}
+
+TEST(WriteBehindTest, FilesOfATestWrapperWriteForThemselves) {
+  TempDir dir;
+  FaultPlan never;
+  never.kind = FaultKind::kWrite;
+  never.nth = 1000000;
+  never.error = EIO;
+  FaultInjectingFileSystem faulty(posixFileSystem(), never);
+  CurrentFileSystem current(faulty);
+  std::unique_ptr<File> file = File::open(dir.file("f"), "wb");
+  ASSERT_NE(file, nullptr);
+  EXPECT_FALSE(file->writeBehind());
+  EXPECT_TRUE(file->write("still written"));
+  file.reset();
+  EXPECT_EQ(readFile(dir.file("f")), "still written");
+}
+
+}  // namespace
+}  // namespace tavik
