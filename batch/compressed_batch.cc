@@ -1,11 +1,10 @@
 #include "batch/compressed_batch.h"
 
-#include <archive.h>
-
 #include <array>
 #include <cstdio>
 #include <memory>
 
+#include "batch/archive_library.h"
 #include "common/visible_text.h"
 #include "platform/environment.h"
 #include "platform/file.h"
@@ -46,12 +45,11 @@ la_ssize_t readBlock(struct archive*, void* data, const void** buffer) {
   return static_cast<la_ssize_t>(got);
 }
 
-struct ArchiveDeleter {
-  void operator()(struct archive* a) const { archive_read_free(a); }
-};
-
 bool decode(File& in, File& out, std::string* reason) {
-  std::unique_ptr<struct archive, ArchiveDeleter> reader(archive_read_new());
+  const ArchiveLibrary* lib = archiveLibrary(reason);
+  if (lib == nullptr) return false;
+  auto freeReader = [lib](struct archive* a) { lib->readFree(a); };
+  std::unique_ptr<struct archive, decltype(freeReader)> reader(lib->readNew(), freeReader);
   if (!reader) {
     *reason = "out of memory";
     return false;
@@ -59,35 +57,35 @@ bool decode(File& in, File& out, std::string* reason) {
   struct archive* a = reader.get();
   // Only the four formats news servers use; libarchive's catch-all would
   // also start external programs for formats it does not build in.
-  archive_read_support_filter_gzip(a);
-  archive_read_support_filter_bzip2(a);
-  archive_read_support_filter_xz(a);
-  archive_read_support_filter_compress(a);
-  archive_read_support_format_raw(a);
+  lib->supportGzip(a);
+  lib->supportBzip2(a);
+  lib->supportXz(a);
+  lib->supportCompress(a);
+  lib->supportRaw(a);
   auto source = std::make_unique<Source>();
   source->file = &in;
-  if (archive_read_open(a, source.get(), nullptr, readBlock, nullptr) != ARCHIVE_OK) {
-    *reason = archive_error_string(a) ? archive_error_string(a) : "unknown compression";
+  if (lib->readOpen(a, source.get(), nullptr, readBlock, nullptr) != ARCHIVE_OK) {
+    *reason = lib->errorString(a) ? lib->errorString(a) : "unknown compression";
     return false;
   }
   struct archive_entry* entry = nullptr;
-  int status = archive_read_next_header(a, &entry);
+  int status = lib->readNextHeader(a, &entry);
   if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
-    *reason = archive_error_string(a) ? archive_error_string(a) : "unknown compression";
+    *reason = lib->errorString(a) ? lib->errorString(a) : "unknown compression";
     return false;
   }
   // With no filter in the chain the data was never compressed: a label that
   // lies is not filed as if it were true.
-  if (archive_filter_count(a) < 2 || archive_filter_code(a, 0) == ARCHIVE_FILTER_NONE) {
+  if (lib->filterCount(a) < 2 || lib->filterCode(a, 0) == ARCHIVE_FILTER_NONE) {
     *reason = "not compressed data";
     return false;
   }
   std::array<char, kBlockSize> block;
   for (;;) {
-    la_ssize_t got = archive_read_data(a, block.data(), block.size());
+    la_ssize_t got = lib->readData(a, block.data(), block.size());
     if (got == 0) break;
     if (got < 0) {
-      *reason = archive_error_string(a) ? archive_error_string(a) : "damaged data";
+      *reason = lib->errorString(a) ? lib->errorString(a) : "damaged data";
       return false;
     }
     if (!out.write(block.data(), static_cast<std::size_t>(got))) {

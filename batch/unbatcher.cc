@@ -118,14 +118,14 @@ int Unbatcher::run(int argc, char** argv) {
   }
   if (!commitHistory(true)) diskError();
   if (!noPosting_.given()) {
+    std::vector<std::string> done;
     for (const Finished& batch : finished) {
       // Grown since it was filed: the rest is filed next time.
       std::unique_ptr<File> again = File::open(batch.path, "rb");
       if (again && again->size() != batch.size) continue;
-      again.reset();
-      int error = 0;
-      FileSystem::current().remove(batch.path, &error);
+      done.push_back(batch.path);
     }
+    FileSystem::current().removeAll(done);
     groups_->writeActive();
     // The news base is in step again.
     if (expiryInterrupted) clearExpiryMark(settings_.baseDir.value());

@@ -70,6 +70,10 @@ class FileSystem {
                                         int* error) = 0;
   virtual bool rename(const std::string& from, const std::string& to, int* error) = 0;
   virtual bool remove(const std::string& path, int* error) = 0;
+  // Removes every file of paths; false when any of them could not be
+  // removed. The system's file system removes several at once, each freeing
+  // its own pages; elsewhere (test wrappers) it is remove() one by one.
+  virtual bool removeAll(const std::vector<std::string>& paths);
   virtual bool makeDirectory(const std::string& path, int* error) = 0;
   // Removes an empty directory.
   virtual bool removeDirectory(const std::string& path, int* error) = 0;

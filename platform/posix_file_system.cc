@@ -5,10 +5,14 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/fault_injection.h"
 #include "platform/file_system.h"
@@ -135,6 +139,8 @@ class PosixFileSystem : public FileSystem {
     return report(::unlink(path.c_str()) == 0, error);
   }
 
+  bool removeAll(const std::vector<std::string>& paths) override;
+
   bool makeDirectory(const std::string& path, int* error) override {
     return report(::mkdir(path.c_str(), 0777) == 0, error);
   }
@@ -201,6 +207,32 @@ FileSystem* replacement = nullptr;
 
 }  // namespace
 
+bool PosixFileSystem::removeAll(const std::vector<std::string>& paths) {
+  // Removing a big file is mostly the system freeing its pages; a few
+  // threads do that side by side.
+  constexpr std::size_t kMaxThreads = 4;
+  const std::size_t threads = std::min(kMaxThreads, paths.size());
+  if (threads <= 1) return FileSystem::removeAll(paths);
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> ok{true};
+  auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < paths.size();) {
+      if (::unlink(paths[i].c_str()) != 0) ok = false;
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (std::size_t t = 1; t < threads; ++t) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // the rest is done by those there are
+    }
+  }
+  work();
+  for (std::thread& helper : helpers) helper.join();
+  return ok;
+}
+
 FileSystem& posixFileSystem() {
   static PosixFileSystem instance;
   return instance;
@@ -216,6 +248,15 @@ FileSystem& FileSystem::current() {
 }
 
 void FileSystem::setCurrent(FileSystem* fileSystem) { replacement = fileSystem; }
+
+bool FileSystem::removeAll(const std::vector<std::string>& paths) {
+  bool ok = true;
+  for (const std::string& path : paths) {
+    int error = 0;
+    ok = remove(path, &error) && ok;
+  }
+  return ok;
+}
 
 bool matchesMask(std::string_view name, std::string_view mask) {
   if (mask == "*.*" || mask == "*") return true;
