@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include "common/fatal.h"
 #include "newsbase/index_entry.h"
@@ -61,10 +62,29 @@ bool CachedGroupList::startWriteback(WriteFailure* failure) {
 }
 
 bool CachedGroupList::closeAll(bool durable, WriteFailure* failure) {
-  // Every file on its way to the disk at once: the syncs that follow then
-  // wait for one another's writes instead of each for its own.
-  bool ok = !durable || startWriteback(failure);
-  for (int i = 0; i < groups().count(); ++i) ok = at(i)->closeFiles(durable, failure) && ok;
+  bool ok = true;
+  if (durable) {
+    // Every file on its way to the disk at once, then synced side by side:
+    // the syncs wait for one another's writes instead of each for its own.
+    ok = startWriteback(failure);
+    std::vector<File*> files;
+    for (int i = 0; i < groups().count(); ++i) {
+      CachedGroup* group = at(i);
+      for (const std::unique_ptr<File>* file :
+           {&group->groupFile, &group->indexFile, &group->snewsIndexFile}) {
+        if (*file) files.push_back(file->get());
+      }
+    }
+    File* failed = nullptr;
+    if (!File::syncAll(files, &failed)) {
+      ok = false;
+      if (failure != nullptr && failure->path.empty()) {
+        failure->path = failed->path();
+        failure->error = failed->lastError();
+      }
+    }
+  }
+  for (int i = 0; i < groups().count(); ++i) ok = at(i)->closeFiles(false, failure) && ok;
   return ok;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/write_behind.h"
@@ -85,6 +86,11 @@ class File {
 
   bool flush();           // hands buffered bytes to the system (or the writer thread)
   bool sync();            // flush, then to stable storage
+  // sync() for every file, several at once where the files may be used
+  // from another thread: a disk then gathers their flushes instead of
+  // making each wait for its own. False when any failed; *failed (if
+  // given) is then the first of them in the list.
+  static bool syncAll(const std::vector<File*>& files, File** failed = nullptr);
   // Flushes and lets the system start writing to stable storage while the
   // program goes on; false when the flush failed. A sync is still needed.
   bool startSync();

@@ -15,8 +15,8 @@ namespace {
 
 // Enough to keep the thread busy while the program scans ahead, little
 // enough to matter nowhere.
-constexpr std::size_t kMaxBytesInFlight = 8 * 1024 * 1024;
-constexpr std::size_t kMaxSpare = 64;
+constexpr std::size_t kMaxBytesInFlight = 4 * 1024 * 1024;
+constexpr std::size_t kMaxSpare = 16;
 
 struct Block {
   WriteBehind::Stream* stream;
@@ -31,38 +31,81 @@ struct WriteBehind::State {
   std::condition_variable queued;   // the thread waits for work
   std::condition_variable written;  // submitters and waiters wait for the thread
   std::deque<Block> blocks;
+  // Writebacks to start, passed on by the writer once the bytes before them
+  // are written: starting one can wait for the disk, which must not hold up
+  // the writes behind it.
+  std::condition_variable flushQueued;
+  std::vector<Stream*> flushes;
+  bool flusherIdle = false;
   std::vector<std::string> spare;
   std::size_t bytesInFlight = 0;
   bool idle = false;  // the thread waits for work
   int waiters = 0;    // callers waiting for the thread
 
   void run() {
+    std::deque<Block> work;
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
       idle = true;
       queued.wait(lock, [&] { return !blocks.empty(); });
       idle = false;
-      Block block = std::move(blocks.front());
-      blocks.pop_front();
+      // Everything queued at once: one lock for many blocks, not two each.
+      work.swap(blocks);
       lock.unlock();
-      Stream& stream = *block.stream;
-      if (block.writeback) {
-        stream.raw.startWriteback();
-      } else if (stream.error.load(std::memory_order_acquire) == 0) {
-        long n = stream.raw.write(block.bytes.data(), block.bytes.size());
-        if (n < 0 || static_cast<std::size_t>(n) != block.bytes.size()) {
-          stream.error.store(n < 0 ? stream.raw.lastError() : EIO, std::memory_order_release);
+      std::size_t written = 0;
+      for (Block& block : work) {
+        Stream& stream = *block.stream;
+        if (block.writeback) {
+          // Passed on below.
+        } else if (stream.error.load(std::memory_order_acquire) == 0) {
+          long n = stream.raw.write(block.bytes.data(), block.bytes.size());
+          if (n < 0 || static_cast<std::size_t>(n) != block.bytes.size()) {
+            stream.error.store(n < 0 ? stream.raw.lastError() : EIO, std::memory_order_release);
+          }
         }
+        written += block.bytes.size();
+        block.bytes.clear();
       }
-      const std::size_t size = block.bytes.size();
-      block.bytes.clear();
       lock.lock();
-      if (block.bytes.capacity() != 0 && block.bytes.capacity() <= kBlockSize &&
-          spare.size() < kMaxSpare) {
-        spare.push_back(std::move(block.bytes));
+      bool flushing = false;
+      for (Block& block : work) {
+        if (block.writeback) {
+          flushes.push_back(block.stream);  // still outstanding until started
+          flushing = true;
+          continue;
+        }
+        if (block.bytes.capacity() != 0 && block.bytes.capacity() <= kBlockSize &&
+            spare.size() < kMaxSpare) {
+          spare.push_back(std::move(block.bytes));
+        }
+        // The last touch of the stream: its File may go once it sees 0.
+        block.stream->outstanding.fetch_sub(1, std::memory_order_release);
       }
-      bytesInFlight -= size;
-      stream.outstanding.fetch_sub(1, std::memory_order_release);
+      work.clear();
+      bytesInFlight -= written;
+      if (flushing && flusherIdle) flushQueued.notify_one();
+      if (waiters > 0) this->written.notify_all();
+    }
+  }
+
+  void runFlusher() {
+    std::vector<Stream*> work;
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      flusherIdle = true;
+      flushQueued.wait(lock, [&] { return !flushes.empty(); });
+      flusherIdle = false;
+      work.swap(flushes);
+      lock.unlock();
+      for (std::size_t i = 0; i < work.size(); ++i) {
+        // One start covers every request of the same file in this round.
+        bool seen = false;
+        for (std::size_t j = 0; j < i && !seen; ++j) seen = work[j] == work[i];
+        if (!seen) work[i]->raw.startWriteback();
+      }
+      lock.lock();
+      for (Stream* stream : work) stream->outstanding.fetch_sub(1, std::memory_order_release);
+      work.clear();
       if (waiters > 0) written.notify_all();
     }
   }
@@ -77,6 +120,7 @@ WriteBehind& WriteBehind::shared() {
 WriteBehind::WriteBehind() : state_(new State) {
   try {
     std::thread([state = state_] { state->run(); }).detach();
+    std::thread([state = state_] { state->runFlusher(); }).detach();
     started_ = true;
   } catch (const std::system_error&) {
     started_ = false;
