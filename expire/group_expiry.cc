@@ -100,6 +100,8 @@ void writeKeptText(const ExpireRun& run, EGroup& group, File& groupFile, long ba
   const std::string newName = group.filePath(".tmp");
   CheckedFile out;
   out.open(newName, "wb", "Temporary file");
+  // The system's writes of the kept text overlap the reading of the rest.
+  out->writeBehind();
   if (!groupFile.seek(base) || groupFile.tell() != base || !copyBytes(groupFile, *out, -1) ||
       groupFile.error()) {
     if (out->error()) run.outOfSpace(newName);
