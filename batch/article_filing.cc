@@ -38,7 +38,7 @@ void copyRange(File& from, File& to, int64_t length) {
 }  // namespace
 
 bool Unbatcher::fileArticle(File& batch, int64_t articleStart, int32_t count) {
-  const std::string identifier = messageId_.found() ? messageId_.value() : std::string();
+  const std::string_view identifier = messageId_.found() ? messageId_.value() : std::string_view();
   if (!noDuplicateCheck_.given() && historySet_.contains(identifier)) {
     std::printf("Duplicate article %s\n", visibleText(identifier).c_str());
     writeArticleToGroup(nullptr, batch, articleStart, count, false);
@@ -56,8 +56,8 @@ bool Unbatcher::fileArticle(File& batch, int64_t articleStart, int32_t count) {
     return true;
   }
 
-  std::string names = newsgroups_.found() ? newsgroups_.value() : std::string();
-  names.resize(std::min<std::size_t>(names.size(), 511));
+  std::string_view names = newsgroups_.found() ? newsgroups_.value() : std::string_view();
+  names = names.substr(0, 511);
 
   const std::size_t historyMark = pendingHistory_.size();
   pendingHistory_ += identifier;
@@ -65,13 +65,8 @@ bool Unbatcher::fileArticle(File& batch, int64_t articleStart, int32_t count) {
   appendPadded(pendingHistory_, now_, 0);
   pendingHistory_ += ' ';
 
-  // The copies written so far, to be taken back when a later one finds no
-  // room: an article is in all of its groups or in none.
-  struct Written {
-    CachedGroup* group;
-    int64_t groupFileSize;
-  };
-  std::vector<Written> written;
+  std::vector<Written>& written = written_;
+  written.clear();
   int32_t result = count;
   bool attempted = false;
   bool failed = false;
@@ -87,7 +82,7 @@ bool Unbatcher::fileArticle(File& batch, int64_t articleStart, int32_t count) {
     at = names.find_first_not_of(kGroupSeparators, at);
     if (at == std::string::npos) break;
     std::size_t end = names.find_first_of(kGroupSeparators, at);
-    std::string name = names.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    std::string_view name = names.substr(at, end == std::string::npos ? std::string::npos : end - at);
     at = end;
     CachedGroup* group = groups_->findGroup(name);
     if (group == nullptr) continue;
@@ -162,7 +157,7 @@ int32_t Unbatcher::writeArticleToGroup(CachedGroup* group, File& batch, int64_t 
     group->setHigh(group->high() + 1);
     if (snewsCompat()) {
       out->write("@@@@END\r\n");
-      std::string subject = subjectLine_.found() ? subjectLine_.value() : std::string();
+      std::string_view subject = subjectLine_.found() ? subjectLine_.value() : std::string_view();
       if (!group->snewsIndexFile->write(
               snewsIndexLine(entry.offset, group->high(), now_, subject)) ||
           group->snewsIndexFile->error()) {

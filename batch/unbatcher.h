@@ -130,6 +130,13 @@ class Unbatcher {
   // Batch line position -> whether its chain of counts reaches the end of
   // the batch; for the batch being filed.
   std::unordered_map<int64_t, bool> chainResults_;
+  // The copies of the article being filed, to be taken back when a later
+  // one finds no room: an article is in all of its groups or in none.
+  struct Written {
+    CachedGroup* group;
+    int64_t groupFileSize;
+  };
+  std::vector<Written> written_;
   // The line end a short last article gets before its separator; empty
   // when it ends with one.
   std::string addedLineEnd_;
