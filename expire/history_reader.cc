@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 #include "platform/file.h"
 
@@ -37,8 +39,42 @@ bool parseHistoryNumber(const std::string& word, long* value) {
   return true;
 }
 
+bool HistoryReader::splitLineInPlace(bool* leadingBlank) {
+  // A whole line among the bytes read ahead: split where it lies instead of
+  // copying it a piece at a time (a history has a million lines).
+  if (file_.textMode()) return false;
+  std::string_view ahead = file_.peek(kPieceLimit + 1);
+  if (ahead.empty()) return false;
+  const std::size_t span = std::min(ahead.size(), kPieceLimit);
+  const void* newline = std::memchr(ahead.data(), '\n', span);
+  if (newline == nullptr) return false;  // long, or the last line: piece by piece
+  const std::size_t length =
+      static_cast<std::size_t>(static_cast<const char*>(newline) - ahead.data()) + 1;
+  std::string_view line = ahead.substr(0, length - 1);
+  *leadingBlank = !line.empty() && isBlank(line[0]);
+  wordCount_ = 0;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    if (isBlank(line[at])) {
+      ++at;
+      continue;
+    }
+    std::size_t stop = at;
+    while (stop < line.size() && !isBlank(line[stop])) ++stop;
+    if (wordCount_ == words_.size()) words_.emplace_back();
+    words_[wordCount_++].assign(line.data() + at, std::min(kMaxWord, stop - at));
+    at = stop;
+  }
+  file_.skip(length);
+  return true;
+}
+
 bool HistoryReader::readLineWords(bool* leadingBlank) {
   for (;;) {
+    if (splitLineInPlace(leadingBlank)) {
+      if (wordCount_ > 0) return true;
+      continue;
+    }
     wordCount_ = 0;
     bool any = false;
     bool complete = false;
@@ -80,19 +116,24 @@ bool HistoryReader::next(HistoryArticle* article) {
   while (readLineWords(&leadingBlank)) {
     std::size_t at = 0;
     article->id.clear();
-    if (!leadingBlank) article->id = words_[at++];
+    // Swapped, not copied: the buffers go round between the words and the
+    // article, and no line allocates.
+    if (!leadingBlank) article->id.swap(words_[at++]);
     if (at >= wordCount_ || !parseHistoryNumber(words_[at], &article->time)) {
       ++skipped_;
       continue;
     }
     ++at;
-    article->copies.clear();
+    std::size_t copies = 0;
     for (; at + 1 < wordCount_; at += 2) {
-      HistoryCopy copy;
-      if (!parseHistoryNumber(words_[at + 1], &copy.number)) continue;
-      copy.group = words_[at];
-      article->copies.push_back(std::move(copy));
+      long number = 0;
+      if (!parseHistoryNumber(words_[at + 1], &number)) continue;
+      if (copies == article->copies.size()) article->copies.emplace_back();
+      HistoryCopy& copy = article->copies[copies++];
+      copy.number = number;
+      copy.group.swap(words_[at]);
     }
+    article->copies.resize(copies);
     return true;
   }
   return false;

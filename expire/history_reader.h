@@ -45,6 +45,9 @@ class HistoryReader {
  private:
   // The words of the next line that holds any; false at the end of the file.
   bool readLineWords(bool* leadingBlank);
+  // readLineWords for a line that lies whole in the read buffer; false
+  // (nothing consumed) when the line must be read in pieces instead.
+  bool splitLineInPlace(bool* leadingBlank);
 
   static constexpr std::size_t kPieceLimit = 16384;
 

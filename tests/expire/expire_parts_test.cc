@@ -59,10 +59,10 @@ TEST(GroupPattern, FindGroupWalksTheListAfterTheGivenGroup) {
   EXPECT_EQ(first->cutoff, 0u);
 }
 
-std::vector<HistoryArticle> readAll(const std::string& text) {
+std::vector<HistoryArticle> readAll(const std::string& text, const char* mode = "rb") {
   TempDir dir;
   writeFile(dir.file("h"), text);
-  std::unique_ptr<File> file = File::open(dir.file("h"), "rb");
+  std::unique_ptr<File> file = File::open(dir.file("h"), mode);
   HistoryReader reader(*file);
   std::vector<HistoryArticle> articles;
   HistoryArticle article;
@@ -102,6 +102,39 @@ TEST(HistoryReader, DamagedLinesAreSkippedNotMisread) {
   EXPECT_TRUE(articles[2].copies.empty());
   EXPECT_EQ(articles[3].id.size(), HistoryReader::kMaxWord);
   EXPECT_EQ(articles[3].time, 600);
+}
+
+TEST(HistoryReader, LinesSplitInTheBufferReadAsLinesReadInPieces) {
+  // "rb" splits most lines where they lie in the read buffer; text mode
+  // reads every line in pieces. Both must see the same articles, also for
+  // lines longer than a piece, lines across the buffer's end and a last
+  // line without a line end.
+  std::string text;
+  for (int i = 0; i < 3000; ++i) {
+    text += "<" + std::to_string(i) + "@x> " + std::to_string(1000 + i) + " g.a " +
+            std::to_string(i) + "  g.b 7  \r\n";
+  }
+  text += "<long@x> 5 g.c " + std::string(20000, '1') + " g.d 9  " + std::string(17000, ' ') +
+          "g.e 3\n";
+  text += "<w@x> 6 " + std::string(3000, 'g') + " 4\n";
+  text += "<last@x> 8 g.f 2";
+  std::vector<HistoryArticle> inPlace = readAll(text, "rb");
+  std::vector<HistoryArticle> inPieces = readAll(text, "r");
+  ASSERT_EQ(inPlace.size(), 3003u);
+  ASSERT_EQ(inPieces.size(), inPlace.size());
+  for (std::size_t i = 0; i < inPlace.size(); ++i) {
+    EXPECT_EQ(inPlace[i].id, inPieces[i].id) << i;
+    EXPECT_EQ(inPlace[i].time, inPieces[i].time) << i;
+    ASSERT_EQ(inPlace[i].copies.size(), inPieces[i].copies.size()) << i;
+    for (std::size_t c = 0; c < inPlace[i].copies.size(); ++c) {
+      EXPECT_EQ(inPlace[i].copies[c].group, inPieces[i].copies[c].group) << i;
+      EXPECT_EQ(inPlace[i].copies[c].number, inPieces[i].copies[c].number) << i;
+    }
+  }
+  EXPECT_EQ(inPlace[1234].copies[0].number, 1234);
+  EXPECT_EQ(inPlace[3000].copies.size(), 2u);  // the long number is dropped, g.d and g.e stay
+  EXPECT_EQ(inPlace[3001].copies[0].group.size(), HistoryReader::kMaxWord);
+  EXPECT_EQ(inPlace[3002].id, "<last@x>");
 }
 
 TEST(HistoryReader, NumbersReadAsStrtolReadsThem) {
