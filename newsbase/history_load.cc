@@ -5,6 +5,7 @@
 // share only the table of slots.
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <system_error>
@@ -14,6 +15,10 @@
 #include "newsbase/history_file.h"
 #include "newsbase/key_hash.h"
 #include "platform/file.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tavik {
 namespace {
@@ -26,6 +31,24 @@ constexpr unsigned kMostThreads = 8;
 // reserved but unused, it costs no memory.
 std::size_t textSlack(int64_t size) {
   return static_cast<std::size_t>(size / 16) + (std::size_t{64} << 10);
+}
+
+// The first line end in [from, end), or nullptr. Inline, sixteen bytes at a
+// time: for lines this short a call per line costs more than the search.
+const char* findLineEnd(const char* from, const char* end) {
+#if defined(__SSE2__)
+  const __m128i newline = _mm_set1_epi8('\n');
+  while (end - from >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, newline)));
+    if (found != 0) return from + std::countr_zero(found);
+    from += 16;
+  }
+#endif
+  for (; from < end; ++from) {
+    if (*from == '\n') return from;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -123,13 +146,13 @@ std::size_t HistorySet::loadRegion(File& history, Region& region, std::size_t bu
 
   for (;;) {
     if (skipping) {
-      const void* newline = std::memchr(buffer + pos, '\n', fill - pos);
+      const char* newline = findLineEnd(buffer + pos, buffer + fill);
       if (newline == nullptr) {
         pos = fill;
         if (!readMore()) break;
         continue;
       }
-      pos = static_cast<std::size_t>(static_cast<const char*>(newline) - buffer) + 1;
+      pos = static_cast<std::size_t>(newline - buffer) + 1;
       skipping = false;
       if (aligning) {
         aligning = false;
@@ -146,14 +169,19 @@ std::size_t HistorySet::loadRegion(File& history, Region& region, std::size_t bu
       continue;
     }
     const char* start = buffer + pos;
-    const char* newline = static_cast<const char*>(std::memchr(start, '\n', fill - pos));
-    if (newline == nullptr && fill - pos < kLineLimit && !atEnd) {
+    const std::size_t unread = fill - pos;
+    // A key never holds a line end: the search for it starts after the key.
+    // Lines count up to the line limit, as readLine keeps them.
+    const std::string_view key =
+        *start == '<' ? messageIdKey(std::string_view(start, std::min(unread, kLineLimit)))
+                      : std::string_view(start, 0);
+    const char* newline = findLineEnd(start + key.size(), buffer + fill);
+    if (newline == nullptr && unread < kLineLimit && !atEnd) {
       readMore();  // at the end, the last line has no line end
       continue;
     }
-    const std::size_t length =
-        newline != nullptr ? static_cast<std::size_t>(newline - start) + 1 : fill - pos;
-    if (*start == '<') {
+    const std::size_t length = newline != nullptr ? static_cast<std::size_t>(newline - start) + 1 : unread;
+    if (!key.empty()) {
       if (added + waiting >= budget) {
         insertWaiting();
         if (added >= budget) {
@@ -161,9 +189,6 @@ std::size_t HistorySet::loadRegion(File& history, Region& region, std::size_t bu
           return added;
         }
       }
-      // Lines count up to the line limit, as readLine keeps them.
-      const std::string_view key =
-          messageIdKey(std::string_view(start, std::min(length, kLineLimit)));
       const uint64_t hash = keyHash(key);
       // For writing: a slot read first would be fetched twice.
       __builtin_prefetch(&slots()[hash & (slotCount_ - 1)], 1);
