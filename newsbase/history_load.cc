@@ -5,6 +5,7 @@
 // share only the table of slots.
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -26,6 +27,7 @@ namespace {
 // About one line per 60 bytes: the table is sized once from the file.
 constexpr int64_t kBytesPerLine = 60;
 constexpr unsigned kMostThreads = 8;
+constexpr unsigned kRegionsPerThread = 4;
 
 // Room in the text block beyond the file, for the identifiers added later;
 // reserved but unused, it costs no memory.
@@ -105,7 +107,7 @@ std::size_t HistorySet::loadRegion(File& history, Region& region, std::size_t bu
   std::size_t added = 0;
   // The text block ahead of this region's keys is made ready a piece at a
   // time, in one call instead of a page fault per page.
-  constexpr std::size_t kPopulateBytes = std::size_t{256} << 10;
+  constexpr std::size_t kPopulateBytes = std::size_t{64} << 10;
   std::size_t populated = region.textAt;
   auto insertWaiting = [&] {
     std::size_t need = region.textAt;
@@ -216,12 +218,14 @@ bool HistorySet::readRegions(File& history, int64_t size) {
   reserveSlots(count_ + static_cast<std::size_t>(size / kBytesPerLine), threads == 1);
   const bool slotsFresh = slotCount_ != oldSlots;
   reserveText(textEnd_ + static_cast<std::size_t>(size) + textSlack(size));
-  const std::size_t base = textEnd_;
-  std::vector<Region> regions(threads);
-  for (unsigned i = 0; i < threads; ++i) {
-    regions[i].next = size * i / threads;
-    regions[i].end = size * (i + 1) / threads;
-    regions[i].base = base;
+  // Several regions a thread: one that starts late or is slowed by others
+  // on the machine takes fewer of them.
+  const unsigned count = threads == 1 ? 1 : threads * kRegionsPerThread;
+  std::vector<Region> regions(count);
+  for (unsigned i = 0; i < count; ++i) {
+    regions[i].next = size * i / count;
+    regions[i].end = size * (i + 1) / count;
+    regions[i].base = textEnd_;
   }
   std::vector<std::unique_ptr<char[]>> buffers(threads);
   for (auto& buffer : buffers) {
@@ -232,31 +236,36 @@ bool HistorySet::readRegions(File& history, int64_t size) {
     // Each region may fill its share of the table's room; the rest waits
     // for the table to grow.
     const std::size_t room = limit() - count_;
-    std::vector<std::size_t> added(threads, 0);
-    auto load = [&](unsigned i) {
+    std::atomic<unsigned> nextRegion{0};
+    std::atomic<std::size_t> added{0};
+    auto load = [&](unsigned thread) {
       if (slotsFresh) {
         // Each thread makes its share of the table ready.
-        const std::size_t from = slotCount_ * i / threads;
-        const std::size_t to = slotCount_ * (i + 1) / threads;
+        const std::size_t from = slotCount_ * thread / threads;
+        const std::size_t to = slotCount_ * (thread + 1) / threads;
         populateForWriting(slots() + from, (to - from) * sizeof(uint64_t));
       }
-      const auto share = static_cast<unsigned __int128>(room) *
-                         static_cast<uint64_t>(regions[i].end - regions[i].next) /
-                         static_cast<uint64_t>(size);
-      added[i] = loadRegion<true>(history, regions[i], static_cast<std::size_t>(share),
-                                  buffers[i].get());
+      std::size_t mine = 0;
+      for (unsigned i; (i = nextRegion.fetch_add(1, std::memory_order_relaxed)) < count;) {
+        const auto share = static_cast<unsigned __int128>(room) *
+                           static_cast<uint64_t>(regions[i].end - regions[i].next) /
+                           static_cast<uint64_t>(size);
+        mine += loadRegion<true>(history, regions[i], static_cast<std::size_t>(share),
+                                 buffers[thread].get());
+      }
+      added.fetch_add(mine, std::memory_order_relaxed);
     };
     std::vector<std::thread> helpers;
-    for (unsigned i = 1; i < threads; ++i) {
+    for (unsigned thread = 1; thread < threads; ++thread) {
       try {
-        helpers.emplace_back(load, i);
+        helpers.emplace_back(load, thread);
       } catch (const std::system_error&) {
-        break;  // the regions left are read below, on this thread
+        break;  // fewer threads share the regions
       }
     }
     load(0);
     for (std::thread& helper : helpers) helper.join();
-    for (std::size_t n : added) count_ += n;
+    count_ += added.load();
   }
   bool ok = true;
   for (Region& region : regions) {
