@@ -1,23 +1,25 @@
 #include "newsbase/history_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
-#include <functional>
+#include <new>
+#include <utility>
 
-#include "platform/file.h"
-#include "platform/large_pages.h"
+#include "newsbase/key_hash.h"
 
 namespace tavik {
 namespace {
 
-uint64_t hashOf(std::string_view key) { return std::hash<std::string_view>()(key); }
-uint32_t tagOf(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
-
 // The table stays at most this full (in eighths): linear probing slows
 // sharply beyond it.
 constexpr std::size_t kMaxLoadEighths = 6;
-constexpr std::size_t kLengthBytes = 2;
+constexpr std::size_t kLengthBits = 16;
+constexpr std::size_t kMaxKey = (std::size_t{1} << kLengthBits) - 1;
+
+std::size_t offsetOf(uint64_t slot) { return static_cast<std::size_t>(slot >> 32); }
+std::size_t lengthOf(uint64_t slot) { return static_cast<std::size_t>(slot >> 16) & kMaxKey; }
 
 }  // namespace
 
@@ -52,147 +54,118 @@ std::string_view messageIdKey(std::string_view identifier) {
   }
 }
 
-void HistorySet::reserve(std::size_t identifiers, std::size_t textBytes) {
+uint64_t HistorySet::slotOf(std::size_t offset, std::size_t length, uint64_t hash) {
+  return static_cast<uint64_t>(offset) << 32 | static_cast<uint64_t>(length) << 16 | hash >> 48;
+}
+
+bool HistorySet::holds(uint64_t slot, std::string_view key, uint64_t hash) const {
+  return (slot & 0xFFFF) == hash >> 48 && lengthOf(slot) == key.size() &&
+         std::memcmp(text() + offsetOf(slot), key.data(), key.size()) == 0;
+}
+
+std::size_t HistorySet::limit() const { return slotCount_ / 8 * kMaxLoadEighths; }
+
+void HistorySet::reserveSlots(std::size_t identifiers, bool populate) {
   std::size_t capacity = 64;
-  while (capacity * kMaxLoadEighths < identifiers * 8) capacity *= 2;
-  if (capacity > slots_.size()) {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.clear();
-    slots_.reserve(capacity);
-    adviseLargePages(slots_.data(), capacity * sizeof(Slot));
-    slots_.assign(capacity, Slot());
-    for (const Slot& slot : old) {
-      if (slot.offset == kEmpty) continue;
-      std::size_t at = slot.tag & (slots_.size() - 1);
-      while (slots_[at].offset != kEmpty) at = (at + 1) & (slots_.size() - 1);
-      slots_[at] = slot;
-    }
+  while (capacity / 8 * kMaxLoadEighths < identifiers) capacity *= 2;
+  if (capacity <= slotCount_) return;
+  // Fresh from the system, every slot is empty already. Large pages: the
+  // table is read at random, and with more than a slot in two of every
+  // small page taken, every page is needed anyway.
+  ZeroedBlock block = ZeroedBlock::allocate(capacity * sizeof(uint64_t), true);
+  if (block.empty()) throw std::bad_alloc();
+  if (populate) populateForWriting(block.data(), block.size());
+  uint64_t* const slots = static_cast<uint64_t*>(block.data());
+  const std::size_t mask = capacity - 1;
+  for (std::size_t i = 0; i < slotCount_; ++i) {
+    const uint64_t slot = this->slots()[i];
+    if (slot == 0) continue;
+    const uint64_t hash = keyHash(std::string_view(text() + offsetOf(slot), lengthOf(slot)));
+    std::size_t at = hash & mask;
+    while (slots[at] != 0) at = (at + 1) & mask;
+    slots[at] = slot;
   }
-  if (textBytes > text_.capacity()) {
-    text_.reserve(textBytes);
-    adviseLargePages(text_.data(), text_.capacity());
-  }
+  slots_ = std::move(block);
+  slotCount_ = capacity;
 }
 
-void HistorySet::grow() { reserve(slots_.size() * kMaxLoadEighths / 4, 0); }
-
-std::size_t HistorySet::home(uint64_t hash) const {
-  // The tag's low bits pick the slot, so growing needs no key.
-  return tagOf(hash) & (slots_.size() - 1);
-}
-
-void HistorySet::addLine(std::string_view line) {
-  // Lines count up to the line limit, as readLine keeps them.
-  if (!line.empty() && line[0] == '<') add(line.substr(0, std::min(line.size(), kLineLimit)));
-}
-
-bool HistorySet::read(File& history) {
-  history.seek(0);
-  history.clearError();
-  // About one line per 60 bytes: sized once, the table is not rebuilt while
-  // reading. The identifiers never need more room than the file; what is
-  // reserved but not used is never touched, so it costs no memory.
-  int64_t size = history.size();
-  if (size > 0) {
-    reserve(static_cast<std::size_t>(size / 60), static_cast<std::size_t>(size) + kLengthBytes);
-  }
-  // Keys are taken a few at a time: their slots are fetched from memory
-  // together instead of one wait per line.
-  struct Pending {
-    std::string_view key;
-    uint64_t hash;
-  };
-  constexpr std::size_t kBatch = 16;
-  Pending pending[kBatch];
-  std::size_t waiting = 0;
-  auto insertWaiting = [&] {
-    for (std::size_t i = 0; i < waiting; ++i) insert(pending[i].key, pending[i].hash);
-    waiting = 0;
-  };
-  std::string spare;
-  for (;;) {
-    // Every whole line among the bytes read ahead, in place.
-    std::string_view ahead = history.peek(kLineLimit + 1);
-    if (ahead.empty()) break;
-    std::size_t used = 0;
-    for (;;) {
-      const char* start = ahead.data() + used;
-      const void* newline = std::memchr(start, '\n', ahead.size() - used);
-      if (newline == nullptr) break;
-      std::size_t length = static_cast<std::size_t>(static_cast<const char*>(newline) - start) + 1;
-      used += length;
-      if (*start != '<') continue;
-      std::string_view key = messageIdKey(std::string_view(start, std::min(length, kLineLimit)));
-      const uint64_t hash = hashOf(key);
-      if (!slots_.empty()) __builtin_prefetch(&slots_[home(hash)]);
-      pending[waiting++] = {key, hash};
-      if (waiting == kBatch) insertWaiting();
-    }
-    insertWaiting();  // before the buffer moves on
-    if (used > 0) {
-      history.skip(used);
-      continue;
-    }
-    // A line longer than the buffer, or the last one without a line end.
-    if (!history.readLine(spare, kLineLimit)) break;
-    addLine(spare);
-  }
-  bool ok = !history.error();
-  history.clearError();
-  history.seek(0, SEEK_END);
-  return ok;
+void HistorySet::reserveText(std::size_t bytes) {
+  bytes = std::min(bytes, kMaxText);
+  if (bytes <= text_.size()) return;
+  // What is reserved but never written costs no memory.
+  ZeroedBlock block = ZeroedBlock::allocate(bytes, false);
+  if (block.empty()) throw std::bad_alloc();
+  if (textEnd_ > 0) std::memcpy(block.data(), text(), textEnd_);
+  text_ = std::move(block);
 }
 
 std::size_t HistorySet::find(std::string_view key, uint64_t hash) const {
-  const std::size_t mask = slots_.size() - 1;
-  const uint32_t tag = tagOf(hash);
-  for (std::size_t at = home(hash);; at = (at + 1) & mask) {
-    const Slot& slot = slots_[at];
-    if (slot.offset == kEmpty) return at;
-    if (slot.tag != tag) continue;
-    const unsigned char* stored =
-        reinterpret_cast<const unsigned char*>(text_.data()) + slot.offset;
-    std::size_t length = stored[0] | static_cast<std::size_t>(stored[1]) << 8;
-    if (length == key.size() && std::memcmp(stored + kLengthBytes, key.data(), length) == 0) {
-      return at;
-    }
+  const std::size_t mask = slotCount_ - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const uint64_t slot = slots()[at];
+    if (slot == 0 || holds(slot, key, hash)) return at;
   }
+}
+
+bool HistorySet::insertAt(std::string_view key, uint64_t hash, std::size_t& textAt) {
+  uint64_t& slot = slots()[find(key, hash)];
+  if (slot != 0) return false;
+  std::memcpy(text() + textAt, key.data(), key.size());
+  slot = slotOf(textAt, key.size(), hash);
+  textAt += key.size();
+  return true;
+}
+
+bool HistorySet::insertShared(std::string_view key, uint64_t hash, std::size_t& textAt) {
+  const std::size_t mask = slotCount_ - 1;
+  bool written = false;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    std::atomic_ref<uint64_t> slot(slots()[at]);
+    // Acquire: a key seen in a slot has its text there too.
+    uint64_t seen = slot.load(std::memory_order_acquire);
+    if (seen == 0) {
+      if (!written) {
+        // This thread's own part of the text block: no other thread writes
+        // there, and no slot points there until the exchange below.
+        std::memcpy(text() + textAt, key.data(), key.size());
+        written = true;
+      }
+      if (slot.compare_exchange_strong(seen, slotOf(textAt, key.size(), hash),
+                                       std::memory_order_release, std::memory_order_acquire)) {
+        textAt += key.size();
+        return true;
+      }
+      // Another thread filled it first: perhaps with this very key.
+    }
+    if (holds(seen, key, hash)) return false;
+  }
+}
+
+void HistorySet::insert(std::string_view key, uint64_t hash) {
+  // Keys longer than the length field holds are kept to the line limit by
+  // the reader anyway; offsets stay within 32 bits.
+  if (key.empty() || key.size() > kMaxKey || textEnd_ + key.size() > kMaxText) return;
+  if (count_ + 1 > limit()) reserveSlots(count_ + 1);
+  if (textEnd_ + key.size() > text_.size()) {
+    reserveText(std::max(text_.size() * 2, textEnd_ + key.size() + (std::size_t{64} << 10)));
+  }
+  if (insertAt(key, hash, textEnd_)) ++count_;
 }
 
 void HistorySet::add(std::string_view identifier) {
   std::string_view key = messageIdKey(identifier);
-  insert(key, hashOf(key));
-}
-
-void HistorySet::insert(std::string_view key, uint64_t hash) {
-  // Keys longer than the two length bytes hold are kept to the line limit
-  // by the reader anyway; an offset must stay below kEmpty.
-  if (key.empty() || key.size() > 0xFFFF ||
-      text_.size() + kLengthBytes + key.size() >= kEmpty) {
-    return;
-  }
-  if (slots_.empty() || (count_ + 1) * 8 > slots_.size() * kMaxLoadEighths) grow();
-  Slot& slot = slots_[find(key, hash)];
-  if (slot.offset != kEmpty) return;
-  slot.tag = tagOf(hash);
-  slot.offset = static_cast<uint32_t>(text_.size());
-  text_.push_back(static_cast<char>(key.size() & 0xFF));
-  text_.push_back(static_cast<char>(key.size() >> 8));
-  text_.append(key);
-  ++count_;
+  insert(key, keyHash(key));
 }
 
 bool HistorySet::contains(std::string_view identifier) const {
   std::string_view key = messageIdKey(identifier);
   if (count_ == 0 || key.empty()) return false;
-  const uint64_t hash = hashOf(key);
-  return slots_[find(key, hash)].offset != kEmpty;
+  return slots()[find(key, keyHash(key))] != 0;
 }
 
 void HistorySet::prefetch(std::string_view identifier) const {
   if (count_ == 0) return;
-  const Slot& slot = slots_[home(hashOf(messageIdKey(identifier)))];
-  __builtin_prefetch(&slot);
+  __builtin_prefetch(&slots()[keyHash(messageIdKey(identifier)) & (slotCount_ - 1)]);
 }
 
 }  // namespace tavik

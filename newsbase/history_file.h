@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "platform/large_pages.h"
 
 namespace tavik {
 
@@ -29,8 +30,23 @@ class HistorySet {
  public:
   static constexpr std::size_t kLineLimit = 1023;
 
+  // How read() shares out a file that can be read at an offset from several
+  // threads: into one region per thread, each read in blocks of blockBytes.
+  // Files under parallelBytes are read on the calling thread alone, where
+  // starting threads would cost more than they save.
+  struct Loading {
+    unsigned threads;
+    std::size_t blockBytes;
+    std::size_t parallelBytes;
+  };
+  static Loading defaultLoading();
+
+  HistorySet() = default;
+  HistorySet(const HistorySet&) = delete;
+  HistorySet& operator=(const HistorySet&) = delete;
+
   // Reads every line from the start, then leaves the file at its end, ready
-  // for appending.
+  // for appending. contains() and add() are for one thread, after read().
   bool read(File& history);
   bool contains(std::string_view identifier) const;
   // Starts fetching what contains(identifier) will look at, so that work
@@ -39,25 +55,45 @@ class HistorySet {
   std::size_t size() const { return count_; }
   void add(std::string_view identifier);
 
- private:
-  // An identifier's text at offset in text_, after its two length bytes.
-  struct Slot {
-    uint32_t tag = 0;  // the hash's high half
-    uint32_t offset = kEmpty;
-  };
-  static constexpr uint32_t kEmpty = UINT32_MAX;
+  void setLoading(const Loading& loading) { loading_ = loading; }
 
+ private:
+  // Offsets in the text block are 32 bits.
+  static constexpr std::size_t kMaxText = std::size_t{1} << 32;
+  // A part of the file read by one thread; see history_load.cc.
+  struct Region;
+  template <bool kShared>
+  std::size_t loadRegion(File& history, Region& region, std::size_t budget, char* buffer);
+  bool readRegions(File& history, int64_t size);
+  bool readSerially(File& history);
+
+  // A slot is 0 when empty, else the key's offset in text_ (high 32 bits),
+  // its length (16 bits) and the hash's top 16 bits, so that empty slots
+  // need no filling: fresh memory from the system is zero.
+  static uint64_t slotOf(std::size_t offset, std::size_t length, uint64_t hash);
+  bool holds(uint64_t slot, std::string_view key, uint64_t hash) const;
   // The slot holding key, or the empty one where it would go.
   std::size_t find(std::string_view key, uint64_t hash) const;
-  std::size_t home(uint64_t hash) const;
-  void reserve(std::size_t identifiers, std::size_t textBytes);
-  void grow();
-  void addLine(std::string_view line);
+  std::size_t limit() const;
+  // Without populate, the threads that fill the table fault its pages in.
+  void reserveSlots(std::size_t identifiers, bool populate = true);
+  void reserveText(std::size_t bytes);
   void insert(std::string_view key, uint64_t hash);
+  // Stores key at text_ + textAt unless it is there already; true when it
+  // was new. Only one thread at a time, with room in the table.
+  bool insertAt(std::string_view key, uint64_t hash, std::size_t& textAt);
+  // The same for several threads at once: a slot once filled never changes.
+  bool insertShared(std::string_view key, uint64_t hash, std::size_t& textAt);
 
-  std::string text_;
-  std::vector<Slot> slots_;
+  char* text() const { return static_cast<char*>(text_.data()); }
+  uint64_t* slots() const { return static_cast<uint64_t*>(slots_.data()); }
+
+  ZeroedBlock text_;
+  std::size_t textEnd_ = 0;  // where add() puts the next key
+  ZeroedBlock slots_;
+  std::size_t slotCount_ = 0;  // a power of two, or 0
   std::size_t count_ = 0;
+  Loading loading_ = defaultLoading();
 };
 
 }  // namespace tavik
