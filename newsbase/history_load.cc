@@ -1,8 +1,8 @@
 // Reading the history file into a HistorySet. A plain file is split into
-// regions at line starts, one per thread; each thread reads its region at
-// an offset in blocks, and its keys go into the text block at the same
-// offsets as its lines (a key is never longer than its line), so threads
-// share only the table of slots.
+// regions at line starts, several for each thread, taken in turn; a thread
+// reads a region at an offset in blocks, and its keys go into the text block
+// at the same offsets as its lines (a key is never longer than its line), so
+// threads share only the table of slots.
 
 #include <algorithm>
 #include <atomic>
@@ -63,8 +63,8 @@ HistorySet::Loading HistorySet::defaultLoading() {
 // Each on cache lines of its own: a thread's writes to its region must not
 // slow the others' reads of theirs.
 struct alignas(64) HistorySet::Region {
-  int64_t next = 0;  // where to go on reading
-  int64_t end = 0;   // the lines that start before it belong here
+  int64_t next = 0;      // where to go on reading
+  int64_t end = 0;       // the lines that start before it belong here
   bool aligned = false;  // next is at a line start, and textAt is set
   bool done = false;
   bool failed = false;
@@ -182,7 +182,8 @@ std::size_t HistorySet::loadRegion(File& history, Region& region, std::size_t bu
       readMore();  // at the end, the last line has no line end
       continue;
     }
-    const std::size_t length = newline != nullptr ? static_cast<std::size_t>(newline - start) + 1 : unread;
+    const std::size_t length =
+        newline != nullptr ? static_cast<std::size_t>(newline - start) + 1 : unread;
     if (!key.empty()) {
       if (added + waiting >= budget) {
         insertWaiting();

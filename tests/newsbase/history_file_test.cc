@@ -183,8 +183,8 @@ std::set<std::string> keysOfLines(const std::string& text) {
     std::size_t end = text.find('\n', at);
     end = end == std::string::npos ? text.size() : end + 1;
     if (text[at] == '<') {
-      keys.emplace(messageIdKey(std::string_view(text).substr(
-          at, std::min(end - at, HistorySet::kLineLimit))));
+      keys.emplace(messageIdKey(
+          std::string_view(text).substr(at, std::min(end - at, HistorySet::kLineLimit))));
     }
     at = end;
   }
@@ -212,16 +212,30 @@ std::string mixedHistory(bool finalLineEnd) {
     if (kind == 1) id = identifier(random, 1020 + random() % 6);     // about the line limit
     ids.push_back(id);
     switch (kind) {
-      case 2: text += " " + id + " 1 junk 00000001  \r\n"; break;
-      case 3: text += "x" + id + "\n"; break;
-      case 4: text += "\n"; break;
-      case 5: text += id + "\t1\n"; break;
-      case 6: text += id + "\n"; break;
+      case 2:
+        text += " " + id + " 1 junk 00000001  \r\n";
+        break;
+      case 3:
+        text += "x" + id + "\n";
+        break;
+      case 4:
+        text += "\n";
+        break;
+      case 5:
+        text += id + "\t1\n";
+        break;
+      case 6:
+        text += id + "\n";
+        break;
       case 7:  // a short key, then more than a read block of the line
         text += id + " " + std::string(3000 + random() % 3000, 'y') + "<tail@x>\r\n";
         break;
-      case 8: text += identifier(random, 1500 + random() % 6000) + " 1 junk 00000001  \n"; break;
-      default: text += id + " 1766476800 junk 00000001  misc.test 00000004  \r\n"; break;
+      case 8:
+        text += identifier(random, 1500 + random() % 6000) + " 1 junk 00000001  \n";
+        break;
+      default:
+        text += id + " 1766476800 junk 00000001  misc.test 00000004  \r\n";
+        break;
     }
   }
   text += finalLineEnd ? "<last@host> 1 junk 2  \n" : "<last@host> 1 junk 2  ";
@@ -254,7 +268,8 @@ std::string shortLines() {
 
 std::string fewIdentifiersOften() {
   std::string text;
-  for (int i = 0; i < 20000; ++i) text += "<same" + std::to_string(i % 7) + "@host> 1 junk 00000001  \r\n";
+  for (int i = 0; i < 20000; ++i)
+    text += "<same" + std::to_string(i % 7) + "@host> 1 junk 00000001  \r\n";
   return text;
 }
 
@@ -285,9 +300,10 @@ struct Way {
 
 TEST(HistorySetReadTest, EveryWayOfReadingFindsTheSameIdentifiers) {
   TempDir dir;
-  const Way ways[] = {
-      {"serially", true, 1}, {"one thread", false, 1}, {"three threads", false, 3},
-      {"eight threads", false, 8}};
+  const Way ways[] = {{"serially", true, 1},
+                      {"one thread", false, 1},
+                      {"three threads", false, 3},
+                      {"eight threads", false, 8}};
   for (const History& history : histories()) {
     writeFile(dir.file("h"), history.text);
     const std::set<std::string> expected = keysOfLines(history.text);
