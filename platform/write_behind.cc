@@ -15,7 +15,7 @@ namespace {
 
 // Enough to keep the thread busy while the program scans ahead, little
 // enough to matter nowhere.
-constexpr std::size_t kMaxBytesInFlight = 4 * 1024 * 1024;
+constexpr std::size_t kMaxBytesInFlight = 2 * 1024 * 1024;
 constexpr std::size_t kMaxSpare = 16;
 
 struct Block {
