@@ -10,31 +10,26 @@
 namespace tavik {
 namespace {
 
-class FaultyRawFile : public RawFile {
+class FaultyRawFile : public RawFileWrapper {
  public:
   FaultyRawFile(std::unique_ptr<RawFile> target, FaultInjectingFileSystem& faults)
-      : target_(std::move(target)), faults_(faults) {}
+      : RawFileWrapper(std::move(target)), faults_(faults) {}
 
-  long read(void* data, std::size_t size) override { return target_->read(data, size); }
   long write(const void* data, std::size_t size) override {
     if (faults_.shouldFail(FaultKind::kWrite, &error_)) return -1;
-    return target_->write(data, size);
+    return RawFileWrapper::write(data, size);
   }
-  int64_t seek(int64_t offset, int whence) override { return target_->seek(offset, whence); }
   bool sync() override {
     if (faults_.shouldFail(FaultKind::kSync, &error_)) return false;
-    return target_->sync();
+    return RawFileWrapper::sync();
   }
-  void startWriteback() override { target_->startWriteback(); }
   bool truncate(int64_t length) override {
     if (faults_.shouldFail(FaultKind::kTruncate, &error_)) return false;
-    return target_->truncate(length);
+    return RawFileWrapper::truncate(length);
   }
-  int64_t size() override { return target_->size(); }
-  int lastError() const override { return error_ ? error_ : target_->lastError(); }
+  int lastError() const override { return error_ ? error_ : RawFileWrapper::lastError(); }
 
  private:
-  std::unique_ptr<RawFile> target_;
   FaultInjectingFileSystem& faults_;
   int error_ = 0;
 };

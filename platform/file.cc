@@ -1,13 +1,11 @@
 #include "platform/file.h"
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <system_error>
-#include <thread>
+
+#include "platform/parallel_work.h"
 
 namespace tavik {
 namespace {
@@ -469,25 +467,13 @@ bool File::sync() {
 
 bool File::syncAll(const std::vector<File*>& files, File** failed) {
   std::vector<char> ok(files.size(), 1);
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < files.size();) ok[i] = files[i]->sync();
-  };
-  bool together = files.size() > 1;
+  bool together = true;
   for (File* file : files) together = together && file->raw_->usableFromAnyThread();
-  std::vector<std::thread> helpers;
+  // As many at once as there are files: the disk gathers the flushes of
+  // those that wait together.
   constexpr std::size_t kMaxThreads = 64;
-  if (together) {
-    for (std::size_t t = 1; t < std::min(kMaxThreads, files.size()); ++t) {
-      try {
-        helpers.emplace_back(work);
-      } catch (const std::system_error&) {
-        break;  // the rest is done by those there are
-      }
-    }
-  }
-  work();
-  for (std::thread& helper : helpers) helper.join();
+  forEachOnThreads(files.size(), together ? kMaxThreads : 1,
+                   [&](std::size_t i) { ok[i] = files[i]->sync(); });
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (!ok[i]) {
       if (failed != nullptr) *failed = files[i];

@@ -40,6 +40,29 @@ class RawFile {
   virtual int lastError() const = 0;
 };
 
+// Forwards every call to another open file; a test overrides only the calls
+// it cares about. A wrapper is used from one thread only (canReadAt and
+// usableFromAnyThread stay false) unless it says otherwise.
+class RawFileWrapper : public RawFile {
+ public:
+  explicit RawFileWrapper(std::unique_ptr<RawFile> target) : target_(std::move(target)) {}
+  long read(void* data, std::size_t size) override { return target_->read(data, size); }
+  long write(const void* data, std::size_t size) override { return target_->write(data, size); }
+  int64_t seek(int64_t offset, int whence) override { return target_->seek(offset, whence); }
+  bool sync() override { return target_->sync(); }
+  void startWriteback() override { target_->startWriteback(); }
+  bool truncate(int64_t length) override { return target_->truncate(length); }
+  int64_t size() override { return target_->size(); }
+  int lastError() const override { return target_->lastError(); }
+
+ protected:
+  RawFile& target() { return *target_; }
+  const RawFile& target() const { return *target_; }
+
+ private:
+  std::unique_ptr<RawFile> target_;
+};
+
 struct OpenFlags {
   bool read = false;
   bool write = false;

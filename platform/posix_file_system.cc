@@ -5,17 +5,15 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "platform/fault_injection.h"
 #include "platform/file_system.h"
+#include "platform/parallel_work.h"
 
 namespace tavik {
 namespace {
@@ -211,25 +209,10 @@ bool PosixFileSystem::removeAll(const std::vector<std::string>& paths) {
   // Removing a big file is mostly the system freeing its pages; a few
   // threads do that side by side.
   constexpr std::size_t kMaxThreads = 4;
-  const std::size_t threads = std::min(kMaxThreads, paths.size());
-  if (threads <= 1) return FileSystem::removeAll(paths);
-  std::atomic<std::size_t> next{0};
   std::atomic<bool> ok{true};
-  auto work = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < paths.size();) {
-      if (::unlink(paths[i].c_str()) != 0) ok = false;
-    }
-  };
-  std::vector<std::thread> helpers;
-  for (std::size_t t = 1; t < threads; ++t) {
-    try {
-      helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // the rest is done by those there are
-    }
-  }
-  work();
-  for (std::thread& helper : helpers) helper.join();
+  forEachOnThreads(paths.size(), kMaxThreads, [&](std::size_t i) {
+    if (::unlink(paths[i].c_str()) != 0) ok = false;
+  });
   return ok;
 }
 

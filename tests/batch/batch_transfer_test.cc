@@ -164,24 +164,17 @@ class GrowingBatch : public FileSystemWrapper {
   }
 
  private:
-  class Raw : public RawFile {
+  class Raw : public RawFileWrapper {
    public:
     Raw(std::unique_ptr<RawFile> target, GrowingBatch& owner)
-        : target_(std::move(target)), owner_(owner) {}
+        : RawFileWrapper(std::move(target)), owner_(owner) {}
     long read(void* d, std::size_t n) override {
-      long got = target_->read(d, n);
+      long got = RawFileWrapper::read(d, n);
       owner_.grow();
       return got;
     }
-    long write(const void* d, std::size_t n) override { return target_->write(d, n); }
-    int64_t seek(int64_t o, int w) override { return target_->seek(o, w); }
-    bool sync() override { return target_->sync(); }
-    bool truncate(int64_t l) override { return target_->truncate(l); }
-    int64_t size() override { return target_->size(); }
-    int lastError() const override { return target_->lastError(); }
 
    private:
-    std::unique_ptr<RawFile> target_;
     GrowingBatch& owner_;
   };
 

@@ -198,19 +198,11 @@ class FullDisk : public FileSystemWrapper {
   FullDisk() : FileSystemWrapper(posixFileSystem()) { FileSystem::setCurrent(this); }
   ~FullDisk() override { FileSystem::setCurrent(nullptr); }
 
-  class Raw : public RawFile {
+  class Raw : public RawFileWrapper {
    public:
-    explicit Raw(std::unique_ptr<RawFile> t) : t_(std::move(t)) {}
-    long read(void* d, std::size_t n) override { return t_->read(d, n); }
+    using RawFileWrapper::RawFileWrapper;
     long write(const void*, std::size_t) override { return -1; }
-    int64_t seek(int64_t o, int w) override { return t_->seek(o, w); }
-    bool sync() override { return t_->sync(); }
-    bool truncate(int64_t l) override { return t_->truncate(l); }
-    int64_t size() override { return t_->size(); }
     int lastError() const override { return ENOSPC; }
-
-   private:
-    std::unique_ptr<RawFile> t_;
   };
 
   std::unique_ptr<RawFile> open(const std::string& path, const OpenFlags& flags,

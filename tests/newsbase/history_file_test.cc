@@ -148,26 +148,18 @@ class OffsetReads : public FileSystemWrapper {
   }
 
  private:
-  class Raw : public RawFile {
+  class Raw : public RawFileWrapper {
    public:
     Raw(std::unique_ptr<RawFile> target, bool canReadAt, int64_t failFrom)
-        : target_(std::move(target)), canReadAt_(canReadAt), failFrom_(failFrom) {}
-    long read(void* d, std::size_t n) override { return target_->read(d, n); }
+        : RawFileWrapper(std::move(target)), canReadAt_(canReadAt), failFrom_(failFrom) {}
     long readAt(void* d, std::size_t n, int64_t offset) override {
       if (!canReadAt_) return -1;
       if (failFrom_ >= 0 && offset + static_cast<int64_t>(n) > failFrom_) return -1;
-      return target_->readAt(d, n, offset);
+      return target().readAt(d, n, offset);
     }
     bool canReadAt() const override { return canReadAt_; }
-    long write(const void* d, std::size_t n) override { return target_->write(d, n); }
-    int64_t seek(int64_t o, int w) override { return target_->seek(o, w); }
-    bool sync() override { return target_->sync(); }
-    bool truncate(int64_t l) override { return target_->truncate(l); }
-    int64_t size() override { return target_->size(); }
-    int lastError() const override { return target_->lastError(); }
 
    private:
-    std::unique_ptr<RawFile> target_;
     bool canReadAt_;
     int64_t failFrom_;
   };

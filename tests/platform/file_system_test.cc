@@ -148,22 +148,16 @@ TEST(EnvironmentTest, VariablesAndTime) {
 }
 
 // A disk that is full: every write fails with ENOSPC.
-class FullDiskRawFile : public RawFile {
+class FullDiskRawFile : public RawFileWrapper {
  public:
-  explicit FullDiskRawFile(std::unique_ptr<RawFile> target) : target_(std::move(target)) {}
-  long read(void* data, std::size_t size) override { return target_->read(data, size); }
+  using RawFileWrapper::RawFileWrapper;
   long write(const void*, std::size_t) override {
     error_ = ENOSPC;
     return -1;
   }
-  int64_t seek(int64_t offset, int whence) override { return target_->seek(offset, whence); }
-  bool sync() override { return target_->sync(); }
-  bool truncate(int64_t length) override { return target_->truncate(length); }
-  int64_t size() override { return target_->size(); }
-  int lastError() const override { return error_ ? error_ : target_->lastError(); }
+  int lastError() const override { return error_ ? error_ : RawFileWrapper::lastError(); }
 
  private:
-  std::unique_ptr<RawFile> target_;
   int error_ = 0;
 };
 

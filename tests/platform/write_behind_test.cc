@@ -25,27 +25,20 @@ struct WriteLog {
   std::vector<std::string> writes;  // path per write
 };
 
-class LoggedRawFile : public RawFile {
+class LoggedRawFile : public RawFileWrapper {
  public:
   LoggedRawFile(std::unique_ptr<RawFile> target, std::string path, WriteLog& log)
-      : target_(std::move(target)), path_(std::move(path)), log_(log) {}
-  long read(void* data, std::size_t size) override { return target_->read(data, size); }
+      : RawFileWrapper(std::move(target)), path_(std::move(path)), log_(log) {}
   long write(const void* data, std::size_t size) override {
     {
       std::lock_guard<std::mutex> lock(log_.mutex);
       log_.writes.push_back(path_);
     }
-    return target_->write(data, size);
+    return RawFileWrapper::write(data, size);
   }
-  int64_t seek(int64_t offset, int whence) override { return target_->seek(offset, whence); }
-  bool sync() override { return target_->sync(); }
-  bool truncate(int64_t length) override { return target_->truncate(length); }
-  int64_t size() override { return target_->size(); }
-  int lastError() const override { return target_->lastError(); }
   bool usableFromAnyThread() const override { return true; }
 
  private:
-  std::unique_ptr<RawFile> target_;
   std::string path_;
   WriteLog& log_;
 };

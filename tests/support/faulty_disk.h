@@ -27,22 +27,19 @@ class FaultyDisk : public FileSystemWrapper {
   }
 
  private:
-  class Raw : public RawFile {
+  class Raw : public RawFileWrapper {
    public:
     Raw(std::unique_ptr<RawFile> target, bool failWrites, bool failReads)
-        : target_(std::move(target)), failWrites_(failWrites), failReads_(failReads) {}
-    long read(void* d, std::size_t n) override { return failReads_ ? -1 : target_->read(d, n); }
-    long write(const void* d, std::size_t n) override {
-      return failWrites_ ? -1 : target_->write(d, n);
+        : RawFileWrapper(std::move(target)), failWrites_(failWrites), failReads_(failReads) {}
+    long read(void* d, std::size_t n) override {
+      return failReads_ ? -1 : RawFileWrapper::read(d, n);
     }
-    int64_t seek(int64_t o, int w) override { return target_->seek(o, w); }
-    bool sync() override { return target_->sync(); }
-    bool truncate(int64_t l) override { return target_->truncate(l); }
-    int64_t size() override { return target_->size(); }
+    long write(const void* d, std::size_t n) override {
+      return failWrites_ ? -1 : RawFileWrapper::write(d, n);
+    }
     int lastError() const override { return failWrites_ ? ENOSPC : EIO; }
 
    private:
-    std::unique_ptr<RawFile> target_;
     bool failWrites_;
     bool failReads_;
   };
