@@ -1,5 +1,8 @@
 #include "platform/write_behind.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
@@ -17,6 +20,15 @@ namespace {
 // enough to matter nowhere.
 constexpr std::size_t kMaxBytesInFlight = 2 * 1024 * 1024;
 constexpr std::size_t kMaxSpare = 16;
+
+// A thread woken with work must not push the program that handed it over
+// off its processor; the system soon moves it to an idle one.
+void yieldOnWakeup() {
+#ifdef SCHED_BATCH
+  sched_param param{};
+  ::pthread_setschedparam(::pthread_self(), SCHED_BATCH, &param);
+#endif
+}
 
 struct Block {
   WriteBehind::Stream* stream;
@@ -43,6 +55,7 @@ struct WriteBehind::State {
   int waiters = 0;    // callers waiting for the thread
 
   void run() {
+    yieldOnWakeup();
     std::deque<Block> work;
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
@@ -89,6 +102,7 @@ struct WriteBehind::State {
   }
 
   void runFlusher() {
+    yieldOnWakeup();
     std::vector<Stream*> work;
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
