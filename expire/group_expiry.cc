@@ -146,7 +146,9 @@ GroupCounts expireGroup(ExpireRun& run, EGroup& group) {
     if (!run.archiveName.empty()) appendToArchive(run, *groupFile, base);
     writeKeptText(run, group, *groupFile, base);
   }
-  groupFile.close();
+  // Kept open until renamed over: its last close, which frees its pages,
+  // then runs in the background while the next group is expired.
+  std::unique_ptr<File> replaced = groupFile.release();
   counts.bytesAfter -= base;
   counts.articlesAfter -= static_cast<long>(group.cutoff - group.low() - 1);
 
@@ -154,6 +156,7 @@ GroupCounts expireGroup(ExpireRun& run, EGroup& group) {
   run.renameFiles(path, ".cdx", ".tdx");
   run.renameFiles(path, "", ".tmp");
   if (snews) run.renameFiles(path, ".idx", ".itx");
+  replaced->closeInBackground();
   group.setLow(group.cutoff - 1);
   return counts;
 }

@@ -132,9 +132,11 @@ void historyPass(ExpireRun& run, int64_t now) {
   }
   run.finishTemporary(*out, "new history file");
   out.close();
-  history.close();
+  // Closed once renamed over, in the background: see expireGroup.
+  std::unique_ptr<File> replaced = history.release();
   if (articles == 0) fatal("Empty history.snw file");
   run.renameFiles(run.settings.baseDir.path("history"), ".snw", ".tmp");
+  replaced->closeInBackground();
 }
 
 }  // namespace tavik

@@ -504,6 +504,18 @@ bool File::truncate(int64_t length) {
   return true;
 }
 
+bool File::closeInBackground() {
+  if (!raw_) return !error_;
+  flushWrites();
+  settle();
+  if (raw_->usableFromAnyThread() && WriteBehind::shared().started()) {
+    behind_.reset();
+    WriteBehind::shared().closeLater(std::move(raw_));
+    return !error_;
+  }
+  return close();
+}
+
 bool File::close() {
   if (!raw_) return !error_;
   flushWrites();

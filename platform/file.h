@@ -98,6 +98,10 @@ class File {
   // Flushes and releases the file; false if anything failed. Nothing but the
   // destructor may follow.
   bool close();
+  // close(), but the system's closing is done on a background thread where
+  // the file may be used from there: for a file that was just renamed over
+  // or removed, whose last close frees all its pages.
+  bool closeInBackground();
 
   bool error() const;
   bool eof() const { return eof_; }

@@ -48,6 +48,7 @@ struct WriteBehind::State {
   // the writes behind it.
   std::condition_variable flushQueued;
   std::vector<Stream*> flushes;
+  std::vector<std::unique_ptr<RawFile>> closes;
   bool flusherIdle = false;
   std::vector<std::string> spare;
   std::size_t bytesInFlight = 0;
@@ -107,10 +108,13 @@ struct WriteBehind::State {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
       flusherIdle = true;
-      flushQueued.wait(lock, [&] { return !flushes.empty(); });
+      flushQueued.wait(lock, [&] { return !flushes.empty() || !closes.empty(); });
       flusherIdle = false;
       work.swap(flushes);
+      std::vector<std::unique_ptr<RawFile>> closing;
+      closing.swap(closes);
       lock.unlock();
+      closing.clear();
       for (std::size_t i = 0; i < work.size(); ++i) {
         // One start covers every request of the same file in this round.
         bool seen = false;
@@ -169,6 +173,14 @@ void WriteBehind::startWriteback(Stream& stream) {
   const bool wake = state_->idle;
   lock.unlock();
   if (wake) state_->queued.notify_one();
+}
+
+void WriteBehind::closeLater(std::unique_ptr<RawFile> file) {
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  state_->closes.push_back(std::move(file));
+  const bool wake = state_->flusherIdle;
+  lock.unlock();
+  if (wake) state_->flushQueued.notify_one();
 }
 
 void WriteBehind::wait(Stream& stream) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace tavik {
@@ -41,6 +42,11 @@ class WriteBehind {
   void startWriteback(Stream& stream);
   // Returns once every block submitted for stream is written or dropped.
   void wait(Stream& stream);
+  // Closes the file on the thread that starts writebacks. Closing the last
+  // link to a big file that was renamed over or removed frees its pages,
+  // which takes about as long as writing them did; nobody needs to wait
+  // for it.
+  void closeLater(std::unique_ptr<RawFile> file);
 
   // Blocks no larger are recycled as buffers.
   static constexpr std::size_t kBlockSize = 64 * 1024;
