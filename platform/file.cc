@@ -1,6 +1,7 @@
 #include "platform/file.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -469,11 +470,23 @@ bool File::syncAll(const std::vector<File*>& files, File** failed) {
   std::vector<char> ok(files.size(), 1);
   bool together = true;
   for (File* file : files) together = together && file->raw_->usableFromAnyThread();
-  // As many at once as there are files: the disk gathers the flushes of
-  // those that wait together.
+  // One at a time while a sync costs next to nothing (tmpfs, or nothing left
+  // to write), where starting threads would cost more than the syncs; once
+  // one has to wait for a disk, the rest go side by side, as many at once
+  // as there are files, so that the disk gathers their flushes.
+  constexpr auto kQuickSync = std::chrono::microseconds(200);
+  std::size_t done = 0;
+  for (; done < files.size(); ++done) {
+    const auto start = std::chrono::steady_clock::now();
+    ok[done] = files[done]->sync();
+    if (together && std::chrono::steady_clock::now() - start > kQuickSync) {
+      ++done;
+      break;
+    }
+  }
   constexpr std::size_t kMaxThreads = 64;
-  forEachOnThreads(files.size(), together ? kMaxThreads : 1,
-                   [&](std::size_t i) { ok[i] = files[i]->sync(); });
+  forEachOnThreads(files.size() - done, together ? kMaxThreads : 1,
+                   [&](std::size_t i) { ok[done + i] = files[done + i]->sync(); });
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (!ok[i]) {
       if (failed != nullptr) *failed = files[i];
