@@ -9,13 +9,13 @@
 #include <bit>
 #include <cstring>
 #include <memory>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "newsbase/history_file.h"
 #include "newsbase/key_hash.h"
 #include "platform/file.h"
+#include "platform/parallel_work.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -256,16 +256,8 @@ bool HistorySet::readRegions(File& history, int64_t size) {
       }
       added.fetch_add(mine, std::memory_order_relaxed);
     };
-    std::vector<std::thread> helpers;
-    for (unsigned thread = 1; thread < threads; ++thread) {
-      try {
-        helpers.emplace_back(load, thread);
-      } catch (const std::system_error&) {
-        break;  // fewer threads share the regions
-      }
-    }
-    load(0);
-    for (std::thread& helper : helpers) helper.join();
+    // Fewer threads, where the system gives fewer, share the regions.
+    runOnThreads(threads, [&](std::size_t thread) { load(static_cast<unsigned>(thread)); });
     count_ += added.load();
   }
   bool ok = true;

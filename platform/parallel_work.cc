@@ -1,30 +1,58 @@
 #include "platform/parallel_work.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
-#include <system_error>
-#include <thread>
+#include <memory>
 #include <vector>
 
 namespace tavik {
+namespace {
+
+void* runWork(void* argument) {
+  std::unique_ptr<std::function<void()>> work(static_cast<std::function<void()>*>(argument));
+  (*work)();
+  return nullptr;
+}
+
+// A started thread, or false with nothing started.
+bool startThread(std::function<void()> work, pthread_t* thread) {
+  auto* owned = new std::function<void()>(std::move(work));
+  if (::pthread_create(thread, nullptr, runWork, owned) != 0) {
+    delete owned;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool startDetachedThread(std::function<void()> work) {
+  pthread_t thread;
+  if (!startThread(std::move(work), &thread)) return false;
+  ::pthread_detach(thread);
+  return true;
+}
+
+std::size_t runOnThreads(std::size_t threads, const std::function<void(std::size_t)>& work) {
+  std::vector<pthread_t> helpers;
+  for (std::size_t t = 1; t < threads; ++t) {
+    pthread_t thread;
+    if (!startThread([&work, t] { work(t); }, &thread)) break;
+    helpers.push_back(thread);
+  }
+  work(0);
+  for (pthread_t thread : helpers) ::pthread_join(thread, nullptr);
+  return helpers.size() + 1;
+}
 
 void forEachOnThreads(std::size_t count, std::size_t maxThreads,
                       const std::function<void(std::size_t)>& item) {
   std::atomic<std::size_t> next{0};
-  auto work = [&] {
+  runOnThreads(std::min(maxThreads, count), [&](std::size_t) {
     for (std::size_t i; (i = next.fetch_add(1)) < count;) item(i);
-  };
-  std::vector<std::thread> helpers;
-  const std::size_t threads = std::min(maxThreads, count);
-  for (std::size_t t = 1; t < threads; ++t) {
-    try {
-      helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  work();
-  for (std::thread& helper : helpers) helper.join();
+  });
 }
 
 }  // namespace tavik

@@ -7,11 +7,10 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/parallel_work.h"
 
 namespace tavik {
 namespace {
@@ -136,13 +135,10 @@ WriteBehind& WriteBehind::shared() {
 }
 
 WriteBehind::WriteBehind() : state_(new State) {
-  try {
-    std::thread([state = state_] { state->run(); }).detach();
-    std::thread([state = state_] { state->runFlusher(); }).detach();
-    started_ = true;
-  } catch (const std::system_error&) {
-    started_ = false;
-  }
+  // Without its flusher the writer would leave writebacks undone and
+  // their files waiting: both or neither (a started writer just idles).
+  started_ = startDetachedThread([state = state_] { state->runFlusher(); }) &&
+             startDetachedThread([state = state_] { state->run(); });
 }
 
 std::string WriteBehind::submit(Stream& stream, std::string&& bytes) {
