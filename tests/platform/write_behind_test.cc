@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,51 @@ TEST(WriteBehindTest, FilesOfATestWrapperWriteForThemselves) {
   EXPECT_TRUE(file->write("still written"));
   file.reset();
   EXPECT_EQ(readFile(dir.file("f")), "still written");
+}
+
+TEST(SyncAllTest, SyncsEveryFileAndNamesTheFirstThatFailed) {
+  // Side by side on the system's files; through a wrapper that fails the
+  // second sync (and every later one, as a failed disk does), one by one.
+  TempDir dir;
+  for (bool wrapped : {false, true}) {
+    FaultPlan secondSync;
+    secondSync.kind = FaultKind::kSync;
+    secondSync.nth = 2;
+    secondSync.error = EIO;
+    FaultInjectingFileSystem faulty(posixFileSystem(), secondSync);
+    std::optional<CurrentFileSystem> current;
+    if (wrapped) current.emplace(faulty);
+    std::vector<std::unique_ptr<File>> files;
+    std::vector<File*> list;
+    for (const char* name : {"a", "b", "c"}) {
+      files.push_back(File::open(dir.file(name), "wb"));
+      ASSERT_NE(files.back(), nullptr);
+      files.back()->writeBehind();
+      files.back()->write(std::string(kBuffer + 1, *name));
+      list.push_back(files.back().get());
+    }
+    File* failed = nullptr;
+    EXPECT_EQ(File::syncAll(list, &failed), !wrapped);
+    if (wrapped) {
+      EXPECT_EQ(failed, list[1]);
+      EXPECT_EQ(failed->lastError(), EIO);
+    }
+    files.clear();
+    EXPECT_EQ(readFile(dir.file("c")), std::string(kBuffer + 1, 'c')) << wrapped;
+  }
+}
+
+TEST(CloseInBackgroundTest, AReplacedFileClosesAndItsReplacementStays) {
+  TempDir dir;
+  testing::writeFile(dir.file("old"), "old text");
+  testing::writeFile(dir.file("new"), "new text");
+  std::unique_ptr<File> old = File::open(dir.file("old"), "rb");
+  ASSERT_NE(old, nullptr);
+  int error = 0;
+  ASSERT_TRUE(FileSystem::current().rename(dir.file("new"), dir.file("old"), &error));
+  EXPECT_TRUE(old->closeInBackground());
+  old.reset();
+  EXPECT_EQ(readFile(dir.file("old")), "new text");
 }
 
 }  // namespace
