@@ -13,16 +13,21 @@ namespace {
 
 enum class Flush { kToSystem, kStartWriteback, kToDisk };
 
+// Names file in failure unless an earlier failure is named there.
+void noteFailure(const File& file, WriteFailure* failure) {
+  if (failure != nullptr && failure->path.empty()) {
+    failure->path = file.path();
+    failure->error = file.lastError();
+  }
+}
+
 bool flushOne(const std::unique_ptr<File>& file, Flush how, WriteFailure* failure) {
   if (!file) return true;
   bool ok = how == Flush::kToDisk         ? file->sync()
             : how == Flush::kStartWriteback ? file->startSync()
                                             : file->flush();
   ok = ok && !file->error();
-  if (!ok && failure != nullptr && failure->path.empty()) {
-    failure->path = file->path();
-    failure->error = file->lastError();
-  }
+  if (!ok) noteFailure(*file, failure);
   return ok;
 }
 
@@ -45,18 +50,25 @@ CachedGroup* CachedGroupList::leastRecentlyUsed(CachedGroup* self) const {
   return candidate;
 }
 
+std::vector<const std::unique_ptr<File>*> CachedGroupList::openFileSlots() const {
+  std::vector<const std::unique_ptr<File>*> slots;
+  for (int i = 0; i < groups().count(); ++i) {
+    CachedGroup* group = at(i);
+    for (const std::unique_ptr<File>* file :
+         {&group->groupFile, &group->indexFile, &group->snewsIndexFile}) {
+      if (*file) slots.push_back(file);
+    }
+  }
+  return slots;
+}
+
 bool CachedGroupList::startWriteback(WriteFailure* failure) {
   bool ok = true;
+  const std::vector<const std::unique_ptr<File>*> slots = openFileSlots();
   // Everything handed over first, so that the writer thread has all of it
   // while each file is waited for in turn.
   for (Flush how : {Flush::kToSystem, Flush::kStartWriteback}) {
-    for (int i = 0; i < groups().count(); ++i) {
-      CachedGroup* group = at(i);
-      for (const std::unique_ptr<File>* file :
-           {&group->groupFile, &group->indexFile, &group->snewsIndexFile}) {
-        ok = flushOne(*file, how, failure) && ok;
-      }
-    }
+    for (const std::unique_ptr<File>* file : slots) ok = flushOne(*file, how, failure) && ok;
   }
   return ok;
 }
@@ -68,20 +80,11 @@ bool CachedGroupList::closeAll(bool durable, WriteFailure* failure) {
     // the syncs wait for one another's writes instead of each for its own.
     ok = startWriteback(failure);
     std::vector<File*> files;
-    for (int i = 0; i < groups().count(); ++i) {
-      CachedGroup* group = at(i);
-      for (const std::unique_ptr<File>* file :
-           {&group->groupFile, &group->indexFile, &group->snewsIndexFile}) {
-        if (*file) files.push_back(file->get());
-      }
-    }
+    for (const std::unique_ptr<File>* file : openFileSlots()) files.push_back(file->get());
     File* failed = nullptr;
     if (!File::syncAll(files, &failed)) {
       ok = false;
-      if (failure != nullptr && failure->path.empty()) {
-        failure->path = failed->path();
-        failure->error = failed->lastError();
-      }
+      noteFailure(*failed, failure);
     }
   }
   for (int i = 0; i < groups().count(); ++i) ok = at(i)->closeFiles(false, failure) && ok;

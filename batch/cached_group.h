@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "newsbase/active_file.h"
 #include "platform/file.h"
@@ -68,6 +69,9 @@ class CachedGroupList : public BaseGroupList {
   bool startWriteback(WriteFailure* failure = nullptr);
 
  private:
+  // Every open group file, native and SNEWS index, group by group.
+  std::vector<const std::unique_ptr<File>*> openFileSlots() const;
+
   uint32_t useCounter_ = 1;
 };
 

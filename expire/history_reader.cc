@@ -53,20 +53,31 @@ bool HistoryReader::splitLineInPlace(bool* leadingBlank) {
   std::string_view line = ahead.substr(0, length - 1);
   *leadingBlank = !line.empty() && isBlank(line[0]);
   wordCount_ = 0;
+  bool inWord = false;
+  addWords(line, &inWord);
+  file_.skip(length);
+  return true;
+}
+
+void HistoryReader::addWords(std::string_view text, bool* inWord) {
   std::size_t at = 0;
-  while (at < line.size()) {
-    if (isBlank(line[at])) {
+  while (at < text.size()) {
+    if (isBlank(text[at])) {
+      *inWord = false;
       ++at;
       continue;
     }
     std::size_t stop = at;
-    while (stop < line.size() && !isBlank(line[stop])) ++stop;
-    if (wordCount_ == words_.size()) words_.emplace_back();
-    words_[wordCount_++].assign(line.data() + at, std::min(kMaxWord, stop - at));
+    while (stop < text.size() && !isBlank(text[stop])) ++stop;
+    if (!*inWord) {
+      if (wordCount_ == words_.size()) words_.emplace_back();
+      words_[wordCount_++].clear();
+      *inWord = true;
+    }
+    std::string& word = words_[wordCount_ - 1];
+    word.append(text.data() + at, std::min(kMaxWord - word.size(), stop - at));
     at = stop;
   }
-  file_.skip(length);
-  return true;
 }
 
 bool HistoryReader::readLineWords(bool* leadingBlank) {
@@ -84,27 +95,9 @@ bool HistoryReader::readLineWords(bool* leadingBlank) {
     while (!complete && file_.readLinePiece(piece_, kPieceLimit, &complete)) {
       if (!any) *leadingBlank = !piece_.empty() && isBlank(piece_[0]);
       any = true;
-      std::size_t end = piece_.size();
-      if (end > 0 && piece_[end - 1] == '\n') --end;
-      std::size_t at = 0;
-      while (at < end) {
-        if (isBlank(piece_[at])) {
-          inWord = false;
-          ++at;
-          continue;
-        }
-        std::size_t stop = at;
-        while (stop < end && !isBlank(piece_[stop])) ++stop;
-        if (!inWord) {
-          if (wordCount_ == words_.size()) words_.emplace_back();
-          words_[wordCount_++].clear();
-          inWord = true;
-        }
-        std::string& word = words_[wordCount_ - 1];
-        std::size_t room = kMaxWord - word.size();
-        word.append(piece_, at, std::min(room, stop - at));
-        at = stop;
-      }
+      std::string_view text = piece_;
+      if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+      addWords(text, &inWord);
     }
     if (!any) return false;
     if (wordCount_ > 0) return true;

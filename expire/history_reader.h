@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavik {
@@ -48,6 +49,9 @@ class HistoryReader {
   // readLineWords for a line that lies whole in the read buffer; false
   // (nothing consumed) when the line must be read in pieces instead.
   bool splitLineInPlace(bool* leadingBlank);
+  // Adds the words of text to the line's; *inWord says that the last word
+  // runs on into text (a line read in pieces), and is left as text ends.
+  void addWords(std::string_view text, bool* inWord);
 
   static constexpr std::size_t kPieceLimit = 16384;
 

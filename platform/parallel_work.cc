@@ -36,6 +36,7 @@ bool startDetachedThread(std::function<void()> work) {
 }
 
 std::size_t runOnThreads(std::size_t threads, const std::function<void(std::size_t)>& work) {
+  if (threads == 0) return 0;
   std::vector<pthread_t> helpers;
   for (std::size_t t = 1; t < threads; ++t) {
     pthread_t thread;

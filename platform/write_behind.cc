@@ -19,6 +19,8 @@ namespace {
 // enough to matter nowhere.
 constexpr std::size_t kMaxBytesInFlight = 2 * 1024 * 1024;
 constexpr std::size_t kMaxSpare = 16;
+// Buffers no larger are recycled (a File's buffer size).
+constexpr std::size_t kRecycledCapacity = 64 * 1024;
 
 // A thread woken with work must not push the program that handed it over
 // off its processor; the system soon moves it to an idle one.
@@ -87,7 +89,7 @@ struct WriteBehind::State {
           flushing = true;
           continue;
         }
-        if (block.bytes.capacity() != 0 && block.bytes.capacity() <= kBlockSize &&
+        if (block.bytes.capacity() != 0 && block.bytes.capacity() <= kRecycledCapacity &&
             spare.size() < kMaxSpare) {
           spare.push_back(std::move(block.bytes));
         }

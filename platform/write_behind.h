@@ -35,7 +35,7 @@ class WriteBehind {
   bool started() const { return started_; }
 
   // Queues bytes (taken over) for stream and gives back an empty buffer to
-  // fill next. Waits while too many blocks are in flight.
+  // fill next. Waits while too many bytes are in flight.
   std::string submit(Stream& stream, std::string&& bytes);
   // Asks the system to start writing stream's file to stable storage once
   // the blocks submitted so far are written (RawFile::startWriteback).
@@ -47,9 +47,6 @@ class WriteBehind {
   // which takes about as long as writing them did; nobody needs to wait
   // for it.
   void closeLater(std::unique_ptr<RawFile> file);
-
-  // Blocks no larger are recycled as buffers.
-  static constexpr std::size_t kBlockSize = 64 * 1024;
 
  private:
   WriteBehind();
