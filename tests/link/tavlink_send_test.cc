@@ -79,7 +79,8 @@ TEST_F(TavlinkSend, PostsNewsOnceMailsTheRestAndEmptiesTheQueue) {
   writeQueueEntry(queue(*base), 3, mail, kSender, {"b@example.com", "a@example.com"});
   ProgramResult send = base->run("link/tavlink", {"send"});
   ASSERT_EQ(send.exitCode, 0) << send.out << send.err;
-  EXPECT_EQ(queueFiles(*base), std::vector<std::string>{}) << "nothing left, no record either";
+  EXPECT_EQ(queueFiles(*base), std::vector<std::string>{}) << "nothing left, no record either\n"
+                                                          << send.err;
 
   std::vector<std::string> posted = inn_->articles("misc.test");
   ASSERT_EQ(posted.size(), 1u);
@@ -123,7 +124,7 @@ TEST_F(TavlinkSend, RefusedMailStaysAndIsNeverPostedTwice) {
   EXPECT_TRUE(fileExists(queue(*failing) + "5.wrk"));
   EXPECT_NE(readFile(failing->baseDir() + "tavlink.log").find("sendmail refused queue entry 5"),
             std::string::npos);
-  ASSERT_EQ(inn_->articles("misc.test").size(), 1u);
+  ASSERT_EQ(inn_->articles("misc.test").size(), 1u) << first.err;
 
   std::string ini = readFile(failing->root() + "tavik.ini");
   std::size_t at = ini.find("Sendmail = ");
@@ -133,7 +134,7 @@ TEST_F(TavlinkSend, RefusedMailStaysAndIsNeverPostedTwice) {
   EXPECT_EQ(second.exitCode, 0) << second.err;
   EXPECT_EQ(second.err, "");
   EXPECT_EQ(inn_->articles("misc.test").size(), 1u);
-  EXPECT_EQ(sink_->mails().size(), 1u);
+  EXPECT_EQ(sink_->mails().size(), 1u) << second.err;
   EXPECT_FALSE(fileExists(queue(*failing) + "5.wrk"));
   EXPECT_FALSE(fileExists(queue(*failing) + "5.snt"));
 }

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -81,16 +82,55 @@ bool sendAll(int fd, const std::string& bytes) {
   return true;
 }
 
-int freePort() {
+namespace {
+
+// The first port the system hands out for outgoing connections, so that a
+// chosen port is never taken by one of them meanwhile.
+int ephemeralLow() {
+  int low = 32768;
+  if (FILE* range = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+    if (std::fscanf(range, "%d", &low) != 1) low = 32768;
+    std::fclose(range);
+  }
+  return low;
+}
+
+bool bindable(int port) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address = {};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  bool ok = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   close(fd);
-  return ntohs(address.sin_port);
+  return ok;
+}
+
+}  // namespace
+
+int freePort() {
+  // Tests run side by side in many processes: a port is held by a lock file
+  // until this process ends, so no two of them start peers on one port.
+  static const std::string locks = [] {
+    std::string dir = std::filesystem::temp_directory_path().string() + "/tavik-test-ports/";
+    std::error_code ignored;
+    std::filesystem::create_directories(dir, ignored);
+    chmod(dir.c_str(), 01777);
+    return dir;
+  }();
+  int low = std::min(ephemeralLow(), 61000) - 12000;
+  if (low < 1024) low = 1024;
+  unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u ^
+                  static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+  for (int attempt = 0; attempt < 2000; ++attempt) {
+    seed = seed * 1103515245u + 12345u;
+    int port = low + static_cast<int>((seed >> 8) % 11000);
+    int fd = open((locks + std::to_string(port)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) continue;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && bindable(port)) return port;  // fd stays open
+    close(fd);
+  }
+  return 0;
 }
 
 bool waitForPort(int port, int milliseconds) {

@@ -56,7 +56,8 @@ class InnServer {
 
 // Writes all of bytes to a socket; false when the peer is gone.
 bool sendAll(int fd, const std::string& bytes);
-// A port nothing listens on at the moment.
+// A port nothing listens on at the moment, kept from the other test
+// processes until this one ends.
 int freePort();
 // Waits until something accepts connections on 127.0.0.1:port.
 bool waitForPort(int port, int milliseconds);
