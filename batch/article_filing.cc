@@ -19,18 +19,6 @@ namespace {
 
 constexpr const char* kGroupSeparators = " ,\t\r\n";
 
-void copyRange(File& from, File& to, int64_t length) {
-  while (length > 0) {
-    std::string_view ahead = from.peek(1);
-    if (ahead.empty()) return;
-    std::size_t take = static_cast<std::size_t>(
-        std::min<int64_t>(length, static_cast<int64_t>(ahead.size())));
-    to.write(ahead.data(), take);
-    from.skip(take);
-    length -= static_cast<int64_t>(take);
-  }
-}
-
 [[noreturn]] void writeFailed(const File& file) {
   fatal("Disk error writing news\n" + file.path() + ": " + errorText(file.lastError()));
 }
@@ -136,7 +124,7 @@ int32_t Unbatcher::writeArticleToGroup(CachedGroup* group, File& batch, int64_t 
   if (posting) {
     writtenSinceQuery_ += static_cast<uint64_t>(extent);
     batch.seek(articleStart);
-    copyRange(batch, *out, extent);
+    out->writeFrom(batch, extent);
     // An article broken off in mid-line still ends with a line end, so its
     // separator stays a line of its own.
     out->write(addedLineEnd_);

@@ -180,6 +180,8 @@ Unbatcher::Verdict Unbatcher::processBatchFile(const std::string& path, int64_t 
                  errorText(error).c_str());
     return Verdict::kKeep;
   }
+  // The next block is read while this one is filed.
+  batch->readAheadOnThread();
   batchPath_ = path;
   batchModified_ = modified;
   chainResults_.clear();

@@ -27,20 +27,24 @@ int consonantCode(unsigned char c) { return kConsonants.code[c]; }
 
 }  // namespace
 
-int HashString::mapChar(unsigned char c) const { return consonantCode(c); }
+int HashString::subjectCode(unsigned char c) { return consonantCode(c); }
 
-int HashId::mapChar(unsigned char c) const {
+int HashString::identifierCode(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0' + 1;
   if (c == '>') return -1;
   return consonantCode(c);
 }
 
-void HashString::compute(std::string_view text) {
+int HashString::mapChar(unsigned char c) const { return subjectCode(c); }
+
+int HashId::mapChar(unsigned char c) const { return identifierCode(c); }
+
+void HashString::compute(std::string_view text, int (*map)(unsigned char)) {
   uint8_t bytes[kBytes] = {};
   int nibble = 0;
   for (char ch : text) {
     if (nibble >= 16) break;
-    int code = mapChar(static_cast<unsigned char>(ch));
+    int code = map(static_cast<unsigned char>(ch));
     if (code == 0) continue;
     if (code < 0) break;
     uint8_t value = static_cast<uint8_t>(code - 1);

@@ -16,7 +16,7 @@ class HashString {
   static constexpr std::size_t kBytes = 8;
 
   HashString() = default;
-  explicit HashString(std::string_view text) { compute(text); }
+  explicit HashString(std::string_view text) { compute(text, &subjectCode); }
   HashString(uint32_t first, uint32_t second) : first_(first), second_(second) {}
   virtual ~HashString() = default;
   HashString(const HashString&) = default;
@@ -42,7 +42,11 @@ class HashString {
   bool parseText(std::string_view text);
 
  protected:
-  void compute(std::string_view text);
+  // With the class's mapChar as map: a plain function, called once a
+  // character on the unbatcher's path, where a virtual call costs.
+  void compute(std::string_view text, int (*map)(unsigned char));
+  static int subjectCode(unsigned char c);
+  static int identifierCode(unsigned char c);
 
  private:
   uint32_t first_ = 0;
@@ -53,7 +57,7 @@ class HashString {
 class HashId : public HashString {
  public:
   HashId() = default;
-  explicit HashId(std::string_view text) { compute(text); }
+  explicit HashId(std::string_view text) { compute(text, &identifierCode); }
   int mapChar(unsigned char c) const override;
   std::unique_ptr<HashString> clone() const override { return std::make_unique<HashId>(*this); }
 };

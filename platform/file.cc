@@ -1,5 +1,7 @@
 #include "platform/file.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
@@ -7,9 +9,27 @@
 #include <cstring>
 
 #include "platform/parallel_work.h"
+#include "platform/read_ahead.h"
 
 namespace tavik {
 namespace {
+
+// This thread's files that hold lent bytes (see File::writeFrom).
+std::vector<File*>& lendingFiles() {
+  thread_local std::vector<File*> files;
+  return files;
+}
+
+void forgetLending(File* file) {
+  std::vector<File*>& files = lendingFiles();
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (files[i] == file) {
+      files[i] = files.back();
+      files.pop_back();
+      return;
+    }
+  }
+}
 
 struct ParsedMode {
   OpenFlags flags;
@@ -84,12 +104,13 @@ File::File(std::unique_ptr<RawFile> raw, std::string path, bool text, bool appen
       append_(append),
       canRead_(canRead),
       canWrite_(canWrite),
-      buffer_(new char[kBufferSize]) {}
+      buffer_(canRead ? ReadBlock::take() : nullptr) {}
 
 File::~File() {
   if (raw_) {
     flushWrites();
     settle();
+    dropPrefetch();
   }
 }
 
@@ -129,15 +150,24 @@ void File::fail(int error) {
 
 bool File::flushWrites() {
   if (behind_) {
-    if (pending_.empty()) return true;
+    if (!hasPendingWrites()) return true;
+    const bool lent = !pieces_.empty();
     if (int failure = behind_->error.load(std::memory_order_acquire); failure != 0) {
       if (!error_) fail(failure);
       pending_.clear();
-      return false;
+    } else {
+      rawOffset_ += static_cast<int64_t>(pendingSize());
+      pending_ = lent ? WriteBehind::shared().submitPieces(*behind_, std::move(pending_),
+                                                          pieces_, holds_)
+                      : WriteBehind::shared().submit(*behind_, std::move(pending_));
     }
-    rawOffset_ += static_cast<int64_t>(pending_.size());
-    pending_ = WriteBehind::shared().submit(*behind_, std::move(pending_));
-    return true;
+    if (lent) {
+      pieces_.clear();
+      holds_.clear();
+      lentSize_ = 0;
+      forgetLending(this);
+    }
+    return !error_;
   }
   std::size_t done = 0;
   while (done < pending_.size()) {
@@ -156,18 +186,20 @@ bool File::flushWrites() {
 
 bool File::dropReadAhead() {
   if (readPos_ != readEnd_) return seekRaw(rawOffset_ - static_cast<int64_t>(readEnd_ - readPos_));
-  readPos_ = readEnd_ = 0;
+  readBegin_ = readPos_ = readEnd_ = 0;
   return true;
 }
 
 bool File::seekRaw(int64_t offset) {
   if (!settle()) return false;
+  dropPrefetch();
   if (raw_->seek(offset, SEEK_SET) < 0) {
     fail(raw_->lastError());
     return false;
   }
   rawOffset_ = offset;
-  readPos_ = readEnd_ = 0;
+  readBegin_ = readPos_ = readEnd_ = 0;
+  if (readsAhead_) prefetchNext();
   return true;
 }
 
@@ -176,40 +208,116 @@ bool File::fillBuffer() {
     fail(EBADF);
     return false;
   }
-  if (!pending_.empty() && !flushWrites()) return false;
+  if (hasPendingWrites() && !flushWrites()) return false;
   if (!settle()) return false;
-  long n = raw_->read(buffer_.get(), kBufferSize);
-  readPos_ = 0;
-  if (n < 0) {
-    readEnd_ = 0;
-    fail(raw_->lastError());
-    return false;
-  }
-  readEnd_ = static_cast<std::size_t>(n);
-  rawOffset_ += n;
-  return n > 0;
+  return readMore(0, 0) > 0;
 }
 
 std::size_t File::readAhead(std::size_t want) {
   std::size_t available = readEnd_ - readPos_;
   if (available >= want || !canRead_) return available;
-  if (!pending_.empty() && !flushWrites()) return available;
+  if (hasPendingWrites() && !flushWrites()) return available;
   if (!settle()) return available;
-  // Keep the unread bytes at the front; they still end at rawOffset_.
-  std::memmove(buffer_.get(), buffer_.get() + readPos_, available);
-  readPos_ = 0;
-  readEnd_ = available;
-  while (readEnd_ < want) {
-    long n = raw_->read(buffer_.get() + readEnd_, kBufferSize - readEnd_);
-    if (n < 0) {
-      fail(raw_->lastError());
-      break;
-    }
-    if (n == 0) break;
-    readEnd_ += static_cast<std::size_t>(n);
-    rawOffset_ += n;
+  // The unread bytes stay in front of what comes; they still end at
+  // rawOffset_.
+  while (readEnd_ - readPos_ < want && readMore(readPos_, readEnd_ - readPos_) > 0) {
   }
   return readEnd_ - readPos_;
+}
+
+long File::readMore(std::size_t from, std::size_t keep) {
+  std::unique_ptr<ReadAhead::Request> ready;
+  if (!prefetch_.empty()) {
+    ReadAhead::shared().wait(*prefetch_.front());
+    ready = std::move(prefetch_.front());
+    prefetch_.pop_front();
+    // One that came short (the end of the file) leaves the rest misplaced.
+    if (ready->offset != rawOffset_) {
+      ready.reset();
+      dropPrefetch();
+    }
+  }
+  long n;
+  if (ready && ready->result >= 0 && keep <= kPrefetchHeadroom) {
+    // The bytes read ahead, with the kept ones just in front of them.
+    char* at = ready->block->bytes() + kPrefetchHeadroom - keep;
+    std::memcpy(at, buffer() + from, keep);
+    buffer_ = std::move(ready->block);
+    readBegin_ = readPos_ = kPrefetchHeadroom - keep;
+    n = ready->result;
+    readEnd_ = kPrefetchHeadroom + static_cast<std::size_t>(n);
+  } else {
+    keepUnread(from, keep);
+    const std::size_t room = kBufferSize - readEnd_;
+    if (ready && ready->result >= 0) {
+      // Too much kept to go in front: as much of them as fits after.
+      n = std::min<long>(ready->result, static_cast<long>(room));
+      std::memcpy(buffer() + readEnd_, ready->block->bytes() + kPrefetchHeadroom,
+                  static_cast<std::size_t>(n));
+    } else if (ready) {
+      n = -1;
+      fail(ready->error);
+    } else {
+      n = readsAhead_ ? raw_->readAt(buffer() + readEnd_, room, rawOffset_)
+                      : raw_->read(buffer() + readEnd_, room);
+      if (n < 0) fail(raw_->lastError());
+    }
+    if (n > 0) readEnd_ += static_cast<std::size_t>(n);
+  }
+  if (n > 0) {
+    rawOffset_ += n;
+    if (readsAhead_) prefetchNext();
+  }
+  return n;
+}
+
+void File::keepUnread(std::size_t from, std::size_t keep) {
+  if (bufferLentOut()) {
+    std::shared_ptr<ReadBlock> fresh = freshBlock();
+    std::memcpy(fresh->bytes(), buffer() + from, keep);
+    buffer_ = std::move(fresh);
+  } else {
+    std::memmove(buffer(), buffer() + from, keep);
+  }
+  readBegin_ = readPos_ = 0;
+  readEnd_ = keep;
+}
+
+void File::prefetchNext() {
+  // Several at a time, so that the reader is woken once for them.
+  if (prefetch_.size() > kPrefetchDepth / 2) return;
+  int64_t offset = rawOffset_;
+  if (!prefetch_.empty()) offset = prefetch_.back()->offset + static_cast<int64_t>(kPrefetchSize);
+  std::vector<ReadAhead::Request*> started;
+  while (prefetch_.size() < kPrefetchDepth) {
+    auto request = std::make_unique<ReadAhead::Request>();
+    request->raw = raw_.get();
+    request->offset = offset;
+    request->size = kPrefetchSize;
+    request->block = freshBlock();
+    request->at = kPrefetchHeadroom;
+    offset += static_cast<int64_t>(kPrefetchSize);
+    started.push_back(request.get());
+    prefetch_.push_back(std::move(request));
+  }
+  ReadAhead::shared().start(started);
+}
+
+void File::dropPrefetch() {
+  for (const auto& request : prefetch_) ReadAhead::shared().wait(*request);
+  prefetch_.clear();
+}
+
+bool File::readAheadOnThread() {
+  if (!canRead_ || canWrite_ || !raw_->canReadAt() || !raw_->usableFromAnyThread() ||
+      !ReadAhead::shared().started()) {
+    return false;
+  }
+  if (!readsAhead_) {
+    readsAhead_ = true;
+    prefetchNext();
+  }
+  return true;
 }
 
 std::string_view File::peek(std::size_t want) {
@@ -217,7 +325,8 @@ std::string_view File::peek(std::size_t want) {
                               ? readAhead(want < kBufferSize ? want : kBufferSize)
                               : readEnd_ - readPos_;
   if (available == 0 && !error_) eof_ = true;
-  return std::string_view(buffer_.get() + readPos_, available);
+  if (!buffer_) return {};
+  return std::string_view(buffer() + readPos_, available);
 }
 
 int File::getChar() {
@@ -225,10 +334,10 @@ int File::getChar() {
     if (!error_) eof_ = true;
     return -1;
   }
-  char c = buffer_[readPos_++];
+  char c = buffer()[readPos_++];
   if (text_ && c == '\r') {
     if (readPos_ == readEnd_ && !fillBuffer()) return '\r';
-    if (buffer_[readPos_] == '\n') {
+    if (buffer()[readPos_] == '\n') {
       ++readPos_;
       return '\n';
     }
@@ -248,7 +357,7 @@ bool File::readLinePiece(std::string& piece, std::size_t limit, bool* complete) 
     std::size_t room = limit - piece.size();
     std::size_t available = readEnd_ - readPos_;
     std::size_t take = available < room ? available : room;
-    const char* start = buffer_.get() + readPos_;
+    const char* start = buffer() + readPos_;
     const void* newline = std::memchr(start, '\n', take);
     if (newline != nullptr) take = static_cast<std::size_t>(static_cast<const char*>(newline) - start) + 1;
     piece.append(start, take);
@@ -268,13 +377,13 @@ bool File::readLinePiece(std::string& piece, std::size_t limit, bool* complete) 
     std::size_t available = readAhead(2);
     if (available == 0) {
       *complete = true;
-    } else if (buffer_[readPos_] == '\n') {
+    } else if (buffer()[readPos_] == '\n') {
       ++readPos_;
       if (text_ && piece.back() == '\r') piece.pop_back();
       piece.push_back('\n');
       *complete = true;
-    } else if (text_ && available >= 2 && buffer_[readPos_] == '\r' &&
-               buffer_[readPos_ + 1] == '\n') {
+    } else if (text_ && available >= 2 && buffer()[readPos_] == '\r' &&
+               buffer()[readPos_ + 1] == '\n') {
       readPos_ += 2;
       piece.push_back('\n');
       *complete = true;
@@ -332,7 +441,7 @@ std::size_t File::read(void* data, std::size_t size) {
     }
     std::size_t take = readEnd_ - readPos_;
     if (take > size - done) take = size - done;
-    std::memcpy(out + done, buffer_.get() + readPos_, take);
+    std::memcpy(out + done, buffer() + readPos_, take);
     readPos_ += take;
     done += take;
   }
@@ -345,7 +454,7 @@ bool File::write(const void* data, std::size_t size) {
     return false;
   }
   if (readEnd_ != 0 && !dropReadAhead()) return false;
-  if (append_ && pending_.empty() && !behind_) {
+  if (append_ && !hasPendingWrites() && !behind_) {
     int64_t end = raw_->seek(0, SEEK_END);
     if (end < 0) {
       fail(raw_->lastError());
@@ -356,7 +465,7 @@ bool File::write(const void* data, std::size_t size) {
   const char* in = static_cast<const char*>(data);
   // What would not fit goes out first: the buffer keeps its one block and
   // is never grown and copied.
-  if (!pending_.empty() && pending_.size() + size > kBufferSize && !flushWrites()) return false;
+  if (hasPendingWrites() && pendingSize() + size > kBufferSize && !flushWrites()) return false;
   if (pending_.capacity() < kBufferSize) pending_.reserve(kBufferSize);
   if (text_) {
     // Line by line: a byte at a time costs more than the system's write.
@@ -386,10 +495,76 @@ bool File::write(const void* data, std::size_t size) {
     }
     return !error_;
   } else {
+    const std::size_t offset = pending_.size();
     pending_.append(in, size);
+    if (!pieces_.empty()) noteOwnBytes(offset);
   }
-  if (pending_.size() >= kBufferSize) return flushWrites();
+  if (pendingSize() >= kBufferSize) return flushWrites();
   return !error_;
+}
+
+bool File::writeFrom(File& source, int64_t length) {
+  const bool lend = behind_ && !text_ && canWrite_ && &source != this;
+  while (length > 0) {
+    std::string_view ahead = source.peek(1);
+    if (ahead.empty()) break;
+    const auto take = static_cast<std::size_t>(
+        std::min<int64_t>(length, static_cast<int64_t>(ahead.size())));
+    if (!lend) {
+      if (!write(ahead.data(), take)) return false;
+    } else {
+      if (readEnd_ != 0 && !dropReadAhead()) return false;
+      appendLent(source, ahead.data(), take);
+      if (pendingSize() >= kBufferSize && !flushWrites()) return false;
+    }
+    source.skip(take);
+    length -= static_cast<int64_t>(take);
+  }
+  return !error();
+}
+
+void File::appendLent(File& source, const char* data, std::size_t size) {
+  source.buffer_->markLent();
+  if (pieces_.empty()) {
+    lendingFiles().push_back(this);
+    if (!pending_.empty()) pieces_.push_back({nullptr, 0, pending_.size()});
+  }
+  if (holds_.empty() || holds_.back() != source.buffer_) holds_.push_back(source.buffer_);
+  WriteBehind::Piece* last = pieces_.empty() ? nullptr : &pieces_.back();
+  if (last != nullptr && last->lent != nullptr && last->lent + last->size == data) {
+    last->size += size;
+  } else {
+    pieces_.push_back({data, 0, size});
+  }
+  lentSize_ += size;
+}
+
+void File::noteOwnBytes(std::size_t offset) {
+  const std::size_t size = pending_.size() - offset;
+  if (size == 0) return;
+  WriteBehind::Piece& last = pieces_.back();
+  if (last.lent == nullptr && last.offset + last.size == offset) {
+    last.size += size;
+  } else {
+    pieces_.push_back({nullptr, offset, size});
+  }
+}
+
+bool File::bufferLentOut() const {
+  if (buffer_.use_count() > 1) return true;
+  // The writer thread let go of it: what it read of the bytes comes first.
+  std::atomic_thread_fence(std::memory_order_acquire);
+  return false;
+}
+
+std::shared_ptr<ReadBlock> File::freshBlock() {
+  if (ReadBlock::lentCount() >= ReadBlock::kMaxLent) {
+    // Too much pinned: everything lent goes to the writer thread, which
+    // frees the blocks as it writes them.
+    for (File* file : std::vector<File*>(lendingFiles())) file->flushWrites();
+    ReadBlock::waitForFewerLent();
+  }
+  return ReadBlock::take();
 }
 
 bool File::printf(const char* format, ...) {
@@ -416,11 +591,11 @@ bool File::printf(const char* format, ...) {
 
 int64_t File::tell() const {
   return rawOffset_ - static_cast<int64_t>(readEnd_ - readPos_) +
-         static_cast<int64_t>(pending_.size());
+         static_cast<int64_t>(pendingSize());
 }
 
 bool File::seek(int64_t offset, int whence) {
-  if (!pending_.empty() && !flushWrites()) return false;
+  if (hasPendingWrites() && !flushWrites()) return false;
   if (!settle()) return false;
   int64_t target = offset;
   if (whence == SEEK_CUR) {
@@ -438,16 +613,16 @@ bool File::seek(int64_t offset, int whence) {
     return false;
   }
   eof_ = false;
-  int64_t bufferStart = rawOffset_ - static_cast<int64_t>(readEnd_);
-  if (readEnd_ != 0 && target >= bufferStart && target <= rawOffset_) {
-    readPos_ = static_cast<std::size_t>(target - bufferStart);
+  int64_t bufferStart = rawOffset_ - static_cast<int64_t>(readEnd_ - readBegin_);
+  if (readEnd_ > readBegin_ && target >= bufferStart && target <= rawOffset_) {
+    readPos_ = readBegin_ + static_cast<std::size_t>(target - bufferStart);
     return true;
   }
   return seekRaw(target);
 }
 
 int64_t File::size() {
-  if (!pending_.empty() && !flushWrites()) return -1;
+  if (hasPendingWrites() && !flushWrites()) return -1;
   if (!settle()) return -1;
   return raw_->size();
 }
@@ -521,6 +696,7 @@ bool File::closeInBackground() {
   if (!raw_) return !error_;
   flushWrites();
   settle();
+  dropPrefetch();
   if (raw_->usableFromAnyThread() && WriteBehind::shared().started()) {
     behind_.reset();
     WriteBehind::shared().closeLater(std::move(raw_));
@@ -533,6 +709,7 @@ bool File::close() {
   if (!raw_) return !error_;
   flushWrites();
   settle();
+  dropPrefetch();
   raw_.reset();
   return !error_;
 }

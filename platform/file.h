@@ -2,12 +2,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/read_ahead.h"
+#include "platform/read_block.h"
 #include "platform/write_behind.h"
 
 namespace tavik {
@@ -64,9 +67,18 @@ class File {
   std::string_view peek(std::size_t want);
   // Consumes n bytes of what peek just returned.
   void skip(std::size_t n) { readPos_ += n; }
-  static constexpr std::size_t kBufferSize = 64 * 1024;
+  static constexpr std::size_t kBufferSize = ReadBlock::kSize;
 
   bool write(const void* data, std::size_t size);
+  // write() of the next length bytes of source (its own bytes, as peek
+  // gives them), consuming them there; false when a write failed. Into a
+  // binary file that writes behind, the bytes are lent from source's
+  // buffer instead of copied: the writer thread writes them from there, and
+  // source reads on into a fresh buffer. Fewer bytes are taken when source
+  // ends first. Lending files are meant for one thread: a file that holds
+  // lent bytes is flushed by the next read of that thread that would
+  // otherwise pin too many buffers.
+  bool writeFrom(File& source, int64_t length);
   bool write(std::string_view text) { return write(text.data(), text.size()); }
   bool printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
@@ -83,6 +95,11 @@ class File {
   // that only this stream writes: an append-mode stream then keeps its own
   // end instead of asking the system before each buffer.
   bool writeBehind();
+  // From now on the next bytes are read by a background thread while the
+  // caller works on those read before; false (and nothing changes) for a
+  // file open for writing or one the system cannot read at an offset from
+  // another thread. Positions and bytes stay the same.
+  bool readAheadOnThread();
 
   bool flush();           // hands buffered bytes to the system (or the writer thread)
   bool sync();            // flush, then to stable storage
@@ -122,6 +139,26 @@ class File {
   // Moves the descriptor to `offset` and empties the read buffer.
   bool seekRaw(int64_t offset);
   bool flushWrites();
+  bool hasPendingWrites() const { return !pending_.empty() || !pieces_.empty(); }
+  std::size_t pendingSize() const { return pending_.size() + lentSize_; }
+  // Bytes of source's buffer taken as lent ones.
+  void appendLent(File& source, const char* data, std::size_t size);
+  // Bytes just appended to pending_ at offset, as own bytes among lent ones.
+  void noteOwnBytes(std::size_t offset);
+  // Whether others still hold the buffer's bytes.
+  bool bufferLentOut() const;
+  // A block for the buffer; waits first while too many are lent.
+  std::shared_ptr<ReadBlock> freshBlock();
+  // Reads on after the keep bytes at from, which stay just in front of the
+  // new ones (the buffer is replaced where they are lent or were read
+  // ahead); the bytes read, 0 at end of file, -1 on failure.
+  long readMore(std::size_t from, std::size_t keep);
+  // The keep bytes at from moved to the front of a buffer of our own.
+  void keepUnread(std::size_t from, std::size_t keep);
+  void prefetchNext();
+  void dropPrefetch();  // waits for a read ahead and forgets it
+  char* buffer() { return buffer_->bytes(); }
+  const char* buffer() const { return buffer_->bytes(); }
   // Waits for the writes handed to the writer thread; false when one failed.
   bool settle();
   void fail(int error);
@@ -139,10 +176,24 @@ class File {
   // Raw bytes read ahead: buffer_[readPos_, readEnd_) lie at file offset
   // rawOffset_ - (readEnd_ - readPos_). Bytes to write wait in pending_, to
   // go at rawOffset_ (or at the end in append mode).
-  std::unique_ptr<char[]> buffer_;
+  // pending_ holds the bytes of this stream; once bytes are lent to it,
+  // pieces_ lists what is pending in order (lent bytes and pending_'s), and
+  // holds_ the read blocks the lent bytes lie in.
+  std::shared_ptr<ReadBlock> buffer_;
+  std::size_t readBegin_ = 0;  // the buffer's first byte of the file
   std::size_t readPos_ = 0;
   std::size_t readEnd_ = 0;
   std::string pending_;
+  std::vector<WriteBehind::Piece> pieces_;
+  std::vector<std::shared_ptr<ReadBlock>> holds_;
+  std::size_t lentSize_ = 0;
+  // Reads ahead go into a fresh block behind room for bytes kept from the
+  // one before, so that those seldom need more than a short copy.
+  static constexpr std::size_t kPrefetchHeadroom = 8 * 1024;
+  bool readsAhead_ = false;
+  static constexpr std::size_t kPrefetchSize = kBufferSize - kPrefetchHeadroom;
+  static constexpr std::size_t kPrefetchDepth = 8;
+  std::deque<std::unique_ptr<ReadAhead::Request>> prefetch_;  // in file order
   std::unique_ptr<WriteBehind::Stream> behind_;
   int64_t rawOffset_ = 0;
 };

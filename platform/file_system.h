@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/uio.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,6 +20,18 @@ class RawFile {
   virtual ~RawFile() = default;
   virtual long read(void* data, std::size_t size) = 0;         // 0 at end of file
   virtual long write(const void* data, std::size_t size) = 0;  // bytes written
+  // The pieces one after another, in one call where the system offers it;
+  // the bytes written or -1.
+  virtual long writeGather(const iovec* pieces, int count) {
+    long total = 0;
+    for (int i = 0; i < count; ++i) {
+      long n = write(pieces[i].iov_base, pieces[i].iov_len);
+      if (n < 0) return -1;
+      total += n;
+      if (static_cast<std::size_t>(n) != pieces[i].iov_len) break;
+    }
+    return total;
+  }
   // Up to size bytes from offset, leaving the position alone; several
   // threads may call it at once. Only where canReadAt(): elsewhere -1, and
   // readers keep to read on one thread.

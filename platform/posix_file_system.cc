@@ -3,8 +3,10 @@
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -29,6 +31,30 @@ class PosixRawFile : public RawFile {
       if (n >= 0) return static_cast<long>(n);
       if (errno != EINTR) return failed();
     }
+  }
+
+  long writeGather(const iovec* pieces, int count) override {
+    // The system takes at most IOV_MAX pieces a call and may stop short.
+    std::vector<iovec> rest(pieces, pieces + count);
+    std::size_t first = 0;
+    long done = 0;
+    while (first < rest.size()) {
+      int batch = static_cast<int>(std::min<std::size_t>(rest.size() - first, IOV_MAX));
+      ssize_t n = ::writev(fd_, rest.data() + first, batch);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return failed();
+      }
+      if (n == 0) break;
+      done += n;
+      auto left = static_cast<std::size_t>(n);
+      while (first < rest.size() && left >= rest[first].iov_len) left -= rest[first++].iov_len;
+      if (left > 0) {
+        rest[first].iov_base = static_cast<char*>(rest[first].iov_base) + left;
+        rest[first].iov_len -= left;
+      }
+    }
+    return done;
   }
 
   long readAt(void* data, std::size_t size, int64_t offset) override {

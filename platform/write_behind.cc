@@ -35,7 +35,40 @@ struct Block {
   WriteBehind::Stream* stream;
   std::string bytes;
   bool writeback = false;  // not bytes: RawFile::startWriteback
+  // When given, what to write; bytes are then only the own pieces' bytes.
+  std::vector<WriteBehind::Piece> pieces;
+  std::vector<std::shared_ptr<ReadBlock>> holds;
 };
+
+// The bytes of a block; false (with the errno in *error) if not all went.
+bool writeBlock(Block& block, int* error) {
+  RawFile& raw = block.stream->raw;
+  std::size_t size = 0;
+  long n;
+  if (block.pieces.empty()) {
+    size = block.bytes.size();
+    n = raw.write(block.bytes.data(), size);
+  } else {
+    std::vector<iovec> pieces;
+    pieces.reserve(block.pieces.size());
+    for (const WriteBehind::Piece& piece : block.pieces) {
+      const char* at = piece.lent != nullptr ? piece.lent : block.bytes.data() + piece.offset;
+      pieces.push_back({const_cast<char*>(at), piece.size});
+      size += piece.size;
+    }
+    n = raw.writeGather(pieces.data(), static_cast<int>(pieces.size()));
+  }
+  if (n >= 0 && static_cast<std::size_t>(n) == size) return true;
+  *error = n < 0 ? raw.lastError() : EIO;
+  return false;
+}
+
+std::size_t blockSize(const Block& block) {
+  if (block.pieces.empty()) return block.bytes.size();
+  std::size_t size = 0;
+  for (const WriteBehind::Piece& piece : block.pieces) size += piece.size;
+  return size;
+}
 
 }  // namespace
 
@@ -52,6 +85,8 @@ struct WriteBehind::State {
   std::vector<std::unique_ptr<RawFile>> closes;
   bool flusherIdle = false;
   std::vector<std::string> spare;
+  std::vector<std::vector<WriteBehind::Piece>> sparePieces;
+  std::vector<std::vector<std::shared_ptr<ReadBlock>>> spareHolds;
   std::size_t bytesInFlight = 0;
   bool idle = false;  // the thread waits for work
   int waiters = 0;    // callers waiting for the thread
@@ -73,13 +108,13 @@ struct WriteBehind::State {
         if (block.writeback) {
           // Passed on below.
         } else if (stream.error.load(std::memory_order_acquire) == 0) {
-          long n = stream.raw.write(block.bytes.data(), block.bytes.size());
-          if (n < 0 || static_cast<std::size_t>(n) != block.bytes.size()) {
-            stream.error.store(n < 0 ? stream.raw.lastError() : EIO, std::memory_order_release);
-          }
+          int error = 0;
+          if (!writeBlock(block, &error)) stream.error.store(error, std::memory_order_release);
         }
-        written += block.bytes.size();
+        written += blockSize(block);
         block.bytes.clear();
+        block.pieces.clear();
+        block.holds.clear();  // the lent bytes are free again
       }
       lock.lock();
       bool flushing = false;
@@ -93,6 +128,12 @@ struct WriteBehind::State {
             spare.size() < kMaxSpare) {
           spare.push_back(std::move(block.bytes));
         }
+        if (block.pieces.capacity() != 0 && sparePieces.size() < kMaxSpare) {
+          sparePieces.push_back(std::move(block.pieces));
+        }
+        if (block.holds.capacity() != 0 && spareHolds.size() < kMaxSpare) {
+          spareHolds.push_back(std::move(block.holds));
+        }
         // The last touch of the stream: its File may go once it sees 0.
         block.stream->outstanding.fetch_sub(1, std::memory_order_release);
       }
@@ -101,6 +142,39 @@ struct WriteBehind::State {
       if (flushing && flusherIdle) flushQueued.notify_one();
       if (waiters > 0) this->written.notify_all();
     }
+  }
+
+  // Queues a block of bytes; an empty buffer to fill next, and spare lists
+  // into *pieces and *holds when given.
+  std::string enqueue(Block&& block, std::vector<WriteBehind::Piece>* pieces = nullptr,
+                      std::vector<std::shared_ptr<ReadBlock>>* holds = nullptr) {
+    const std::size_t size = blockSize(block);
+    std::unique_lock<std::mutex> lock(mutex);
+    if (bytesInFlight >= kMaxBytesInFlight) {
+      ++waiters;
+      this->written.wait(lock, [&] { return bytesInFlight < kMaxBytesInFlight; });
+      --waiters;
+    }
+    bytesInFlight += size;
+    block.stream->outstanding.fetch_add(1, std::memory_order_relaxed);
+    blocks.push_back(std::move(block));
+    std::string next;
+    if (!spare.empty()) {
+      next = std::move(spare.back());
+      spare.pop_back();
+    }
+    if (pieces != nullptr && !sparePieces.empty()) {
+      pieces->swap(sparePieces.back());
+      sparePieces.pop_back();
+    }
+    if (holds != nullptr && !spareHolds.empty()) {
+      holds->swap(spareHolds.back());
+      spareHolds.pop_back();
+    }
+    const bool wake = idle;
+    lock.unlock();
+    if (wake) queued.notify_one();
+    return next;
   }
 
   void runFlusher() {
@@ -144,30 +218,22 @@ WriteBehind::WriteBehind() : state_(new State) {
 }
 
 std::string WriteBehind::submit(Stream& stream, std::string&& bytes) {
-  std::unique_lock<std::mutex> lock(state_->mutex);
-  if (state_->bytesInFlight >= kMaxBytesInFlight) {
-    ++state_->waiters;
-    state_->written.wait(lock, [&] { return state_->bytesInFlight < kMaxBytesInFlight; });
-    --state_->waiters;
-  }
-  state_->bytesInFlight += bytes.size();
-  stream.outstanding.fetch_add(1, std::memory_order_relaxed);
-  state_->blocks.push_back({&stream, std::move(bytes)});
-  std::string next;
-  if (!state_->spare.empty()) {
-    next = std::move(state_->spare.back());
-    state_->spare.pop_back();
-  }
-  const bool wake = state_->idle;
-  lock.unlock();
-  if (wake) state_->queued.notify_one();
-  return next;
+  return state_->enqueue(Block{&stream, std::move(bytes), false, {}, {}});
+}
+
+std::string WriteBehind::submitPieces(Stream& stream, std::string&& own,
+                                      std::vector<Piece>& pieces,
+                                      std::vector<std::shared_ptr<ReadBlock>>& holds) {
+  Block block{&stream, std::move(own), false, {}, {}};
+  block.pieces.swap(pieces);
+  block.holds.swap(holds);
+  return state_->enqueue(std::move(block), &pieces, &holds);
 }
 
 void WriteBehind::startWriteback(Stream& stream) {
   std::unique_lock<std::mutex> lock(state_->mutex);
   stream.outstanding.fetch_add(1, std::memory_order_relaxed);
-  state_->blocks.push_back({&stream, std::string(), true});
+  state_->blocks.push_back({&stream, std::string(), true, {}, {}});
   const bool wake = state_->idle;
   lock.unlock();
   if (wake) state_->queued.notify_one();

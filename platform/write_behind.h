@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "platform/read_block.h"
 
 namespace tavik {
 
@@ -37,6 +40,18 @@ class WriteBehind {
   // Queues bytes (taken over) for stream and gives back an empty buffer to
   // fill next. Waits while too many bytes are in flight.
   std::string submit(Stream& stream, std::string&& bytes);
+  // One run of a block's bytes: lent ones (held by one of its blocks), or
+  // its own from offset on.
+  struct Piece {
+    const char* lent;
+    std::size_t offset;
+    std::size_t size;
+  };
+  // submit() of the pieces one after another; the read blocks they were
+  // lent from are held until they are written. pieces and holds are taken
+  // over and given back empty.
+  std::string submitPieces(Stream& stream, std::string&& own, std::vector<Piece>& pieces,
+                           std::vector<std::shared_ptr<ReadBlock>>& holds);
   // Asks the system to start writing stream's file to stable storage once
   // the blocks submitted so far are written (RawFile::startWriteback).
   void startWriteback(Stream& stream);

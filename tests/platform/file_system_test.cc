@@ -77,6 +77,27 @@ TEST_F(PosixFileSystemTest, ListDirectoryFiltersByMaskAndTellsKinds) {
   EXPECT_FALSE(fs.listDirectory(dir.file("missing"), "*.*", &entries));
 }
 
+TEST_F(PosixFileSystemTest, GatheredWriteTakesMorePiecesThanTheSystemDoesAtOnce) {
+  OpenFlags flags;
+  flags.write = flags.create = flags.truncate = true;
+  int error = 0;
+  std::unique_ptr<RawFile> raw = fs.open(dir.file("gathered"), flags, &error);
+  ASSERT_NE(raw, nullptr);
+  std::vector<std::string> texts;
+  std::string expected;
+  for (int i = 0; i < 3000; ++i) {
+    texts.push_back(std::to_string(i) + (i % 500 == 0 ? std::string(70000, '.') : ","));
+    expected += texts.back();
+  }
+  texts.push_back("");  // an empty piece at the end is no stopping point
+  std::vector<iovec> pieces;
+  for (std::string& text : texts) pieces.push_back({text.data(), text.size()});
+  EXPECT_EQ(raw->writeGather(pieces.data(), static_cast<int>(pieces.size())),
+            static_cast<long>(expected.size()));
+  raw.reset();
+  EXPECT_EQ(readFile(dir.file("gathered")), expected);
+}
+
 TEST_F(PosixFileSystemTest, RenameReplacesRemoveAndDirectories) {
   writeFile(dir.file("new"), "fresh");
   writeFile(dir.file("old"), "stale");
