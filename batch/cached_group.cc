@@ -70,6 +70,10 @@ bool CachedGroupList::startWriteback(WriteFailure* failure) {
   for (Flush how : {Flush::kToSystem, Flush::kStartWriteback}) {
     for (const std::unique_ptr<File>* file : slots) ok = flushOne(*file, how, failure) && ok;
   }
+  if (!slots.empty() && !(*slots.front())->commitInBackground()) {
+    noteFailure(**slots.front(), failure);
+    ok = false;
+  }
   return ok;
 }
 

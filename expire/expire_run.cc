@@ -47,22 +47,11 @@ bool copyBytes(File& in, File& out, int64_t length, int64_t* copied) {
   int64_t done = 0;
   bool ok = true;
   if (!in.textMode() && !out.textMode()) {
-    // Straight from the reading stream's buffer: one copy less.
-    while (length < 0 || done < length) {
-      std::string_view ahead = in.peek(File::kBufferSize);
-      if (ahead.empty()) break;
-      std::size_t take = ahead.size();
-      if (length >= 0 && static_cast<int64_t>(take) > length - done) {
-        take = static_cast<std::size_t>(length - done);
-      }
-      if (!out.write(ahead.data(), take) || out.error()) {
-        ok = false;
-        break;
-      }
-      in.skip(take);
-      done += static_cast<int64_t>(take);
-    }
-    if (copied) *copied = done;
+    // Straight from the reading stream's buffer, lent to the writer thread
+    // where out writes behind: no copy of ours at all.
+    const int64_t start = in.tell();
+    ok = out.writeFrom(in, length < 0 ? INT64_MAX : length) && !out.error();
+    if (copied) *copied = in.tell() - start;
     return ok;
   }
   std::unique_ptr<char[]> buffer(new char[kCopyBuffer]);

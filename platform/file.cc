@@ -644,7 +644,44 @@ bool File::sync() {
 bool File::syncAll(const std::vector<File*>& files, File** failed) {
   std::vector<char> ok(files.size(), 1);
   bool together = true;
-  for (File* file : files) together = together && file->raw_->usableFromAnyThread();
+  bool gathered = files.size() >= kGatheredSyncFiles;
+  for (File* file : files) {
+    together = together && file->raw_->usableFromAnyThread();
+    gathered = gathered && file->raw_->canSyncFileSystem();
+  }
+  if (together && gathered) {
+    // Everything on its way to the disk first, then waited for file by
+    // file, then one commit for each file system.
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      ok[i] = files[i]->flushWrites() && files[i]->settle();
+      if (ok[i]) files[i]->raw_->startWriteback();
+    }
+    std::vector<uint64_t> committed;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      RawFile& raw = *files[i]->raw_;
+      if (ok[i] && !raw.writeOutData()) {
+        files[i]->fail(raw.lastError());
+        ok[i] = false;
+      }
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      RawFile& raw = *files[i]->raw_;
+      const uint64_t id = raw.fileSystemId();
+      if (!ok[i] || std::find(committed.begin(), committed.end(), id) != committed.end()) continue;
+      committed.push_back(id);
+      if (!raw.syncFileSystem()) {
+        files[i]->fail(raw.lastError());
+        ok[i] = false;
+      }
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (!ok[i] || files[i]->error_) {
+        if (failed != nullptr) *failed = files[i];
+        return false;
+      }
+    }
+    return true;
+  }
   // One at a time while a sync costs next to nothing (tmpfs, or nothing left
   // to write), where starting threads would cost more than the syncs; once
   // one has to wait for a disk, the rest go side by side, as many at once
@@ -680,6 +717,12 @@ bool File::startSync() {
   }
   raw_->startWriteback();
   return !error_;
+}
+
+bool File::commitInBackground() {
+  if (!flushWrites()) return false;
+  if (behind_) WriteBehind::shared().commitLater(*behind_);
+  return !error();
 }
 
 bool File::truncate(int64_t length) {

@@ -107,10 +107,20 @@ class File {
   // from another thread: a disk then gathers their flushes instead of
   // making each wait for its own. False when any failed; *failed (if
   // given) is then the first of them in the list.
+  // With a few files or more on the system's file systems, their data is
+  // written and waited for file by file, and the file system's records
+  // committed once for each file system, not once per file.
   static bool syncAll(const std::vector<File*>& files, File** failed = nullptr);
+  static constexpr std::size_t kGatheredSyncFiles = 4;
   // Flushes and lets the system start writing to stable storage while the
   // program goes on; false when the flush failed. A sync is still needed.
   bool startSync();
+  // Where the file writes behind: once what is handed over is written, a
+  // commit of everything written so far on the file system holding it, on
+  // a background thread, so that the disk persists a long run's bytes as
+  // they come instead of all at the end. Waited for like a write; a sync
+  // is still needed. False when the flush failed.
+  bool commitInBackground();
   bool truncate(int64_t length);  // flushes first; position is kept
   // Flushes and releases the file; false if anything failed. Nothing but the
   // destructor may follow.

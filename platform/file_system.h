@@ -49,6 +49,15 @@ class RawFile {
   // Asks the system to start writing the file's data to stable storage
   // without waiting for it; a later sync then has less to wait for.
   virtual void startWriteback() {}
+  // Syncing many files at once (File::syncAll): writeOutData() writes the
+  // file's data and waits for it, telling of a failed write, but leaves the
+  // file system's own records to syncFileSystem(), which commits them once
+  // for every file of that file system (same fileSystemId()). Only where
+  // canSyncFileSystem(); elsewhere each file is synced on its own.
+  virtual bool canSyncFileSystem() const { return false; }
+  virtual bool writeOutData() { return sync(); }
+  virtual bool syncFileSystem() { return sync(); }
+  virtual uint64_t fileSystemId() const { return 0; }
   virtual bool truncate(int64_t length) = 0;
   virtual int64_t size() = 0;
   virtual int lastError() const = 0;

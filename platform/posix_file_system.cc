@@ -96,6 +96,24 @@ class PosixRawFile : public RawFile {
 #endif
   }
 
+#ifdef __linux__
+  // A sync of each file commits the file system's journal and flushes the
+  // disk's cache once per file; with a few dozen files that is most of the
+  // run. Their data written and waited for file by file, then one commit.
+  bool canSyncFileSystem() const override { return true; }
+  bool writeOutData() override {
+    return ::sync_file_range(fd_, 0, 0,
+                             SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                 SYNC_FILE_RANGE_WAIT_AFTER) == 0 ||
+           failed() == 0;
+  }
+  bool syncFileSystem() override { return ::syncfs(fd_) == 0 || failed() == 0; }
+  uint64_t fileSystemId() const override {
+    struct stat st;
+    return ::fstat(fd_, &st) == 0 ? static_cast<uint64_t>(st.st_dev) : 0;
+  }
+#endif
+
   bool truncate(int64_t length) override {
     return ::ftruncate(fd_, static_cast<off_t>(length)) == 0 || failed() == 0;
   }

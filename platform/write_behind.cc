@@ -34,7 +34,8 @@ void yieldOnWakeup() {
 struct Block {
   WriteBehind::Stream* stream;
   std::string bytes;
-  bool writeback = false;  // not bytes: RawFile::startWriteback
+  // Not bytes: RawFile::startWriteback, or a commit of the file system.
+  enum class Job : uint8_t { kBytes, kWriteback, kCommit } job = Job::kBytes;
   // When given, what to write; bytes are then only the own pieces' bytes.
   std::vector<WriteBehind::Piece> pieces;
   std::vector<std::shared_ptr<ReadBlock>> holds;
@@ -81,7 +82,11 @@ struct WriteBehind::State {
   // are written: starting one can wait for the disk, which must not hold up
   // the writes behind it.
   std::condition_variable flushQueued;
-  std::vector<Stream*> flushes;
+  struct Flush {
+    Stream* stream;
+    bool commit;  // else a writeback to start
+  };
+  std::vector<Flush> flushes;
   std::vector<std::unique_ptr<RawFile>> closes;
   bool flusherIdle = false;
   std::vector<std::string> spare;
@@ -105,7 +110,7 @@ struct WriteBehind::State {
       std::size_t written = 0;
       for (Block& block : work) {
         Stream& stream = *block.stream;
-        if (block.writeback) {
+        if (block.job != Block::Job::kBytes) {
           // Passed on below.
         } else if (stream.error.load(std::memory_order_acquire) == 0) {
           int error = 0;
@@ -119,8 +124,9 @@ struct WriteBehind::State {
       lock.lock();
       bool flushing = false;
       for (Block& block : work) {
-        if (block.writeback) {
-          flushes.push_back(block.stream);  // still outstanding until started
+        if (block.job != Block::Job::kBytes) {
+          // Still outstanding until done.
+          flushes.push_back({block.stream, block.job == Block::Job::kCommit});
           flushing = true;
           continue;
         }
@@ -179,7 +185,7 @@ struct WriteBehind::State {
 
   void runFlusher() {
     yieldOnWakeup();
-    std::vector<Stream*> work;
+    std::vector<Flush> work;
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
       flusherIdle = true;
@@ -190,14 +196,33 @@ struct WriteBehind::State {
       closing.swap(closes);
       lock.unlock();
       closing.clear();
-      for (std::size_t i = 0; i < work.size(); ++i) {
-        // One start covers every request of the same file in this round.
-        bool seen = false;
-        for (std::size_t j = 0; j < i && !seen; ++j) seen = work[j] == work[i];
-        if (!seen) work[i]->raw.startWriteback();
+      // The writebacks first, so that a commit finds them on their way. One
+      // start covers every request of the same file in this round, one
+      // commit every file of the same file system.
+      for (bool commits : {false, true}) {
+        for (std::size_t i = 0; i < work.size(); ++i) {
+          if (work[i].commit != commits) continue;
+          RawFile& raw = work[i].stream->raw;
+          bool seen = false;
+          for (std::size_t j = 0; j < i && !seen; ++j) {
+            seen = work[j].commit == commits &&
+                   (commits ? work[j].stream->raw.fileSystemId() == raw.fileSystemId()
+                            : work[j].stream == work[i].stream);
+          }
+          if (seen) continue;
+          if (!commits) {
+            raw.startWriteback();
+          } else if (!(raw.canSyncFileSystem() ? raw.syncFileSystem() : raw.sync())) {
+            int expected = 0;
+            work[i].stream->error.compare_exchange_strong(expected, raw.lastError(),
+                                                          std::memory_order_release);
+          }
+        }
       }
       lock.lock();
-      for (Stream* stream : work) stream->outstanding.fetch_sub(1, std::memory_order_release);
+      for (const Flush& flush : work) {
+        flush.stream->outstanding.fetch_sub(1, std::memory_order_release);
+      }
       work.clear();
       if (waiters > 0) written.notify_all();
     }
@@ -218,13 +243,13 @@ WriteBehind::WriteBehind() : state_(new State) {
 }
 
 std::string WriteBehind::submit(Stream& stream, std::string&& bytes) {
-  return state_->enqueue(Block{&stream, std::move(bytes), false, {}, {}});
+  return state_->enqueue(Block{&stream, std::move(bytes), Block::Job::kBytes, {}, {}});
 }
 
 std::string WriteBehind::submitPieces(Stream& stream, std::string&& own,
                                       std::vector<Piece>& pieces,
                                       std::vector<std::shared_ptr<ReadBlock>>& holds) {
-  Block block{&stream, std::move(own), false, {}, {}};
+  Block block{&stream, std::move(own), Block::Job::kBytes, {}, {}};
   block.pieces.swap(pieces);
   block.holds.swap(holds);
   return state_->enqueue(std::move(block), &pieces, &holds);
@@ -233,7 +258,16 @@ std::string WriteBehind::submitPieces(Stream& stream, std::string&& own,
 void WriteBehind::startWriteback(Stream& stream) {
   std::unique_lock<std::mutex> lock(state_->mutex);
   stream.outstanding.fetch_add(1, std::memory_order_relaxed);
-  state_->blocks.push_back({&stream, std::string(), true, {}, {}});
+  state_->blocks.push_back({&stream, std::string(), Block::Job::kWriteback, {}, {}});
+  const bool wake = state_->idle;
+  lock.unlock();
+  if (wake) state_->queued.notify_one();
+}
+
+void WriteBehind::commitLater(Stream& stream) {
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  stream.outstanding.fetch_add(1, std::memory_order_relaxed);
+  state_->blocks.push_back({&stream, std::string(), Block::Job::kCommit, {}, {}});
   const bool wake = state_->idle;
   lock.unlock();
   if (wake) state_->queued.notify_one();

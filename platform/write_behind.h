@@ -55,6 +55,10 @@ class WriteBehind {
   // Asks the system to start writing stream's file to stable storage once
   // the blocks submitted so far are written (RawFile::startWriteback).
   void startWriteback(Stream& stream);
+  // Once the blocks submitted so far are written, commits the file system
+  // holding stream's file to stable storage (RawFile::syncFileSystem), on
+  // the thread that starts writebacks; a failure is stream's error.
+  void commitLater(Stream& stream);
   // Returns once every block submitted for stream is written or dropped.
   void wait(Stream& stream);
   // Closes the file on the thread that starts writebacks. Closing the last

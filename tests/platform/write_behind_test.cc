@@ -224,6 +224,48 @@ TEST(SyncAllTest, SyncsEveryFileAndNamesTheFirstThatFailed) {
   }
 }
 
+TEST(SyncAllTest, ManyFilesAreCommittedTogetherAndAFailedOneIsNamed) {
+  // Enough files for one commit of their file system instead of a sync
+  // each; the third refuses its bytes, as a full disk does.
+  TempDir dir;
+  std::vector<std::unique_ptr<File>> files;
+  std::vector<File*> list;
+  for (int i = 0; i < 6; ++i) {
+    files.push_back(i == 2 ? File::open("/dev/full", "wb")
+                           : File::open(dir.file(std::to_string(i)), "wb"));
+    if (!files.back()) GTEST_SKIP() << "no /dev/full";
+    files.back()->writeBehind();
+    files.back()->write(std::string(kBuffer + 7, static_cast<char>('a' + i)));
+    list.push_back(files.back().get());
+  }
+  ASSERT_GE(list.size(), File::kGatheredSyncFiles);
+  File* failed = nullptr;
+  EXPECT_FALSE(File::syncAll(list, &failed));
+  EXPECT_EQ(failed, list[2]);
+  EXPECT_EQ(failed->lastError(), ENOSPC);
+  list.erase(list.begin() + 2);
+  EXPECT_TRUE(File::syncAll(list, &failed));
+  files.clear();
+  EXPECT_EQ(readFile(dir.file("5")), std::string(kBuffer + 7, 'f'));
+}
+
+TEST(CommitInBackgroundTest, WritesGoOnAndASyncAfterwardsStillSucceeds) {
+  TempDir dir;
+  std::unique_ptr<File> file = File::open(dir.file("g"), "ab");
+  ASSERT_TRUE(file->writeBehind());
+  std::string expected;
+  for (int round = 0; round < 5; ++round) {
+    const std::string piece(kBuffer / 2 + round, static_cast<char>('p' + round));
+    ASSERT_TRUE(file->write(piece));
+    expected += piece;
+    ASSERT_TRUE(file->commitInBackground());
+  }
+  EXPECT_TRUE(file->sync());
+  EXPECT_EQ(file->tell(), static_cast<int64_t>(expected.size()));
+  file.reset();
+  EXPECT_EQ(readFile(dir.file("g")), expected);
+}
+
 TEST(CloseInBackgroundTest, AReplacedFileClosesAndItsReplacementStays) {
   TempDir dir;
   testing::writeFile(dir.file("old"), "old text");
