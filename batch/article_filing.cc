@@ -146,8 +146,9 @@ int32_t Unbatcher::writeArticleToGroup(CachedGroup* group, File& batch, int64_t 
     if (snewsCompat()) {
       out->write("@@@@END\r\n");
       std::string_view subject = subjectLine_.found() ? subjectLine_.value() : std::string_view();
-      if (!group->snewsIndexFile->write(
-              snewsIndexLine(entry.offset, group->high(), now_, subject)) ||
+      snewsLine_.clear();
+      appendSnewsIndexLine(snewsLine_, entry.offset, group->high(), now_, subject);
+      if (!group->snewsIndexFile->write(snewsLine_) ||
           group->snewsIndexFile->error()) {
         fatal("Disk error writing SNEWS index\n" + group->snewsIndexFile->path() + ": " +
               errorText(group->snewsIndexFile->lastError()));

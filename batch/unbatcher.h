@@ -105,6 +105,7 @@ class Unbatcher {
   std::unique_ptr<File> nullSink_;
   std::unique_ptr<File> history_;
   std::string pendingHistory_;
+  std::string snewsLine_;  // reused for each SNEWS index line
   // Free space seen at the last query, less what was written since: asking
   // the system for every article costs more than the filing itself.
   std::optional<uint64_t> freeAtQuery_;

@@ -36,6 +36,12 @@ std::string snewsIndexLine(int64_t offset, uint32_t number, int64_t time,
                            std::string_view subjectLine) {
   std::string line;
   line.reserve(32 + subjectLine.size());
+  appendSnewsIndexLine(line, offset, number, time, subjectLine);
+  return line;
+}
+
+void appendSnewsIndexLine(std::string& line, int64_t offset, uint32_t number, int64_t time,
+                          std::string_view subjectLine) {
   appendPadded(line, offset, 8);
   line.push_back(' ');
   appendPadded(line, number, 8);
@@ -44,7 +50,6 @@ std::string snewsIndexLine(int64_t offset, uint32_t number, int64_t time,
   line.append("  ");
   line.append(subjectLine);
   line.append("\r\n");
-  return line;
 }
 
 bool parseSnewsOffsetAndNumber(std::string_view line, long* offset, long* number) {

@@ -14,6 +14,9 @@ namespace tavik {
 // below 100,000,000; rewriting after expiry relies on that.
 std::string snewsIndexLine(int64_t offset, uint32_t number, int64_t time,
                            std::string_view subjectLine);
+// The same line appended to out (no allocation once out has room).
+void appendSnewsIndexLine(std::string& out, int64_t offset, uint32_t number, int64_t time,
+                          std::string_view subjectLine);
 
 // Reads the leading "%ld %ld" (offset and number); false unless both read.
 bool parseSnewsOffsetAndNumber(std::string_view line, long* offset, long* number);
