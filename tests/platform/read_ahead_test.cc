@@ -13,7 +13,6 @@
 namespace tavik {
 namespace {
 
-using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
 
