@@ -38,11 +38,25 @@ bool startDetachedThread(std::function<void()> work) {
 std::size_t runOnThreads(std::size_t threads, const std::function<void(std::size_t)>& work) {
   if (threads == 0) return 0;
   std::vector<pthread_t> helpers;
+  // The work starts once every thread is there: a started thread's page
+  // faults would otherwise hold up the system's making of the next one
+  // (both need the process's map of its memory), and the last ones would
+  // start milliseconds late.
+  std::atomic<bool> allStarted{false};
   for (std::size_t t = 1; t < threads; ++t) {
     pthread_t thread;
-    if (!startThread([&work, t] { work(t); }, &thread)) break;
+    if (!startThread(
+            [&work, &allStarted, t] {
+              allStarted.wait(false, std::memory_order_acquire);
+              work(t);
+            },
+            &thread)) {
+      break;
+    }
     helpers.push_back(thread);
   }
+  allStarted.store(true, std::memory_order_release);
+  allStarted.notify_all();
   work(0);
   for (pthread_t thread : helpers) ::pthread_join(thread, nullptr);
   return helpers.size() + 1;
