@@ -250,9 +250,10 @@ FileSystem* replacement = nullptr;
 }  // namespace
 
 bool PosixFileSystem::removeAll(const std::vector<std::string>& paths) {
-  // Removing a big file is mostly the system freeing its pages; a few
-  // threads do that side by side.
-  constexpr std::size_t kMaxThreads = 4;
+  // Removing a big file is mostly the system freeing its pages; several
+  // threads do that side by side (ten measured faster than four on tmpfs,
+  // and no slower on a disk).
+  constexpr std::size_t kMaxThreads = 10;
   std::atomic<bool> ok{true};
   forEachOnThreads(paths.size(), kMaxThreads, [&](std::size_t i) {
     if (::unlink(paths[i].c_str()) != 0) ok = false;
