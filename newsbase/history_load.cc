@@ -26,7 +26,7 @@ namespace {
 
 // About one line per 60 bytes: the table is sized once from the file.
 constexpr int64_t kBytesPerLine = 60;
-constexpr unsigned kMostThreads = 8;
+constexpr unsigned kMostThreads = 16;
 constexpr unsigned kRegionsPerThread = 4;
 
 // Room in the text block beyond the file, for the identifiers added later;
