@@ -504,7 +504,8 @@ bool File::write(const void* data, std::size_t size) {
 }
 
 bool File::writeFrom(File& source, int64_t length) {
-  const bool lend = behind_ && !text_ && canWrite_ && &source != this;
+  // Only a file that can write has a writer thread's stream.
+  const bool lend = behind_ && !text_ && &source != this;
   while (length > 0) {
     std::string_view ahead = source.peek(1);
     if (ahead.empty()) break;

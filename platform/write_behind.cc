@@ -183,6 +183,17 @@ struct WriteBehind::State {
     return next;
   }
 
+  // Queues a job other than bytes, in order with them; it is passed on to
+  // the flusher once the bytes before it are written.
+  void enqueueJob(Stream& stream, Block::Job job) {
+    std::unique_lock<std::mutex> lock(mutex);
+    stream.outstanding.fetch_add(1, std::memory_order_relaxed);
+    blocks.push_back({&stream, std::string(), job, {}, {}});
+    const bool wake = idle;
+    lock.unlock();
+    if (wake) queued.notify_one();
+  }
+
   void runFlusher() {
     yieldOnWakeup();
     std::vector<Flush> work;
@@ -256,22 +267,10 @@ std::string WriteBehind::submitPieces(Stream& stream, std::string&& own,
 }
 
 void WriteBehind::startWriteback(Stream& stream) {
-  std::unique_lock<std::mutex> lock(state_->mutex);
-  stream.outstanding.fetch_add(1, std::memory_order_relaxed);
-  state_->blocks.push_back({&stream, std::string(), Block::Job::kWriteback, {}, {}});
-  const bool wake = state_->idle;
-  lock.unlock();
-  if (wake) state_->queued.notify_one();
+  state_->enqueueJob(stream, Block::Job::kWriteback);
 }
 
-void WriteBehind::commitLater(Stream& stream) {
-  std::unique_lock<std::mutex> lock(state_->mutex);
-  stream.outstanding.fetch_add(1, std::memory_order_relaxed);
-  state_->blocks.push_back({&stream, std::string(), Block::Job::kCommit, {}, {}});
-  const bool wake = state_->idle;
-  lock.unlock();
-  if (wake) state_->queued.notify_one();
-}
+void WriteBehind::commitLater(Stream& stream) { state_->enqueueJob(stream, Block::Job::kCommit); }
 
 void WriteBehind::closeLater(std::unique_ptr<RawFile> file) {
   std::unique_lock<std::mutex> lock(state_->mutex);

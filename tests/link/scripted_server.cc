@@ -13,9 +13,7 @@ namespace tavik::testing {
 ScriptedServer::ScriptedServer(std::string greeting, Script script)
     : greeting_(std::move(greeting)), script_(std::move(script)) {
   listener_ = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sockaddr_in address = loopbackAddress(0);
   bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
   listen(listener_, 4);
   socklen_t length = sizeof address;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <netinet/in.h>
 #include <sys/types.h>
 
 #include <string>
@@ -54,6 +55,8 @@ class InnServer {
   std::string error_;
 };
 
+// 127.0.0.1:port (0: any free port, for bind).
+sockaddr_in loopbackAddress(int port);
 // Writes all of bytes to a socket; false when the peer is gone.
 bool sendAll(int fd, const std::string& bytes);
 // A port nothing listens on at the moment, kept from the other test
