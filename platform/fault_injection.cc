@@ -99,9 +99,13 @@ std::unique_ptr<RawFile> FaultInjectingFileSystem::open(const std::string& path,
     if (error) *error = injected;
     return nullptr;
   }
-  std::unique_ptr<RawFile> file = target().open(path, flags, error);
-  if (!file) return nullptr;
-  return std::make_unique<FaultyRawFile>(std::move(file), *this);
+  return FileSystemWrapper::open(path, flags, error);
+}
+
+std::unique_ptr<RawFile> FaultInjectingFileSystem::wrapOpened(std::unique_ptr<RawFile> raw,
+                                                              const std::string&,
+                                                              const OpenFlags&) {
+  return std::make_unique<FaultyRawFile>(std::move(raw), *this);
 }
 
 bool FaultInjectingFileSystem::rename(const std::string& from, const std::string& to,

@@ -40,6 +40,10 @@ class FaultInjectingFileSystem : public FileSystemWrapper {
   bool shouldFail(FaultKind kind, int* error);
   bool fired() const { return fired_; }
 
+ protected:
+  std::unique_ptr<RawFile> wrapOpened(std::unique_ptr<RawFile> raw, const std::string& path,
+                                      const OpenFlags& flags) override;
+
  private:
   FaultPlan plan_;
   long calls_ = 0;

@@ -145,9 +145,12 @@ class FileSystemWrapper : public FileSystem {
  public:
   explicit FileSystemWrapper(FileSystem& target) : target_(target) {}
 
+  // Opens through the target; a file it opened goes through wrapOpened.
   std::unique_ptr<RawFile> open(const std::string& path, const OpenFlags& flags,
                                 int* error) override {
-    return target_.open(path, flags, error);
+    std::unique_ptr<RawFile> raw = target_.open(path, flags, error);
+    if (!raw) return raw;
+    return wrapOpened(std::move(raw), path, flags);
   }
   bool rename(const std::string& from, const std::string& to, int* error) override {
     return target_.rename(from, to, error);
@@ -173,6 +176,13 @@ class FileSystemWrapper : public FileSystem {
   std::string currentDirectory() override { return target_.currentDirectory(); }
 
  protected:
+  // What a wrapper makes of a file the target opened: a test wraps it to
+  // count or fail its calls. Unchanged by default.
+  virtual std::unique_ptr<RawFile> wrapOpened(std::unique_ptr<RawFile> raw,
+                                              const std::string& path, const OpenFlags& flags) {
+    (void)path, (void)flags;
+    return raw;
+  }
   FileSystem& target() { return target_; }
 
  private:

@@ -18,7 +18,6 @@ class ReadBlock {
   char* bytes() { return bytes_.get(); }
   // Counts the block among the lent ones, until it is released.
   void markLent();
-  bool lent() const { return lent_; }
 
   // Lent blocks still held somewhere. Each pins kSize bytes: a program that
   // lends waits (see waitForFewerLent) once too many are out.

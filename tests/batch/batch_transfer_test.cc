@@ -156,10 +156,9 @@ class GrowingBatch : public FileSystemWrapper {
   GrowingBatch(std::string path, std::string more)
       : FileSystemWrapper(posixFileSystem()), path_(std::move(path)), more_(std::move(more)) {}
 
-  std::unique_ptr<RawFile> open(const std::string& path, const OpenFlags& flags,
-                                int* error) override {
-    std::unique_ptr<RawFile> raw = target().open(path, flags, error);
-    if (!raw || path != path_ || flags.write || ++readingOpens_ < 2) return raw;
+  std::unique_ptr<RawFile> wrapOpened(std::unique_ptr<RawFile> raw, const std::string& path,
+                                      const OpenFlags& flags) override {
+    if (path != path_ || flags.write || ++readingOpens_ < 2) return raw;
     return std::make_unique<Raw>(std::move(raw), *this);
   }
 

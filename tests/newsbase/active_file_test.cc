@@ -205,10 +205,9 @@ class FullDisk : public FileSystemWrapper {
     int lastError() const override { return ENOSPC; }
   };
 
-  std::unique_ptr<RawFile> open(const std::string& path, const OpenFlags& flags,
-                                int* error) override {
-    std::unique_ptr<RawFile> raw = target().open(path, flags, error);
-    if (raw && flags.write) return std::make_unique<Raw>(std::move(raw));
+  std::unique_ptr<RawFile> wrapOpened(std::unique_ptr<RawFile> raw, const std::string&,
+                                      const OpenFlags& flags) override {
+    if (flags.write) return std::make_unique<Raw>(std::move(raw));
     return raw;
   }
 };

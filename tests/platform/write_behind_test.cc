@@ -47,10 +47,8 @@ class LoggedRawFile : public RawFileWrapper {
 class LoggingFileSystem : public FileSystemWrapper {
  public:
   explicit LoggingFileSystem(WriteLog& log) : FileSystemWrapper(posixFileSystem()), log_(log) {}
-  std::unique_ptr<RawFile> open(const std::string& path, const OpenFlags& flags,
-                                int* error) override {
-    std::unique_ptr<RawFile> raw = target().open(path, flags, error);
-    if (!raw) return raw;
+  std::unique_ptr<RawFile> wrapOpened(std::unique_ptr<RawFile> raw, const std::string& path,
+                                      const OpenFlags&) override {
     return std::make_unique<LoggedRawFile>(std::move(raw), path, log_);
   }
 

@@ -19,10 +19,8 @@ class FaultyDisk : public FileSystemWrapper {
   }
   ~FaultyDisk() override { FileSystem::setCurrent(nullptr); }
 
-  std::unique_ptr<RawFile> open(const std::string& path, const OpenFlags& flags,
-                                int* error) override {
-    std::unique_ptr<RawFile> raw = target().open(path, flags, error);
-    if (!raw) return raw;
+  std::unique_ptr<RawFile> wrapOpened(std::unique_ptr<RawFile> raw, const std::string&,
+                                      const OpenFlags&) override {
     return std::make_unique<Raw>(std::move(raw), failWrites_, failReads_);
   }
 
