@@ -70,11 +70,14 @@ bool CachedGroupList::startWriteback(WriteFailure* failure) {
   for (Flush how : {Flush::kToSystem, Flush::kStartWriteback}) {
     for (const std::unique_ptr<File>* file : slots) ok = flushOne(*file, how, failure) && ok;
   }
-  if (!slots.empty() && !(*slots.front())->commitInBackground()) {
-    noteFailure(**slots.front(), failure);
-    ok = false;
-  }
   return ok;
+}
+
+bool CachedGroupList::commitInBackground(WriteFailure* failure) {
+  const std::vector<const std::unique_ptr<File>*> slots = openFileSlots();
+  if (slots.empty() || (*slots.front())->commitInBackground()) return true;
+  noteFailure(**slots.front(), failure);
+  return false;
 }
 
 bool CachedGroupList::closeAll(bool durable, WriteFailure* failure) {

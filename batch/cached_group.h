@@ -67,6 +67,11 @@ class CachedGroupList : public BaseGroupList {
   // disk while filing goes on; false on a write error, which failure (when
   // given) then names.
   bool startWriteback(WriteFailure* failure = nullptr);
+  // Asks for a commit of the file system holding the open files, done in
+  // the background once what was handed over is written, so that the disk
+  // persists a long run as it goes; false (failure named) when a flush
+  // failed.
+  bool commitInBackground(WriteFailure* failure = nullptr);
 
  private:
   // Every open group file, native and SNEWS index, group by group.

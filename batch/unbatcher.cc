@@ -137,9 +137,13 @@ int Unbatcher::run(int argc, char** argv) {
 
 bool Unbatcher::commitHistory(bool durable) {
   // A history line commits its copies: it must never go out before them.
-  // Starting the group files' writeback here, batch by batch, spreads the
-  // disk's work over the run instead of leaving it all to the final sync.
-  if (!noPosting_.given() && !groups_->startWriteback(&failure_)) return false;
+  // Starting the group files' writeback and a commit here, batch by batch,
+  // spreads the disk's work over the run instead of leaving it all to the
+  // final sync (which needs no commit of its own in the background).
+  if (!noPosting_.given() && (!groups_->startWriteback(&failure_) ||
+                              (!durable && !groups_->commitInBackground(&failure_)))) {
+    return false;
+  }
   bool ok = true;
   if (!pendingHistory_.empty()) {
     ok = history_->write(pendingHistory_);
