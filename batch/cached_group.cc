@@ -122,7 +122,10 @@ void CachedGroup::openFiles(CachedGroupList& list, bool snewsCompat) {
       file = File::open(filePath(extension), "ab", &error);
       if (file) {
         // The system's writes then overlap the scanning of the next articles.
-        file->writeBehind();
+        // Nothing depends on the order of the groups' bytes among themselves:
+        // the history line that commits an article goes out after all of
+        // them.
+        file->writeBehind(WriteBehind::Order::kOwnFile);
         return;
       }
       CachedGroup* victim = list.leastRecentlyUsed(this);

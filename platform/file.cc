@@ -114,11 +114,11 @@ File::~File() {
   }
 }
 
-bool File::writeBehind() {
+bool File::writeBehind(WriteBehind::Order order) {
   if (!canWrite_ || !raw_->usableFromAnyThread() || !WriteBehind::shared().started()) {
     return false;
   }
-  if (!behind_) behind_ = std::make_unique<WriteBehind::Stream>(*raw_);
+  if (!behind_) behind_ = WriteBehind::shared().newStream(*raw_, order);
   return true;
 }
 
@@ -555,6 +555,7 @@ bool File::bufferLentOut() const {
   if (buffer_.use_count() > 1) return true;
   // The writer thread let go of it: what it read of the bytes comes first.
   std::atomic_thread_fence(std::memory_order_acquire);
+  buffer_->sawReturned();
   return false;
 }
 

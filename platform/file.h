@@ -93,8 +93,10 @@ class File {
   // startSync, size, seek, truncate, close, reading) waits for those writes
   // first; a write that failed meanwhile shows as error(). Meant for a file
   // that only this stream writes: an append-mode stream then keeps its own
-  // end instead of asking the system before each buffer.
-  bool writeBehind();
+  // end instead of asking the system before each buffer. With
+  // Order::kOwnFile its bytes may reach the file before those other files
+  // handed over earlier, written side by side with them (see WriteBehind).
+  bool writeBehind(WriteBehind::Order order = WriteBehind::Order::kSubmission);
   // From now on the next bytes are read by a background thread while the
   // caller works on those read before; false (and nothing changes) for a
   // file open for writing or one the system cannot read at an offset from

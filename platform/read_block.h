@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace tavik {
@@ -16,6 +18,12 @@ class ReadBlock {
   static std::shared_ptr<ReadBlock> take();
 
   char* bytes() { return bytes_.get(); }
+  // A holder on another thread calls this just before it lets go, and the
+  // owner that then finds itself the only holder calls sawReturned() before
+  // writing the bytes again: so the other thread's reads come first, in a
+  // way thread checkers see too.
+  void markReturned() { returned_.fetch_add(1, std::memory_order_release); }
+  void sawReturned() const { returned_.load(std::memory_order_acquire); }
   // Counts the block among the lent ones, until it is released.
   void markLent();
 
@@ -32,6 +40,7 @@ class ReadBlock {
   ReadBlock() : bytes_(new char[kSize]) {}
   std::unique_ptr<char[]> bytes_;
   bool lent_ = false;
+  std::atomic<uint32_t> returned_{0};
 };
 
 }  // namespace tavik

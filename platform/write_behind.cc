@@ -3,10 +3,13 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -15,8 +18,8 @@
 namespace tavik {
 namespace {
 
-// Enough to keep the thread busy while the program scans ahead, little
-// enough to matter nowhere.
+// Per writer thread: enough to keep it busy while the program scans ahead,
+// little enough to matter nowhere.
 constexpr std::size_t kMaxBytesInFlight = 2 * 1024 * 1024;
 constexpr std::size_t kMaxSpare = 16;
 // Buffers no larger are recycled (a File's buffer size).
@@ -39,7 +42,21 @@ struct Block {
   // When given, what to write; bytes are then only the own pieces' bytes.
   std::vector<WriteBehind::Piece> pieces;
   std::vector<std::shared_ptr<ReadBlock>> holds;
+  uint64_t ticket = 0;  // the place in the order of submission
+  // Waits for every block submitted before it, on all writer threads.
+  bool afterEverything() const {
+    return job == Job::kCommit || stream->order == WriteBehind::Order::kSubmission;
+  }
 };
+
+constexpr uint64_t kNoTicket = UINT64_MAX;
+
+// Writer threads beside the program's own and its reading ahead; copying
+// into the system's cache scales with them up to about this many.
+std::size_t writersForThisMachine() {
+  const std::size_t processors = std::thread::hardware_concurrency();
+  return std::clamp<std::size_t>(processors > 2 ? processors - 2 : 1, 1, 4);
+}
 
 // The bytes of a block; false (with the errno in *error) if not all went.
 bool writeBlock(Block& block, int* error) {
@@ -75,10 +92,24 @@ std::size_t blockSize(const Block& block) {
 
 struct WriteBehind::State {
   std::mutex mutex;
-  std::condition_variable queued;   // the thread waits for work
-  std::condition_variable written;  // submitters and waiters wait for the thread
-  std::deque<Block> blocks;
-  // Writebacks to start, passed on by the writer once the bytes before them
+  std::condition_variable written;  // submitters and waiters wait for the threads
+  // One writer thread's queue. Its tickets rise: a block later in it was
+  // submitted later.
+  struct Lane {
+    std::condition_variable queued;  // the thread waits for work
+    std::deque<Block> blocks;
+    bool idle = false;  // the thread waits for work
+    // The ticket of the first block it has not written, queued or taken
+    // (kNoTicket: none); set under the mutex, read by waiting lanes.
+    std::atomic<uint64_t> unwritten{kNoTicket};
+  };
+  std::vector<std::unique_ptr<Lane>> lanes;
+  std::size_t nextLane = 0;
+  uint64_t nextTicket = 0;
+  // Lanes waiting for the others to write what came before their block.
+  std::condition_variable caughtUp;
+  std::atomic<int> catchingUp{0};
+  // Writebacks to start, passed on by the writers once the bytes before them
   // are written: starting one can wait for the disk, which must not hold up
   // the writes behind it.
   std::condition_variable flushQueued;
@@ -93,23 +124,53 @@ struct WriteBehind::State {
   std::vector<std::vector<WriteBehind::Piece>> sparePieces;
   std::vector<std::vector<std::shared_ptr<ReadBlock>>> spareHolds;
   std::size_t bytesInFlight = 0;
-  bool idle = false;  // the thread waits for work
-  int waiters = 0;    // callers waiting for the thread
+  std::size_t maxBytesInFlight = 0;
+  int waiters = 0;  // callers waiting for the threads
 
-  void run() {
+  // Whether every lane but self has written all blocks before ticket.
+  bool othersWroteBefore(const Lane& self, uint64_t ticket) const {
+    for (const std::unique_ptr<Lane>& lane : lanes) {
+      if (lane.get() != &self && lane->unwritten.load(std::memory_order_acquire) < ticket) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Called with the mutex held, once lane has written everything it took.
+  void laneAdvanced(Lane& lane) {
+    lane.unwritten.store(lane.blocks.empty() ? kNoTicket : lane.blocks.front().ticket,
+                         std::memory_order_release);
+    if (catchingUp > 0) caughtUp.notify_all();
+  }
+
+  void run(Lane& lane) {
     yieldOnWakeup();
     std::deque<Block> work;
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-      idle = true;
-      queued.wait(lock, [&] { return !blocks.empty(); });
-      idle = false;
+      lane.idle = true;
+      lane.queued.wait(lock, [&] { return !lane.blocks.empty(); });
+      lane.idle = false;
       // Everything queued at once: one lock for many blocks, not two each.
-      work.swap(blocks);
+      work.swap(lane.blocks);
       lock.unlock();
       std::size_t written = 0;
-      for (Block& block : work) {
+      for (std::size_t i = 0; i < work.size(); ++i) {
+        Block& block = work[i];
         Stream& stream = *block.stream;
+        if (block.afterEverything() && lanes.size() > 1 &&
+            !othersWroteBefore(lane, block.ticket)) {
+          lock.lock();
+          // Where this lane really is: a lane waiting for one behind it
+          // must not take it for further behind than that.
+          lane.unwritten.store(block.ticket, std::memory_order_release);
+          if (catchingUp > 0) caughtUp.notify_all();
+          ++catchingUp;
+          caughtUp.wait(lock, [&] { return othersWroteBefore(lane, block.ticket); });
+          --catchingUp;
+          lock.unlock();
+        }
         if (block.job != Block::Job::kBytes) {
           // Passed on below.
         } else if (stream.error.load(std::memory_order_acquire) == 0) {
@@ -119,7 +180,14 @@ struct WriteBehind::State {
         written += blockSize(block);
         block.bytes.clear();
         block.pieces.clear();
+        for (const std::shared_ptr<ReadBlock>& hold : block.holds) hold->markReturned();
         block.holds.clear();  // the lent bytes are free again
+        if (i + 1 < work.size() && catchingUp > 0) {
+          lock.lock();
+          lane.unwritten.store(work[i + 1].ticket, std::memory_order_release);
+          caughtUp.notify_all();
+          lock.unlock();
+        }
       }
       lock.lock();
       bool flushing = false;
@@ -145,25 +213,32 @@ struct WriteBehind::State {
       }
       work.clear();
       bytesInFlight -= written;
+      laneAdvanced(lane);
       if (flushing && flusherIdle) flushQueued.notify_one();
       if (waiters > 0) this->written.notify_all();
     }
   }
 
-  // Queues a block of bytes; an empty buffer to fill next, and spare lists
-  // into *pieces and *holds when given.
+  // Queues a block (its ticket still to give) on its stream's lane; an
+  // empty buffer to fill next, and spare lists into *pieces and *holds when
+  // given.
   std::string enqueue(Block&& block, std::vector<WriteBehind::Piece>* pieces = nullptr,
                       std::vector<std::shared_ptr<ReadBlock>>* holds = nullptr) {
     const std::size_t size = blockSize(block);
+    Lane& lane = *lanes[block.stream->lane];
     std::unique_lock<std::mutex> lock(mutex);
-    if (bytesInFlight >= kMaxBytesInFlight) {
+    if (size > 0 && bytesInFlight >= maxBytesInFlight) {
       ++waiters;
-      this->written.wait(lock, [&] { return bytesInFlight < kMaxBytesInFlight; });
+      this->written.wait(lock, [&] { return bytesInFlight < maxBytesInFlight; });
       --waiters;
     }
     bytesInFlight += size;
     block.stream->outstanding.fetch_add(1, std::memory_order_relaxed);
-    blocks.push_back(std::move(block));
+    block.ticket = nextTicket++;
+    if (lane.unwritten.load(std::memory_order_relaxed) == kNoTicket) {
+      lane.unwritten.store(block.ticket, std::memory_order_release);
+    }
+    lane.blocks.push_back(std::move(block));
     std::string next;
     if (!spare.empty()) {
       next = std::move(spare.back());
@@ -177,21 +252,16 @@ struct WriteBehind::State {
       holds->swap(spareHolds.back());
       spareHolds.pop_back();
     }
-    const bool wake = idle;
+    const bool wake = lane.idle;
     lock.unlock();
-    if (wake) queued.notify_one();
+    if (wake) lane.queued.notify_one();
     return next;
   }
 
   // Queues a job other than bytes, in order with them; it is passed on to
   // the flusher once the bytes before it are written.
   void enqueueJob(Stream& stream, Block::Job job) {
-    std::unique_lock<std::mutex> lock(mutex);
-    stream.outstanding.fetch_add(1, std::memory_order_relaxed);
-    blocks.push_back({&stream, std::string(), job, {}, {}});
-    const bool wake = idle;
-    lock.unlock();
-    if (wake) queued.notify_one();
+    enqueue(Block{&stream, std::string(), job, {}, {}});
   }
 
   void runFlusher() {
@@ -247,10 +317,28 @@ WriteBehind& WriteBehind::shared() {
 }
 
 WriteBehind::WriteBehind() : state_(new State) {
-  // Without its flusher the writer would leave writebacks undone and
-  // their files waiting: both or neither (a started writer just idles).
-  started_ = startDetachedThread([state = state_] { state->runFlusher(); }) &&
-             startDetachedThread([state = state_] { state->run(); });
+  // Without its flusher the writers would leave writebacks undone and
+  // their files waiting: the flusher and one writer or nothing (started
+  // threads just idle). No stream is given a lane before all are started.
+  if (!startDetachedThread([state = state_] { state->runFlusher(); })) return;
+  for (std::size_t i = 0; i < writersForThisMachine(); ++i) {
+    state_->lanes.push_back(std::make_unique<State::Lane>());
+    State::Lane* lane = state_->lanes.back().get();
+    if (!startDetachedThread([state = state_, lane] { state->run(*lane); })) {
+      state_->lanes.pop_back();
+      break;
+    }
+  }
+  state_->maxBytesInFlight = kMaxBytesInFlight * state_->lanes.size();
+  started_ = !state_->lanes.empty();
+}
+
+std::size_t WriteBehind::writerThreads() const { return state_->lanes.size(); }
+
+std::unique_ptr<WriteBehind::Stream> WriteBehind::newStream(RawFile& file, Order order) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  const std::size_t lane = state_->nextLane++ % state_->lanes.size();
+  return std::make_unique<Stream>(file, order, lane);
 }
 
 std::string WriteBehind::submit(Stream& stream, std::string&& bytes) {

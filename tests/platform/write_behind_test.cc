@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/fault_injection.h"
@@ -61,6 +65,61 @@ class CurrentFileSystem {
  public:
   explicit CurrentFileSystem(FileSystem& replacement) { FileSystem::setCurrent(&replacement); }
   ~CurrentFileSystem() { FileSystem::setCurrent(nullptr); }
+};
+
+// Holds every system write to one file until the test opens the gate (or a
+// few seconds pass), logging when each write to any file ended.
+struct WriteGate {
+  std::mutex mutex;
+  std::condition_variable opened;
+  bool open = false;
+  bool timedOut = false;
+  std::string heldPath;
+  std::vector<std::string> done;  // path per finished write, in order
+
+  void openNow() {
+    std::lock_guard<std::mutex> lock(mutex);
+    open = true;
+    opened.notify_all();
+  }
+  void passIfOpen(const std::string& path) {
+    if (path != heldPath) return;
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!opened.wait_for(lock, std::chrono::seconds(5), [&] { return open; })) timedOut = true;
+  }
+  void finished(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex);
+    done.push_back(path);
+  }
+};
+
+class GatedRawFile : public RawFileWrapper {
+ public:
+  GatedRawFile(std::unique_ptr<RawFile> target, std::string path, WriteGate& gate)
+      : RawFileWrapper(std::move(target)), path_(std::move(path)), gate_(gate) {}
+  long write(const void* data, std::size_t size) override {
+    gate_.passIfOpen(path_);
+    const long written = RawFileWrapper::write(data, size);
+    gate_.finished(path_);
+    return written;
+  }
+  bool usableFromAnyThread() const override { return true; }
+
+ private:
+  std::string path_;
+  WriteGate& gate_;
+};
+
+class GatedFileSystem : public FileSystemWrapper {
+ public:
+  explicit GatedFileSystem(WriteGate& gate) : FileSystemWrapper(posixFileSystem()), gate_(gate) {}
+  std::unique_ptr<RawFile> wrapOpened(std::unique_ptr<RawFile> raw, const std::string& path,
+                                      const OpenFlags&) override {
+    return std::make_unique<GatedRawFile>(std::move(raw), path, gate_);
+  }
+
+ private:
+  WriteGate& gate_;
 };
 
 struct ModeCase {
@@ -159,6 +218,49 @@ TEST(WriteBehindTest, WhatIsHandedOverLaterReachesItsFileLater) {
   }
   EXPECT_EQ(historyWrites, 16);
   EXPECT_EQ(readFile(history).size(), 16u * 5);
+}
+
+TEST(WriteBehindTest, ALineInSubmissionOrderWaitsForEveryFileWrittenSideBySide) {
+  // The group files go out on writer threads of their own; the history
+  // line handed over after them must still wait for a group write held up.
+  TempDir dir;
+  WriteGate gate;
+  GatedFileSystem gated(gate);
+  CurrentFileSystem current(gated);
+  const std::string held = dir.file("held"), other = dir.file("other"),
+                    history = dir.file("history");
+  gate.heldPath = held;
+  std::unique_ptr<File> slow = File::open(held, "ab");
+  std::unique_ptr<File> fast = File::open(other, "ab");
+  std::unique_ptr<File> lines = File::open(history, "ab");
+  ASSERT_TRUE(slow->writeBehind(WriteBehind::Order::kOwnFile) &&
+              fast->writeBehind(WriteBehind::Order::kOwnFile) && lines->writeBehind());
+  slow->write(std::string(100, 's'));
+  slow->flush();
+  fast->write(std::string(100, 'f'));
+  lines->write("line\n");
+  lines->flush();
+  // A file in its own order does not wait for the held one where there is
+  // more than one writer thread.
+  fast->close();
+  const bool sideBySide = WriteBehind::shared().writerThreads() > 1;
+  {
+    std::lock_guard<std::mutex> lock(gate.mutex);
+    if (sideBySide) {
+      EXPECT_EQ(gate.done, std::vector<std::string>{other});
+    }
+  }
+  // Time for a history write that did not wait to show.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  gate.openNow();
+  lines->close();
+  slow->close();
+  EXPECT_FALSE(gate.timedOut);
+  ASSERT_EQ(gate.done.size(), 3u);
+  EXPECT_LT(std::find(gate.done.begin(), gate.done.end(), held),
+            std::find(gate.done.begin(), gate.done.end(), history));
+  EXPECT_EQ(readFile(history), "line\n");
+  EXPECT_EQ(readFile(held), std::string(100, 's'));
 }
 
 TEST(WriteBehindTest, FailedWriteShowsAsAnErrorAndStopsTheStream) {
