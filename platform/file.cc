@@ -561,8 +561,8 @@ bool File::bufferLentOut() const {
 
 std::shared_ptr<ReadBlock> File::freshBlock() {
   if (ReadBlock::lentCount() >= ReadBlock::kMaxLent) {
-    // Too much pinned: everything lent goes to the writer thread, which
-    // frees the blocks as it writes them.
+    // Too much pinned: everything lent goes to the writer threads, which
+    // free the blocks as they write them.
     for (File* file : std::vector<File*>(lendingFiles())) file->flushWrites();
     ReadBlock::waitForFewerLent();
   }
@@ -713,7 +713,7 @@ bool File::syncAll(const std::vector<File*>& files, File** failed) {
 bool File::startSync() {
   if (!flushWrites()) return false;
   if (behind_) {
-    // After the bytes handed over, in the writer thread's order.
+    // After the bytes handed over, in its writer thread's order.
     WriteBehind::shared().startWriteback(*behind_);
     return !error();
   }

@@ -73,7 +73,7 @@ class File {
   // write() of the next length bytes of source (its own bytes, as peek
   // gives them), consuming them there; false when a write failed. Into a
   // binary file that writes behind, the bytes are lent from source's
-  // buffer instead of copied: the writer thread writes them from there, and
+  // buffer instead of copied: its writer thread writes them from there, and
   // source reads on into a fresh buffer. Fewer bytes are taken when source
   // ends first. Lending files are meant for one thread: a file that holds
   // lent bytes is flushed by the next read of that thread that would
@@ -103,7 +103,7 @@ class File {
   // another thread. Positions and bytes stay the same.
   bool readAheadOnThread();
 
-  bool flush();           // hands buffered bytes to the system (or the writer thread)
+  bool flush();           // hands buffered bytes to the system (or a writer thread)
   bool sync();            // flush, then to stable storage
   // sync() for every file, several at once where the files may be used
   // from another thread: a disk then gathers their flushes instead of
@@ -171,7 +171,7 @@ class File {
   void dropPrefetch();  // waits for a read ahead and forgets it
   char* buffer() { return buffer_->bytes(); }
   const char* buffer() const { return buffer_->bytes(); }
-  // Waits for the writes handed to the writer thread; false when one failed.
+  // Waits for the writes handed to its writer thread; false when one failed.
   bool settle();
   void fail(int error);
 

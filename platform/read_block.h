@@ -32,7 +32,7 @@ class ReadBlock {
   static std::size_t lentCount();
   static constexpr std::size_t kMaxLent = 96;
   // Returns once fewer than kMaxLent lent blocks are held; only worth
-  // calling once every holder has handed its bytes to the writer thread.
+  // calling once every holder has handed its bytes to the writer threads.
   static void waitForFewerLent();
 
  private:
