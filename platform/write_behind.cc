@@ -137,10 +137,9 @@ struct WriteBehind::State {
     return true;
   }
 
-  // Called with the mutex held, once lane has written everything it took.
-  void laneAdvanced(Lane& lane) {
-    lane.unwritten.store(lane.blocks.empty() ? kNoTicket : lane.blocks.front().ticket,
-                         std::memory_order_release);
+  // With the mutex held: lane's first block not written is now ticket's.
+  void publish(Lane& lane, uint64_t ticket) {
+    lane.unwritten.store(ticket, std::memory_order_release);
     if (catchingUp > 0) caughtUp.notify_all();
   }
 
@@ -164,8 +163,7 @@ struct WriteBehind::State {
           lock.lock();
           // Where this lane really is: a lane waiting for one behind it
           // must not take it for further behind than that.
-          lane.unwritten.store(block.ticket, std::memory_order_release);
-          if (catchingUp > 0) caughtUp.notify_all();
+          publish(lane, block.ticket);
           ++catchingUp;
           caughtUp.wait(lock, [&] { return othersWroteBefore(lane, block.ticket); });
           --catchingUp;
@@ -184,8 +182,7 @@ struct WriteBehind::State {
         block.holds.clear();  // the lent bytes are free again
         if (i + 1 < work.size() && catchingUp > 0) {
           lock.lock();
-          lane.unwritten.store(work[i + 1].ticket, std::memory_order_release);
-          caughtUp.notify_all();
+          publish(lane, work[i + 1].ticket);
           lock.unlock();
         }
       }
@@ -213,7 +210,7 @@ struct WriteBehind::State {
       }
       work.clear();
       bytesInFlight -= written;
-      laneAdvanced(lane);
+      publish(lane, lane.blocks.empty() ? kNoTicket : lane.blocks.front().ticket);
       if (flushing && flusherIdle) flushQueued.notify_one();
       if (waiters > 0) this->written.notify_all();
     }

@@ -24,40 +24,52 @@ using testing::TempDir;
 
 constexpr std::size_t kBuffer = File::kBufferSize;
 
-// Records which file each system write went to, in the order they happened.
-struct WriteLog {
-  std::mutex mutex;
-  std::vector<std::string> writes;  // path per write
+// Told of every system write to a file opened through an
+// ObservingFileSystem, from the thread that does it.
+struct WriteObserver {
+  virtual ~WriteObserver() = default;
+  virtual void beforeWrite(const std::string& /*path*/) {}
+  virtual void afterWrite(const std::string& /*path*/) {}
 };
 
-class LoggedRawFile : public RawFileWrapper {
+class ObservedRawFile : public RawFileWrapper {
  public:
-  LoggedRawFile(std::unique_ptr<RawFile> target, std::string path, WriteLog& log)
-      : RawFileWrapper(std::move(target)), path_(std::move(path)), log_(log) {}
+  ObservedRawFile(std::unique_ptr<RawFile> target, std::string path, WriteObserver& observer)
+      : RawFileWrapper(std::move(target)), path_(std::move(path)), observer_(observer) {}
   long write(const void* data, std::size_t size) override {
-    {
-      std::lock_guard<std::mutex> lock(log_.mutex);
-      log_.writes.push_back(path_);
-    }
-    return RawFileWrapper::write(data, size);
+    observer_.beforeWrite(path_);
+    const long written = RawFileWrapper::write(data, size);
+    observer_.afterWrite(path_);
+    return written;
   }
   bool usableFromAnyThread() const override { return true; }
 
  private:
   std::string path_;
-  WriteLog& log_;
+  WriteObserver& observer_;
 };
 
-class LoggingFileSystem : public FileSystemWrapper {
+class ObservingFileSystem : public FileSystemWrapper {
  public:
-  explicit LoggingFileSystem(WriteLog& log) : FileSystemWrapper(posixFileSystem()), log_(log) {}
+  explicit ObservingFileSystem(WriteObserver& observer)
+      : FileSystemWrapper(posixFileSystem()), observer_(observer) {}
   std::unique_ptr<RawFile> wrapOpened(std::unique_ptr<RawFile> raw, const std::string& path,
                                       const OpenFlags&) override {
-    return std::make_unique<LoggedRawFile>(std::move(raw), path, log_);
+    return std::make_unique<ObservedRawFile>(std::move(raw), path, observer_);
   }
 
  private:
-  WriteLog& log_;
+  WriteObserver& observer_;
+};
+
+// Records which file each system write went to, in the order they happened.
+struct WriteLog : WriteObserver {
+  std::mutex mutex;
+  std::vector<std::string> writes;  // path per write
+  void beforeWrite(const std::string& path) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    writes.push_back(path);
+  }
 };
 
 // The file system in place for one test.
@@ -69,7 +81,7 @@ class CurrentFileSystem {
 
 // Holds every system write to one file until the test opens the gate (or a
 // few seconds pass), logging when each write to any file ended.
-struct WriteGate {
+struct WriteGate : WriteObserver {
   std::mutex mutex;
   std::condition_variable opened;
   bool open = false;
@@ -82,44 +94,15 @@ struct WriteGate {
     open = true;
     opened.notify_all();
   }
-  void passIfOpen(const std::string& path) {
+  void beforeWrite(const std::string& path) override {
     if (path != heldPath) return;
     std::unique_lock<std::mutex> lock(mutex);
     if (!opened.wait_for(lock, std::chrono::seconds(5), [&] { return open; })) timedOut = true;
   }
-  void finished(const std::string& path) {
+  void afterWrite(const std::string& path) override {
     std::lock_guard<std::mutex> lock(mutex);
     done.push_back(path);
   }
-};
-
-class GatedRawFile : public RawFileWrapper {
- public:
-  GatedRawFile(std::unique_ptr<RawFile> target, std::string path, WriteGate& gate)
-      : RawFileWrapper(std::move(target)), path_(std::move(path)), gate_(gate) {}
-  long write(const void* data, std::size_t size) override {
-    gate_.passIfOpen(path_);
-    const long written = RawFileWrapper::write(data, size);
-    gate_.finished(path_);
-    return written;
-  }
-  bool usableFromAnyThread() const override { return true; }
-
- private:
-  std::string path_;
-  WriteGate& gate_;
-};
-
-class GatedFileSystem : public FileSystemWrapper {
- public:
-  explicit GatedFileSystem(WriteGate& gate) : FileSystemWrapper(posixFileSystem()), gate_(gate) {}
-  std::unique_ptr<RawFile> wrapOpened(std::unique_ptr<RawFile> raw, const std::string& path,
-                                      const OpenFlags&) override {
-    return std::make_unique<GatedRawFile>(std::move(raw), path, gate_);
-  }
-
- private:
-  WriteGate& gate_;
 };
 
 struct ModeCase {
@@ -182,7 +165,7 @@ TEST(WriteBehindTest, WhatIsHandedOverLaterReachesItsFileLater) {
   // A history line must never reach its file before the article it names.
   TempDir dir;
   WriteLog log;
-  LoggingFileSystem logging(log);
+  ObservingFileSystem logging(log);
   CurrentFileSystem current(logging);
   const std::string group = dir.file("group"), history = dir.file("history");
   std::unique_ptr<File> articles = File::open(group, "ab");
@@ -225,7 +208,7 @@ TEST(WriteBehindTest, ALineInSubmissionOrderWaitsForEveryFileWrittenSideBySide) 
   // line handed over after them must still wait for a group write held up.
   TempDir dir;
   WriteGate gate;
-  GatedFileSystem gated(gate);
+  ObservingFileSystem gated(gate);
   CurrentFileSystem current(gated);
   const std::string held = dir.file("held"), other = dir.file("other"),
                     history = dir.file("history");
