@@ -5,7 +5,7 @@
 
 #include "fuzz/fuzz_entries.h"
 #include "fuzz/fuzz_support.h"
-#include "reader/mime_message.h"
+#include "message/mime_message.h"
 
 namespace tavik::fuzz {
 

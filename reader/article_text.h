@@ -8,7 +8,7 @@
 
 #include "reader/list_model.h"
 #include "reader/memory_reserve.h"
-#include "reader/mime_message.h"
+#include "message/mime_message.h"
 #include "reader/news_group.h"
 #include "reader/thread.h"
 

@@ -17,7 +17,7 @@
 #include "reader/compose.h"
 #include "reader/editor_run.h"
 #include "reader/header_dialog.h"
-#include "reader/header_fields.h"
+#include "message/header_fields.h"
 #include "reader/mail_queue.h"
 #include "reader/message_log.h"
 #include "reader/news_group.h"

@@ -5,7 +5,7 @@
 
 #include "common/trace_frame.h"
 #include "platform/terminal_keys.h"
-#include "reader/header_fields.h"
+#include "message/header_fields.h"
 #include "ui/application.h"
 #include "ui/button.h"
 #include "ui/cluster.h"

@@ -13,10 +13,10 @@
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "platform/file_time.h"
-#include "reader/header_fields.h"
-#include "reader/mime_message.h"
-#include "reader/mime_writing.h"
-#include "reader/message_writer.h"
+#include "message/header_fields.h"
+#include "message/mime_message.h"
+#include "message/mime_writing.h"
+#include "message/message_writer.h"
 #include "reader/reader_app.h"
 
 namespace tavik {

@@ -5,7 +5,7 @@
 #include "common/settings.h"
 #include "common/trace_frame.h"
 #include "platform/file.h"
-#include "reader/header_fields.h"
+#include "message/header_fields.h"
 #include "reader/users_mail.h"
 
 namespace tavik {

@@ -9,7 +9,7 @@
 #include <unordered_map>
 
 #include "common/parse_line.h"
-#include "reader/message_date.h"
+#include "message/message_date.h"
 #include "reader/news_group.h"
 
 namespace tavik {

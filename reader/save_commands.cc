@@ -6,7 +6,7 @@
 #include "platform/file.h"
 #include "reader/article_text.h"
 #include "reader/article_window.h"
-#include "reader/mime_message.h"
+#include "message/mime_message.h"
 #include "reader/command_levels.h"
 #include "reader/news_group.h"
 #include "reader/reader_app.h"

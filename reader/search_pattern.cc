@@ -5,7 +5,7 @@
 
 #include "common/trace_frame.h"
 #include "common/unicode_text.h"
-#include "reader/charset_conversion.h"
+#include "message/charset_conversion.h"
 
 namespace tavik {
 

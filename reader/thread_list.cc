@@ -10,7 +10,7 @@
 #include "common/trace_frame.h"
 #include "platform/file.h"
 #include "reader/kill_list.h"
-#include "reader/mime_message.h"
+#include "message/mime_message.h"
 #include "reader/model_observer.h"
 #include "reader/news_group.h"
 #include "reader/progress.h"

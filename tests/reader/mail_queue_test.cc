@@ -14,7 +14,7 @@
 
 #include "platform/file.h"
 #include "platform/file_system.h"
-#include "reader/header_fields.h"
+#include "message/header_fields.h"
 #include "tests/reader/reader_fixture.h"
 #include "tests/support/temp_dir.h"
 

@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include "platform/file.h"
-#include "reader/header_fields.h"
+#include "message/header_fields.h"
 #include "reader/mail_queue.h"
-#include "reader/message_writer.h"
+#include "message/message_writer.h"
 #include "tests/reader/reader_fixture.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"

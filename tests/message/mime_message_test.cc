@@ -1,7 +1,7 @@
 // Decoding articles for display, over messages made by Python's email
 // package (tests/data/mime/make_fixtures.py).
 
-#include "reader/mime_message.h"
+#include "message/mime_message.h"
 
 #include <gtest/gtest.h>
 

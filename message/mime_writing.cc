@@ -1,4 +1,4 @@
-#include "reader/mime_writing.h"
+#include "message/mime_writing.h"
 
 #include <gmime/gmime.h>
 

@@ -2,13 +2,13 @@
 // the Date with the zone's numeric offset whatever TZ holds, and the
 // Message-ID forms.
 
-#include "reader/message_writer.h"
+#include "message/message_writer.h"
 
 #include <string>
 #include <vector>
 
 #include "platform/file.h"
-#include "reader/header_fields.h"
+#include "message/header_fields.h"
 #include "tests/reader/reader_fixture.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "reader/header_fields.h"
+#include "message/header_fields.h"
 
 #include <array>
 

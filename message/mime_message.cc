@@ -1,4 +1,4 @@
-#include "reader/mime_message.h"
+#include "message/mime_message.h"
 
 #include <gmime/gmime.h>
 
@@ -8,8 +8,8 @@
 
 #include "common/parse_line.h"
 #include "common/unicode_text.h"
-#include "reader/charset_conversion.h"
-#include "reader/html_text.h"
+#include "message/charset_conversion.h"
+#include "message/html_text.h"
 
 namespace tavik {
 namespace {

@@ -1,4 +1,4 @@
-#include "reader/message_date.h"
+#include "message/message_date.h"
 
 #include <cctype>
 #include <cstring>

@@ -2,7 +2,7 @@
 // the news-only fields, References grown with appendWord, Reply-To
 // completed.
 
-#include "reader/header_fields.h"
+#include "message/header_fields.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "reader/html_text.h"
+#include "message/html_text.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "reader/message_date.h"
+#include "message/message_date.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "reader/charset_conversion.h"
+#include "message/charset_conversion.h"
 
 #include <gtest/gtest.h>
 

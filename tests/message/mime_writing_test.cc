@@ -1,7 +1,7 @@
 // Outgoing MIME text, read back by Python's email parser, which reads mail
 // as RFC 5322 and 2045 say.
 
-#include "reader/mime_writing.h"
+#include "message/mime_writing.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

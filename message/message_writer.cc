@@ -1,4 +1,4 @@
-#include "reader/message_writer.h"
+#include "message/message_writer.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,9 +7,9 @@
 #include "common/settings.h"
 #include "common/trace_frame.h"
 #include "platform/file.h"
-#include "reader/charset_conversion.h"
-#include "reader/header_fields.h"
-#include "reader/mime_writing.h"
+#include "message/charset_conversion.h"
+#include "message/header_fields.h"
+#include "message/mime_writing.h"
 
 namespace tavik {
 
