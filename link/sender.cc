@@ -7,7 +7,7 @@
 #include "common/ini_item.h"
 #include "link/netrc.h"
 #include "link/nntp_client.h"
-#include "link/queue_entry.h"
+#include "queue/queue_entry.h"
 #include "platform/process_runner.h"
 
 namespace tavik {

@@ -18,7 +18,7 @@
 #include "reader/editor_run.h"
 #include "reader/header_dialog.h"
 #include "message/header_fields.h"
-#include "reader/mail_queue.h"
+#include "reader/posting_queue.h"
 #include "reader/message_log.h"
 #include "reader/news_group.h"
 #include "reader/outgoing_mail_window.h"
@@ -118,7 +118,7 @@ void postMessage(const std::string& toGroups, ArticleText* article, int mode) {
   RecipientList recipients = buildRecipients(settings, mode);
   if (!recipientsSafe(recipients)) return;
   std::string lastText;
-  if (!queueMessage(settings, mode, lines, recipients, *body, &lastText)) return;
+  if (!queuePosting(settings, mode, lines, recipients, *body, &lastText)) return;
   logPosting(settings, mode, lastText);
 }
 

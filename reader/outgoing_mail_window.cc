@@ -18,8 +18,9 @@
 #include "reader/editor_run.h"
 #include "reader/header_dialog.h"
 #include "message/header_fields.h"
-#include "reader/mail_queue.h"
 #include "message/message_writer.h"
+#include "queue/queue_entry.h"
+#include "reader/posting_queue.h"
 #include "reader/reader_app.h"
 #include "reader/recipient_list.h"
 #include "ui/application.h"
@@ -34,7 +35,6 @@ namespace {
 OutgoingMailWindow* g_window = nullptr;
 
 constexpr std::size_t kMaxWorkFile = 1 << 20;
-constexpr std::size_t kMaxWorkLine = 1023;
 
 // The entry number of a base name, -1 for a name that is none.
 long entryNumber(const std::string& baseName) {
@@ -44,41 +44,20 @@ long entryNumber(const std::string& baseName) {
 
 // Takes the entry's work-file lock; shows why not when it cannot.
 std::unique_ptr<FileLock> lockEntry(const Settings& settings, const std::string& baseName) {
-  const std::string path = queuePath(settings, baseName + ".wrk");
   FileLock::Status status;
   int error = 0;
-  std::unique_ptr<FileLock> lock = FileLock::tryLock(path, &status, &error);
+  std::unique_ptr<FileLock> lock = lockQueueEntry(settings.mailQueue.value(), baseName, &status, &error);
   if (status == FileLock::Status::kBusy) {
     alert("This message is being sent\nTry again later");
   } else if (lock == nullptr) {
-    alert("Can't open mail work file\n" + path + "\n" + errorText(error));
+    alert("Can't open mail work file\n" + queuePath(settings, baseName + ".wrk") + "\n" + errorText(error));
   }
   return lock;
 }
 
 void removeEntry(const Settings& settings, const std::string& baseName) {
-  int error = 0;
-  // The envelope first: the transport never finds one without its text.
-  FileSystem::current().remove(queuePath(settings, baseName + ".wrk"), &error);
-  FileSystem::current().remove(queuePath(settings, baseName + ".txt"), &error);
-  // The transport's record of recipients already served goes with its entry.
-  FileSystem::current().remove(queuePath(settings, baseName + ".snt"), &error);
-}
-
-// The recipients of a work file: every line after the host and sender.
-RecipientList workRecipients(const std::string& work) {
-  RecipientList recipients;
-  std::size_t at = 0;
-  int line = 0;
-  while (at < work.size()) {
-    std::size_t end = work.find('\n', at);
-    if (end == std::string::npos) end = work.size();
-    std::string text = work.substr(at, std::min(end - at, kMaxWorkLine));
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    if (++line > 2 && !text.empty()) recipients.push_back(text);
-    at = end + 1;
-  }
-  return recipients;
+  std::string why;
+  removeQueueEntry(settings.mailQueue.value(), baseName, &why);
 }
 
 class ListCommand : public Command {
@@ -113,20 +92,7 @@ void OutgoingMailList::clear() {
 void OutgoingMailList::build() {
   TAVIK_TRACE("editMailQueue", "tavpost");
   clear();
-  std::vector<DirectoryEntry> entries;
-  FileSystem::current().listDirectory(settings_.mailQueue.value(), "*.wrk", &entries);
-  std::vector<std::string> names;
-  for (const DirectoryEntry& entry : entries) {
-    if (!entry.isRegular) continue;
-    std::string base = entry.name.substr(0, entry.name.find('.'));
-    if (!base.empty()) names.push_back(base);
-  }
-  // Oldest first: the directory's own order means nothing on POSIX.
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    long na = entryNumber(a), nb = entryNumber(b);
-    if (na != nb) return na < nb;
-    return a < b;
-  });
+  const std::vector<std::string> names = queueEntries(settings_.mailQueue.value());
   for (const std::string& base : names) {
     if (readQueued(settings_, base, false) < 0) continue;
     mails_.append(new OutgoingMail(base, queuedDisplayText()));
@@ -163,9 +129,12 @@ void OutgoingMailList::editQueuedText() {
   // The entry's own number keeps the new identifier apart from every other
   // posting.
   const std::string id = postingMessageId(settings_, now, entryNumber(base));
-  writeQueueFile(queuePath(settings_, base + ".txt"), "Mail text file", [&](File& out) {
-    return writeMessage(*body, out, now, id, lines, mode, settings_);
-  });
+  std::string failure;
+  if (!writeQueueFile(queuePath(settings_, base + ".txt"), "Mail text file", [&](File& out) {
+        return writeMessage(*body, out, now, id, lines, mode, settings_);
+      }, &failure)) {
+    alert(failure);
+  }
 }
 
 void OutgoingMailList::editQueuedHeader() {
@@ -190,13 +159,15 @@ void OutgoingMailList::editQueuedHeader() {
           errorText(error));
     return;
   }
-  RecipientList recipients = workRecipients(work);
+  WorkFile envelope;
+  parseWorkFile(work, &envelope);
+  RecipientList recipients = envelope.recipients;
   addRecipients(0, recipients, headerField(kCcField), readerAliases(), settings_);
   addRecipients(0, recipients, headerField(kBccField), readerAliases(), settings_);
   sortRecipients(recipients);
   if (!recipientsSafe(recipients)) return;
   // The new entry is complete before the old one goes.
-  if (!queueMessage(settings_, mode, lines, recipients, *body)) return;
+  if (!queuePosting(settings_, mode, lines, recipients, *body)) return;
   removeEntry(settings_, base);
   lock.reset();
   build();

@@ -6,7 +6,7 @@
 #include "platform/file.h"
 #include "platform/terminal_keys.h"
 #include "reader/article_text.h"
-#include "reader/mail_queue.h"
+#include "reader/posting_queue.h"
 #include "reader/reader_app.h"
 #include "ui/application.h"
 #include "ui/button.h"

@@ -4,13 +4,12 @@
 #include <string_view>
 #include <vector>
 
+#include "queue/recipient_order.h"
+
 namespace tavik {
 
 class AliasList;
 class Settings;
-
-// The addresses one message is queued for.
-using RecipientList = std::vector<std::string>;
 
 // Splits text at blanks and commas and adds each word: with separator 0 as
 // itself or its alias expansion; with a separator c other than "." (a
@@ -18,17 +17,5 @@ using RecipientList = std::vector<std::string>;
 // NewsServer; with "." unchanged, then "@" and NewsServer.
 void addRecipients(char separator, RecipientList& list, std::string_view text,
                    AliasList& aliases, const Settings& settings);
-
-// The queue's order: addresses with "@" before those without; by the text
-// after "@", then the whole address, each first ignoring case, then
-// byte-wise; greatest first. Then an address equal to the one before it,
-// ignoring case, is dropped.
-void sortRecipients(RecipientList& list);
-
-// The first address that must not be queued, or "" when all may: one that
-// begins with "-" (it would be taken for an option by a mail program), holds
-// a control character (a line end would add an envelope line), or whose
-// host holds "/" or begins with "." or "-".
-std::string unsafeRecipient(const RecipientList& list);
 
 }  // namespace tavik

@@ -8,7 +8,7 @@
 
 #include "platform/file.h"
 #include "message/header_fields.h"
-#include "reader/mail_queue.h"
+#include "reader/posting_queue.h"
 #include "message/message_writer.h"
 #include "tests/reader/reader_fixture.h"
 #include "tests/support/run_program.h"
@@ -86,7 +86,7 @@ TEST_F(MessageMimeTest, QueuedMessageReadsBackDecoded) {
   writeFile(base().root() + "body", "ä " + std::string(1100, 'x') + "\n");  // quoted-printable
   std::unique_ptr<File> in = File::open(base().root() + "body", "r");
   RecipientList recipients = {"you@h"};
-  ASSERT_TRUE(queueMessage(settings(), kMailMode, 1, recipients, *in));
+  ASSERT_TRUE(queuePosting(settings(), kMailMode, 1, recipients, *in));
   clearHeaderFields();
   char here[PATH_MAX];
   ASSERT_NE(getcwd(here, sizeof here), nullptr);

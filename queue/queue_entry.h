@@ -34,6 +34,17 @@ std::string messageIdOf(const std::string& message);
 // Numbers of the entries of queueDir whose ".wrk" exists, in ascending order.
 std::vector<std::string> queueEntries(const std::string& queueDir);
 
+// The write lock on entry number's ".wrk", taken without waiting: whoever
+// holds it sends or edits the entry. nullptr with *status kBusy when someone
+// else holds it, else with *error set.
+std::unique_ptr<FileLock> lockQueueEntry(const std::string& queueDir, const std::string& number,
+                                         FileLock::Status* status, int* error);
+
+// Removes entry number's files, the ".wrk" first so no listing of the queue
+// shows a half-removed entry, and its delivery record with it. False (and
+// *why) only when the ".wrk" stays.
+bool removeQueueEntry(const std::string& queueDir, const std::string& number, std::string* why);
+
 class QueueEntry {
  public:
   QueueEntry(std::string queueDir, std::string number);

@@ -2,12 +2,9 @@
 // one Message-ID, files that appear only complete, numbers never given out
 // twice, and messages read back into the header fields.
 
-#include "reader/mail_queue.h"
-
-#include <unistd.h>
+#include "queue/queue_writer.h"
 
 #include <algorithm>
-#include <climits>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +12,7 @@
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "message/header_fields.h"
+#include "queue/queued_text.h"
 #include "tests/reader/reader_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -40,7 +38,8 @@ class MailQueueTest : public ReaderFixture {
   }
   bool queue(RecipientList recipients, int mode = kMailMode) {
     sortRecipients(recipients);
-    return queueMessage(settings(), mode, 1, recipients, *body_);
+    std::string failure;
+    return queueMessage(settings(), mode, 1, recipients, *body_, nullptr, &failure);
   }
   std::string messageId(const std::string& name) {
     std::string text = readFile(queueDir() + name);
@@ -126,12 +125,9 @@ TEST_F(MailQueueTest, NewsReadsBackWithoutToAndItsFieldsInPlace) {
   setHeaderField(kDistributionField, "local");
   ASSERT_TRUE(queue({"mail2news@news"}, kNewsMode));
   clearHeaderFields();
-  char here[PATH_MAX];
-  ASSERT_NE(getcwd(here, sizeof here), nullptr);
-  ASSERT_EQ(chdir(base().root().c_str()), 0);
-  int mode = readQueued(settings(), "2", true);
-  std::string post = readFile(base().root() + "post.tmp");
-  ASSERT_EQ(chdir(here), 0);
+  std::string post;
+  std::string failure;
+  int mode = readQueuedText(settings(), "2", &post, &failure);
   EXPECT_EQ(mode, 0);
   EXPECT_EQ(headerField(kToGroups), "misc.a,misc.b");
   EXPECT_EQ(headerField(kSubjectField), "A subject");
@@ -140,16 +136,18 @@ TEST_F(MailQueueTest, NewsReadsBackWithoutToAndItsFieldsInPlace) {
   EXPECT_EQ(headerField(kFromField), "tester");
   // The full name lay beyond the 20 characters of From that are kept.
   EXPECT_EQ(headerField(kFullNameField), "");
-  EXPECT_EQ(post, "Hello.\r\n");
+  EXPECT_EQ(post, "Hello.\n");
   EXPECT_EQ(queuedDisplayText(), "A subject (misc.a,misc.b)");
 }
 
 TEST_F(MailQueueTest, MailReadsBackAsMailAndAMissingTextIsMinusOne) {
   setHeaderField(kToGroups, "you@h");
   ASSERT_TRUE(queue({"you@h"}));
-  EXPECT_EQ(readQueued(settings(), "2", false), 1);
+  std::string failure;
+  EXPECT_EQ(readQueuedText(settings(), "2", nullptr, &failure), 1);
   EXPECT_EQ(headerField(kToGroups), "you@h");
-  EXPECT_EQ(readQueued(settings(), "99", false), -1);
+  EXPECT_EQ(readQueuedText(settings(), "99", nullptr, &failure), -1);
+  EXPECT_EQ(failure, "Can't open mail text file\n" + queueDir() + "99.txt");
 }
 
 TEST_F(MailQueueTest, EmptyRecipientListWritesNothing) {

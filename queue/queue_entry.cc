@@ -1,4 +1,4 @@
-#include "link/queue_entry.h"
+#include "queue/queue_entry.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -83,13 +83,30 @@ std::vector<std::string> queueEntries(const std::string& queueDir) {
   return numbers;
 }
 
+std::unique_ptr<FileLock> lockQueueEntry(const std::string& queueDir, const std::string& number,
+                                         FileLock::Status* status, int* error) {
+  return FileLock::tryLock(queueDir + number + ".wrk", status, error);
+}
+
+bool removeQueueEntry(const std::string& queueDir, const std::string& number, std::string* why) {
+  const std::string base = queueDir + number;
+  int error = 0;
+  if (!FileSystem::current().remove(base + ".wrk", &error)) {
+    *why = "cannot delete " + base + ".wrk: " + errorText(error);
+    return false;
+  }
+  FileSystem::current().remove(base + ".txt", &error);
+  FileSystem::current().remove(base + ".snt", &error);
+  return true;
+}
+
 QueueEntry::QueueEntry(std::string queueDir, std::string number)
     : queueDir_(std::move(queueDir)), number_(std::move(number)) {}
 
 QueueEntry::Open QueueEntry::open(std::string* why) {
   FileLock::Status status;
   int error = 0;
-  lock_ = FileLock::tryLock(path(".wrk"), &status, &error);
+  lock_ = lockQueueEntry(queueDir_, number_, &status, &error);
   if (!lock_) {
     if (status == FileLock::Status::kBusy) return Open::kBusy;
     if (error == ENOENT) return Open::kIncomplete;
@@ -138,13 +155,7 @@ bool QueueEntry::markDelivered(const std::vector<std::string>& recipients, std::
 }
 
 bool QueueEntry::remove(std::string* why) {
-  int error = 0;
-  if (!FileSystem::current().remove(path(".wrk"), &error)) {
-    *why = "cannot delete " + path(".wrk") + ": " + errorText(error);
-    return false;
-  }
-  FileSystem::current().remove(path(".txt"), &error);
-  FileSystem::current().remove(path(".snt"), &error);
+  if (!removeQueueEntry(queueDir_, number_, why)) return false;
   lock_.reset();
   return true;
 }
