@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/protected.h"
+#include "newsbase/article_flags.h"
 #include "newsbase/index_entry.h"
 #include "reader/memory_reserve.h"
 
@@ -17,13 +18,6 @@ class File;
 class Progress;
 class ReaderState;
 class ThreadList;
-
-// Bits of an article's flag byte.
-enum ArticleFlag : uint8_t {
-  kReadFlag = 1,
-  kKilledFlag = 2,   // belongs to a killed thread
-  kDeletedFlag = 4,  // mail groups only
-};
 
 // The text of one article as fetched from its file.
 struct ArticleTextBlock {

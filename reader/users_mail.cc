@@ -9,18 +9,22 @@
 #include "common/trace_frame.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
-#include "platform/mailbox_lock.h"
+#include "mail/mail_append.h"
+#include "mail/mail_index.h"
+#include "mail/mail_purge.h"
+#include "mail/mailbox_lock.h"
 #include "reader/command_levels.h"
 #include "reader/group_list.h"
+#include "reader/mail_alerts.h"
 #include "reader/model_observer.h"
+#include "reader/news_file.h"
 #include "reader/reader_app.h"
 #include "reader/reader_state.h"
+#include "reader/thread.h"
 #include "reader/thread_list.h"
 
 namespace tavik {
 namespace {
-
-constexpr std::string_view kCtrlA4 = "\x01\x01\x01\x01";
 
 // Never destroyed: the groups in it may outlive any static that would hold
 // it (the reader is a function static built before the first folder).
@@ -66,25 +70,75 @@ UsersMail::~UsersMail() {
   folders.erase(std::remove(folders.begin(), folders.end(), this), folders.end());
 }
 
-bool UsersMail::isBoundary(std::string_view line) const {
-  const std::string& start = state().settings().startOfHeader.value();
-  return line.substr(0, kCtrlA4.size()) == kCtrlA4 ||
-         (!start.empty() && line.substr(0, start.size()) == start);
+MailFile UsersMail::mailFile() const {
+  return MailFile(filePath(""), indexDirectory() + file(), MailBoundary(state().settings().startOfHeader.value()),
+                  isMailbox());
 }
 
 int32_t UsersMail::endSeparator(std::string_view text) const {
-  std::size_t end = text.size();
-  while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) --end;
-  if (end == 0) return -1;
-  std::size_t lineStart = text.rfind('\n', end - 1);
-  lineStart = lineStart == std::string_view::npos ? 0 : lineStart + 1;
-  if (!isBoundary(text.substr(lineStart, end - lineStart))) return -1;
-  return static_cast<int32_t>(lineStart);
+  return MailBoundary(state().settings().startOfHeader.value()).endSeparator(text);
 }
 
-bool UsersMail::skipsRecord(const IndexEntry& entry) const {
-  return (entry.status & (kKilledFlag | kDeletedFlag)) != 0;
+bool UsersMail::skipsRecord(const IndexEntry& entry) const { return leftForPurge(entry); }
+
+void UsersMail::load(int64_t sizeBytes) {
+  NewsFile& newsFile = state().newsFile();
+  newsFile.closeIf(*this);
+  indexedEnd_ = 0;
+  if (sizeBytes <= 0) {
+    forgetMailIndex(mailFile());
+    replaceFlags({});
+    setModified(false);
+    return;
+  }
+  MailAlerts events;
+  MailIndexLoad load = loadMailIndex(newsFile.openFor(*this), mailFile(), name(),
+                                     static_cast<std::size_t>(kMaxArticles), events);
+  indexedEnd_ = load.indexedEnd;
+  if (load.needsRewrite) setNeedsRewrite();
+  replaceFlags(load.flags);
+  setModified(load.newMessages > 0);
 }
+
+std::vector<uint8_t> UsersMail::flagBytes() const {
+  std::vector<uint8_t> bytes;
+  bytes.reserve(static_cast<std::size_t>(count()));
+  for (int32_t n = 1; n <= count(); ++n) bytes.push_back(flags(n));
+  return bytes;
+}
+
+void UsersMail::updateIndexInPlace() {
+  MailAlerts events;
+  updateMailIndexInPlace(mailFile(), flagBytes(), events);
+}
+
+bool UsersMail::purge() {
+  MailAlerts events;
+  return purgeMailFile(mailFile(), flagBytes(), indexedEnd_, rewritesInPlace(), events);
+}
+
+void UsersMail::saveState(bool purgeMail) {
+  TAVIK_TRACE("UsersMail::saveState", "tavmail");
+  state().newsFile().closeIf(*this);
+  if (purgeMail && !needsRewrite()) {
+    for (int32_t n = 1; n <= count(); ++n) {
+      if (flags(n) & (kKilledFlag | kDeletedFlag)) {
+        setNeedsRewrite();
+        break;
+      }
+    }
+  }
+  if (purgeMail && needsRewrite()) {
+    // A purge that failed keeps the old files: the marks go into the old
+    // index, so that the deletions are not forgotten but done next time.
+    if (!purge()) updateIndexInPlace();
+    needsRewrite_ = 0;
+  } else if (modified()) {
+    updateIndexInPlace();
+  }
+  setModified(false);
+}
+
 
 std::string UsersMail::indexDirectory() const { return state().settings().folders.value(); }
 
@@ -98,8 +152,6 @@ std::unique_ptr<ThreadList> UsersMail::createThreadList(Progress& progress) {
   state().setDeletableGroup(this);
   return std::make_unique<ThreadList>(state(), *this, progress);
 }
-
-const std::string& UsersMail::startOfHeader() const { return state().settings().startOfHeader.value(); }
 
 const NewsGroup& UsersMail::sourceEndTest() const {
   const NewsGroup* current = state().currentGroup();
@@ -126,6 +178,8 @@ bool g_forceInPlace = false;
 MyMail::MyMail(ReaderState& state) : UsersMail(state, state.settings().userId.value()) {}
 
 void MyMail::forceInPlaceRewrite(bool force) { g_forceInPlace = force; }
+
+bool MyMail::finishInterruptedPurge() { return tavik::finishInterruptedPurge(mailFile()); }
 
 bool MyMail::rewritesInPlace() const {
   return g_forceInPlace || !directoryWritable(directoryOf(state().settings().mailboxPath()));
@@ -209,6 +263,40 @@ UsersMail* findFolder(const std::string& name) {
   while (at < groups.count() && dynamic_cast<UsersMail*>(groups.at(at)) != nullptr) ++at;
   if (!groups.insertAt(folder, at)) return nullptr;
   return folder;
+}
+
+namespace Mail {
+
+int appendArticle(UsersMail* folder, bool markRead, long length, long offset, File* source) {
+  if (folder == nullptr) return 0;
+  if (source == nullptr) return 0;
+  const NewsGroup& endTest = folder->sourceEndTest();
+  MailAlerts events;
+  if (!appendMessage(folder->mailFile(), markRead, length, offset, *source,
+                     [&endTest](std::string_view text) { return endTest.endSeparator(text); }, events)) {
+    return 0;
+  }
+  folder->messageAdded(markRead);
+  return 1;
+}
+
+}  // namespace Mail
+
+int copyToFolder(UsersMail* folder, const ArticleRef& article) {
+  TAVIK_TRACE("copyToFolder", "tavmail");
+  ReaderApp* reader = readerApp();
+  if (reader == nullptr || folder == nullptr) return 0;
+  ReaderState& state = reader->state();
+  NewsGroup* current = state.currentGroup();
+  if (current == nullptr) return 0;
+  if (folder == current) {
+    alert("Cannot copy article\nto the same folder");
+    return 0;
+  }
+  File& source = state.newsFile().openFor(*current);
+  const bool markRead = current->flags(article.number) != 0;
+  return Mail::appendArticle(folder, markRead, static_cast<long>(article.entry.length & IndexEntry::kMaxLength),
+                             static_cast<long>(article.entry.offset), &source);
 }
 
 }  // namespace tavik

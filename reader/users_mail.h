@@ -4,7 +4,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "mail/mail_file.h"
 #include "reader/news_group.h"
 
 namespace tavik {
@@ -18,14 +20,8 @@ struct ArticleRef;
 // The group is named "Mail-" + name and its file base name is the name.
 // Message n (from 1) is the n-th message of the file that is not left for
 // the purge; the status byte of its index record holds its flag byte, so
-// marks survive without the read list.
-//
-// A mail file is a sequence of messages, each ending where the next begins:
-// at a line of four Ctrl-A characters (which this program writes after
-// every message it adds) or at a line beginning with StartOfHeader
-// ("From "). What this program writes into a mail file never holds a line
-// that would split a message: later lines beginning with StartOfHeader are
-// written with ">" before them.
+// marks survive without the read list. The file itself is the mail
+// engine's (mail/): this class lists it as a group.
 //
 // Every mail group is also in a process-wide folder list (findFolder); the
 // group list owns them. The reader state must outlive the group.
@@ -33,8 +29,6 @@ class UsersMail : public NewsGroup {
  public:
   static constexpr std::string_view kPrefix = "Mail-";
   static constexpr std::size_t kMaxFolderName = 8;
-  // The line this program writes after every message it adds.
-  static constexpr std::string_view kSeparatorLine = "\x01\x01\x01\x01\r\n";
 
   // A folder (the group starts with 20 flag bytes until load counts).
   UsersMail(ReaderState& state, const std::string& folderName);
@@ -44,17 +38,13 @@ class UsersMail : public NewsGroup {
   bool needsRewrite() const { return needsRewrite_ != 0; }
   virtual bool isMailbox() const { return false; }
 
-  // Reads the index and indexes the messages that arrived after its end
-  // (sizeBytes is the mail file's size). An index whose records do not fit
-  // the file is reported ("Mail index file corrupt") and built anew. Only
-  // complete messages are taken: one still being written is taken at the
-  // next load. Fatal "Out of disk space writing mail index" when the index
-  // cannot grow. Modified ends up set exactly when new messages were taken.
-  void load(int64_t sizeBytes);
+  // The engine's view of this folder's mail file.
+  MailFile mailFile() const;
 
-  // True when line is a message boundary: four Ctrl-A characters or
-  // StartOfHeader at its start.
-  bool isBoundary(std::string_view line) const;
+  // Reads the index and indexes the messages that arrived after its end
+  // (sizeBytes is the mail file's size; loadMailIndex). Modified ends up set
+  // exactly when new messages were taken.
+  void load(int64_t sizeBytes);
 
   // NewsGroup.
   std::unique_ptr<ThreadList> createThreadList(Progress& progress) override;
@@ -70,7 +60,6 @@ class UsersMail : public NewsGroup {
   int32_t endSeparator(std::string_view text) const override;
   bool skipsRecord(const IndexEntry& entry) const override;
 
-  const std::string& startOfHeader() const;
   // The end test that applies to a message copied into this folder: the
   // current group's (where it comes from), else this folder's.
   const NewsGroup& sourceEndTest() const;
@@ -90,12 +79,12 @@ class UsersMail : public NewsGroup {
   virtual std::string indexDirectory() const;
   // The purge: rewrites the mail file without the dropped messages. True
   // when the new file is in place.
-  virtual bool purge();
-  // Copies into out every message whose record and flags keep it, and (for
-  // the mailbox) what arrived after the indexed end; writes newIndex.
-  // False on any read or write failure.
-  bool writeKept(File& mail, File& index, File& out, File& newIndex);
+  bool purge();
+  // Whether the purge copies the new text back into the file in place.
+  virtual bool rewritesInPlace() const { return false; }
   void updateIndexInPlace();
+  // The flag byte of every message, in file order.
+  std::vector<uint8_t> flagBytes() const;
 
   void setNeedsRewrite() { needsRewrite_ = 1; }
 
@@ -118,7 +107,7 @@ class MyMail : public UsersMail {
 
   bool isMailbox() const override { return true; }
   std::string filePath(std::string_view extension) const override;
-  bool rewritesInPlace() const;
+  bool rewritesInPlace() const override;
 
   // A purge that was cut off while it copied the new text back into the
   // mailbox is finished (start-up, before load). False when one was found
@@ -130,10 +119,6 @@ class MyMail : public UsersMail {
 
  protected:
   std::string indexDirectory() const override;
-  bool purge() override;
-
- private:
-  bool purgeInPlace();
 };
 
 // Start-up: the mailbox (when its file exists) and every folder file
@@ -157,17 +142,9 @@ int copyToFolder(UsersMail* folder, const ArticleRef& article);
 
 namespace Mail {
 
-// Appends the message of length bytes at offset of source to folder's mail
-// file (a first Ctrl-A line and then a "!# rnews" line of the source are
-// left out; the source's separator at the end is not copied), with the
-// header's "Status:" line replaced by "Status: R" (markRead) or "Status: U",
-// then the separator line; appends its record to the folder's index and
-// counts it in the folder. 1 on success; 0 with the reason shown ("Error
-// opening ..." for the folder, "Disk error updating folder index", "Out of
-// disk space writing mail") otherwise. A failed index write leaves the
-// message in the mail file, where the next load finds it. source stays
-// open (its position is moved); appending to the mailbox itself takes the
-// mbox lock ("Mailbox locked\nTry again later" and 0 when it cannot).
+// Appends the message of length bytes at offset of source to folder
+// (appendMessage, its failures shown) and counts it in the folder. 1 on
+// success, 0 otherwise.
 int appendArticle(UsersMail* folder, bool markRead, long length, long offset, File* source);
 
 }  // namespace Mail

@@ -1,1 +1,1 @@
-set(TAVIK_TEST_LIBS tavik_platform tavik_mailbox)
+set(TAVIK_TEST_LIBS tavik_platform)

@@ -1,10 +1,13 @@
-// Saving a mail group's state at exit: the flags into the index in place,
-// or the purge that rewrites the mail file without the messages marked
+// Saving a mail file's marks: the flags into the index in place, or the
+// purge that rewrites the mail file without the messages marked
 // deleted or killed. A purge never loses a message: the new file and index
 // are written completely and synced before they replace the old ones, and
 // the mailbox is rewritten under the lock its delivery honours, keeping
 // what arrived after the indexed end.
 
+#include "mail/mail_purge.h"
+
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
@@ -12,16 +15,16 @@
 #include <vector>
 
 #include "common/checked_file.h"
-#include "common/settings.h"
 #include "common/trace_frame.h"
+#include "mail/mail_copy.h"
+#include "mail/mail_events.h"
+#include "mail/mail_file.h"
+#include "mail/mail_index.h"
+#include "mail/mailbox_lock.h"
+#include "newsbase/article_flags.h"
+#include "newsbase/index_entry.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
-#include "platform/mailbox_lock.h"
-#include "reader/mail_copy.h"
-#include "reader/news_file.h"
-#include "reader/reader_app.h"
-#include "reader/reader_state.h"
-#include "reader/users_mail.h"
 
 namespace tavik {
 namespace {
@@ -77,86 +80,81 @@ bool syncAndClose(File& file) {
   return file.close() && ok;
 }
 
-}  // namespace
+// The flag byte of listed message n (from 1); 0 past the list.
+uint8_t flagOf(const std::vector<uint8_t>& flags, std::size_t n) { return n <= flags.size() ? flags[n - 1] : 0; }
 
-void UsersMail::saveState(bool purgeMail) {
-  TAVIK_TRACE("UsersMail::saveState", "tavmail");
-  state().newsFile().closeIf(*this);
-  if (purgeMail && !needsRewrite()) {
-    for (int32_t n = 1; n <= count(); ++n) {
-      if (flags(n) & (kKilledFlag | kDeletedFlag)) {
-        setNeedsRewrite();
-        break;
-      }
-    }
+// Copies into out every message whose record and flags keep it, and what
+// arrived after indexedEnd; writes newIndex. False on any read or write
+// failure.
+bool writeKept(const MailFile& file, const std::vector<uint8_t>& flags, int64_t indexedEnd, File& mail,
+               File& index, File& out, File& newIndex) {
+  const MailBoundary& boundary = file.boundary();
+  const EndTest endTest = [&boundary](std::string_view text) { return boundary.endSeparator(text); };
+  std::size_t n = 0;
+  IndexEntry entry;
+  HashString hash;
+  while (entry.read(index, &hash)) {
+    if (leftForPurge(entry)) continue;
+    const uint8_t flagByte = flagOf(flags, ++n);
+    if (flagByte & (kKilledFlag | kDeletedFlag)) continue;
+    IndexEntry kept = entry;
+    kept.offset = static_cast<int32_t>(out.tell());
+    kept.status = flagByte;
+    const int64_t from = entry.offset;
+    const int64_t written =
+        copyMailText(mail, from, from + entry.length, out, endTest, boundary.startOfHeader(), true, &kept);
+    if (written < 0) return false;
+    kept.length = static_cast<uint32_t>(written) & IndexEntry::kMaxLength;
+    if (!kept.write(newIndex, hash)) return false;
   }
-  if (purgeMail && needsRewrite()) {
-    // A purge that failed keeps the old files: the marks go into the old
-    // index, so that the deletions are not forgotten but done next time.
-    if (!purge()) updateIndexInPlace();
-    needsRewrite_ = 0;
-  } else if (modified()) {
-    updateIndexInPlace();
-  }
-  setModified(false);
+  if (n < flags.size() || index.error()) return false;
+  // Mail that came after the indexed end (for the mailbox, delivered while
+  // the reader ran) is kept as it came; the next load indexes it.
+  const int64_t size = mail.size();
+  if (size > indexedEnd && (!mail.seek(indexedEnd) || !copyBytes(mail, out, size - indexedEnd))) return false;
+  return !mail.error() && !out.error() && !newIndex.error();
 }
 
-void UsersMail::updateIndexInPlace() {
+bool purgeThroughNewFile(const MailFile& file, const std::vector<uint8_t>& flags, int64_t indexedEnd,
+                         MailEvents& events);
+bool purgeInPlace(const MailFile& file, const std::vector<uint8_t>& flags, int64_t indexedEnd,
+                  MailEvents& events);
+
+}  // namespace
+
+void updateMailIndexInPlace(const MailFile& file, const std::vector<uint8_t>& flags, MailEvents& events) {
   TAVIK_TRACE("UsersMail::updateIndexInPlace", "tavmail");
   CheckedFile index;
-  if (!index.open(filePath(".cdx"), "rb+", "mail index")) return;
+  if (!index.open(file.indexPath(), "rb+", "mail index")) return;
   bool ok = true;
-  int32_t n = 0;
+  std::size_t n = 0;
   IndexEntry entry;
   HashString hash;
   for (int64_t at = 0; entry.read(*index, &hash); at += IndexEntry::kBytes) {
-    if (skipsRecord(entry)) continue;
-    const uint8_t flagByte = flags(++n);
+    if (leftForPurge(entry)) continue;
+    const uint8_t flagByte = flagOf(flags, ++n);
     if (entry.status == flagByte) continue;
     entry.status = flagByte;
     ok = index->seek(at) && entry.write(*index, hash) && index->seek(at + IndexEntry::kBytes) && ok;
   }
   ok = index->sync() && ok;
   ok = index->close() && ok;
-  if (!ok) alert("Disk error updating mail index");
+  if (!ok) events.alert("Disk error updating mail index");
 }
 
-bool UsersMail::writeKept(File& mail, File& index, File& out, File& newIndex) {
-  const std::string& start = startOfHeader();
-  int32_t n = 0;
-  IndexEntry entry;
-  HashString hash;
-  while (entry.read(index, &hash)) {
-    if (skipsRecord(entry)) continue;
-    const uint8_t flagByte = flags(++n);
-    if (flagByte & (kKilledFlag | kDeletedFlag)) continue;
-    IndexEntry kept = entry;
-    kept.offset = static_cast<int32_t>(out.tell());
-    kept.status = flagByte;
-    const int64_t from = entry.offset;
-    const int64_t written = copyMailText(mail, from, from + entry.length, out, *this, start, true, &kept);
-    if (written < 0) return false;
-    kept.length = static_cast<uint32_t>(written) & IndexEntry::kMaxLength;
-    if (!kept.write(newIndex, hash)) return false;
-  }
-  if (n < count() || index.error()) return false;
-  // Mail that came after the indexed end (for the mailbox, delivered while
-  // the reader ran) is kept as it came; the next load indexes it.
-  const int64_t size = mail.size();
-  if (size > indexedEnd_ && (!mail.seek(indexedEnd_) || !copyBytes(mail, out, size - indexedEnd_))) return false;
-  return !mail.error() && !out.error() && !newIndex.error();
-}
+namespace {
 
-bool UsersMail::purge() {
+bool purgeThroughNewFile(const MailFile& file, const std::vector<uint8_t>& flags, int64_t indexedEnd,
+                         MailEvents& events) {
   TAVIK_TRACE("UsersMail::purge", "tavmail");
-  const std::string mailPath = filePath("");
-  const std::string temporary = filePath(".tmp");
-  const std::string temporaryIndex = filePath(".tdx");
+  const std::string mailPath = file.mailPath();
+  const std::string temporary = file.sidePath(".tmp");
+  const std::string temporaryIndex = file.sidePath(".tdx");
   CheckedFile out;
   CheckedFile index;
   CheckedFile newIndex;
   CheckedFile mail;
-  if (!out.open(temporary, "wb", "mail file") || !index.open(filePath(".cdx"), "rb", "mail index") ||
+  if (!out.open(temporary, "wb", "mail file") || !index.open(file.indexPath(), "rb", "mail index") ||
       !newIndex.open(temporaryIndex, "wb", "temp mail index") || !mail.open(mailPath, "rb", "mail file")) {
     out.close();
     newIndex.close();
@@ -164,7 +162,7 @@ bool UsersMail::purge() {
     removeFile(temporaryIndex);
     return false;
   }
-  bool ok = writeKept(*mail, *index, *out, *newIndex);
+  bool ok = writeKept(file, flags, indexedEnd, *mail, *index, *out, *newIndex);
   ok = syncAndClose(*out) && ok;
   copyOwnership(mailPath, temporary);
   ok = syncAndClose(*newIndex) && ok;
@@ -175,46 +173,37 @@ bool UsersMail::purge() {
   if (!ok || !renameFile(temporary, mailPath)) {
     removeFile(temporary);
     removeFile(temporaryIndex);
-    alert(kPurgeFailed);
+    events.alert(kPurgeFailed);
     return false;
   }
-  if (!renameFile(temporaryIndex, filePath(".cdx"))) {
+  if (!renameFile(temporaryIndex, file.indexPath())) {
     // The old index describes the old file: without it the next load
     // indexes the new one.
-    removeFile(filePath(".cdx"));
+    removeFile(file.indexPath());
     removeFile(temporaryIndex);
-    alert(kPurgeFailed);
+    events.alert(kPurgeFailed);
   }
   return true;
-}
-
-bool MyMail::purge() {
-  TAVIK_TRACE("MyMail::purge", "tavmail");
-  MailboxLock lock;
-  if (!lock.acquire(filePath(""))) {
-    alert("Mailbox locked\nTry again later");
-    return false;
-  }
-  return rewritesInPlace() ? purgeInPlace() : UsersMail::purge();
 }
 
 // The mailbox's directory is not ours to create files in: the new text is
 // written and synced beside the index, then copied back into the mailbox,
 // which is cut to its new length. A mark names the old and new sizes while
 // the copy-back runs, so that the next start can finish it.
-bool MyMail::purgeInPlace() {
+bool purgeInPlace(const MailFile& file, const std::vector<uint8_t>& flags, int64_t indexedEnd,
+                  MailEvents& events) {
   TAVIK_TRACE("MyMail::purgeInPlace", "tavmail");
-  const std::string mailPath = filePath("");
-  const std::string temporary = filePath(".tmp");
-  const std::string temporaryIndex = filePath(".tdx");
-  const std::string mark = filePath(kCopyBackMark);
+  const std::string mailPath = file.mailPath();
+  const std::string temporary = file.sidePath(".tmp");
+  const std::string temporaryIndex = file.sidePath(".tdx");
+  const std::string mark = file.sidePath(kCopyBackMark);
   CheckedFile out;
   CheckedFile index;
   CheckedFile newIndex;
   CheckedFile mail;
-  bool ok = out.open(temporary, "wb+", "mail file") && index.open(filePath(".cdx"), "rb", "mail index") &&
+  bool ok = out.open(temporary, "wb+", "mail file") && index.open(file.indexPath(), "rb", "mail index") &&
             newIndex.open(temporaryIndex, "wb", "temp mail index") && mail.open(mailPath, "rb+", "mail file");
-  ok = ok && writeKept(*mail, *index, *out, *newIndex);
+  ok = ok && writeKept(file, flags, indexedEnd, *mail, *index, *out, *newIndex);
   ok = ok && out->sync() && syncAndClose(*newIndex);
   index.close();
   const int64_t oldSize = ok ? mail->size() : 0;
@@ -231,7 +220,7 @@ bool MyMail::purgeInPlace() {
     removeFile(temporary);
     removeFile(temporaryIndex);
     removeFile(mark);
-    alert(kPurgeFailed);
+    events.alert(kPurgeFailed);
     return false;
   }
   // From here on the mark stands until the mailbox holds the new text. The
@@ -240,7 +229,7 @@ bool MyMail::purgeInPlace() {
   ok = (newSize <= oldSize || (mail->truncate(newSize) && mail->sync())) && out->seek(0) && mail->seek(0) &&
        copyBytes(*out, *mail, newSize) && mail->flush() && mail->truncate(newSize);
   if (!ok) {
-    alert(kPurgeFailed);
+    events.alert(kPurgeFailed);
     return false;
   }
   // Cut to its new length, the mailbox is done as far as any reader of it
@@ -248,14 +237,30 @@ bool MyMail::purgeInPlace() {
   ok = syncAndClose(*mail);
   removeFile(mark);
   out.close();
-  if (!renameFile(temporaryIndex, filePath(".cdx"))) removeFile(filePath(".cdx"));
+  if (!renameFile(temporaryIndex, file.indexPath())) removeFile(file.indexPath());
   removeFile(temporary);
-  if (!ok) alert(kPurgeFailed);
+  if (!ok) events.alert(kPurgeFailed);
   return true;
 }
 
-bool MyMail::finishInterruptedPurge() {
-  const std::string mark = filePath(kCopyBackMark);
+}  // namespace
+
+bool purgeMailFile(const MailFile& file, const std::vector<uint8_t>& flags, int64_t indexedEnd,
+                   bool inPlace, MailEvents& events) {
+  MailboxLock lock;
+  if (file.isMailbox()) {
+    TAVIK_TRACE("MyMail::purge", "tavmail");
+    if (!lock.acquire(file.mailPath())) {
+      events.alert("Mailbox locked\nTry again later");
+      return false;
+    }
+  }
+  return inPlace ? purgeInPlace(file, flags, indexedEnd, events)
+                 : purgeThroughNewFile(file, flags, indexedEnd, events);
+}
+
+bool finishInterruptedPurge(const MailFile& file) {
+  const std::string mark = file.sidePath(kCopyBackMark);
   std::unique_ptr<File> marker = File::open(mark, "rb");
   if (marker == nullptr) return true;
   TAVIK_TRACE("MyMail::finishInterruptedPurge", "tavmail");
@@ -267,7 +272,7 @@ bool MyMail::finishInterruptedPurge() {
   static_assert(2 * kProbeBytes + 1 == 65);
   marker->readLine(line, 256);
   marker.reset();
-  const std::string temporary = filePath(".tmp");
+  const std::string temporary = file.sidePath(".tmp");
   std::unique_ptr<File> text = File::open(temporary, "rb");
   if (std::sscanf(line.c_str(), "%lld %lld %65s", &oldSize, &newSize, probe) < 2 || text == nullptr ||
       text->size() != newSize) {
@@ -276,8 +281,8 @@ bool MyMail::finishInterruptedPurge() {
     return true;
   }
   MailboxLock lock;
-  if (!lock.acquire(filePath(""), kStartLockWait)) return false;
-  std::unique_ptr<File> mail = File::open(filePath(""), "rb+");
+  if (!lock.acquire(file.mailPath(), kStartLockWait)) return false;
+  std::unique_ptr<File> mail = File::open(file.mailPath(), "rb+");
   if (mail == nullptr) return false;
   // What was delivered after the stop lies past both sizes, unless the
   // mailbox was already cut to its new length: then the old bytes that
@@ -295,7 +300,7 @@ bool MyMail::finishInterruptedPurge() {
   ok = mail->close() && ok;
   if (!ok) return false;
   removeFile(mark);
-  renameFile(filePath(".tdx"), filePath(".cdx"));
+  renameFile(file.sidePath(".tdx"), file.indexPath());
   removeFile(temporary);
   return true;
 }

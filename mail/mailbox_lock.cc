@@ -1,4 +1,4 @@
-#include "platform/mailbox_lock.h"
+#include "mail/mailbox_lock.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

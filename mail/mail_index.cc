@@ -1,23 +1,24 @@
-// Loading a mail group: its index read and checked against the mail file,
+// Loading a mail file's index: its records checked against the mail file,
 // then the messages that arrived since indexed.
 
+#include "mail/mail_index.h"
+
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "common/checked_file.h"
 #include "common/fatal.h"
 #include "common/parse_line.h"
-#include "common/settings.h"
 #include "common/trace_frame.h"
+#include "mail/mail_events.h"
+#include "mail/mail_file.h"
+#include "mail/mailbox_lock.h"
+#include "newsbase/article_flags.h"
 #include "newsbase/article_scanner.h"
+#include "newsbase/index_entry.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
-#include "platform/mailbox_lock.h"
-#include "reader/news_file.h"
-#include "reader/progress_window.h"
-#include "reader/reader_app.h"
-#include "reader/reader_state.h"
-#include "reader/users_mail.h"
 
 namespace tavik {
 namespace {
@@ -33,11 +34,11 @@ constexpr int kIndexLockWait = 2000;
 // The message separator while a mail file is indexed.
 class MatchEndOfMail : public ParseLine {
  public:
-  explicit MatchEndOfMail(const UsersMail& group) : ParseLine(""), group_(group) {}
-  bool compare(std::string_view line) const override { return group_.isBoundary(line); }
+  explicit MatchEndOfMail(const MailBoundary& boundary) : ParseLine(""), boundary_(boundary) {}
+  bool compare(std::string_view line) const override { return boundary_.isBoundary(line); }
 
  private:
-  const UsersMail& group_;
+  const MailBoundary& boundary_;
 };
 
 struct Record {
@@ -68,23 +69,22 @@ bool endsInLineEnd(File& mail, int64_t end) {
 
 }  // namespace
 
-void UsersMail::load(int64_t sizeBytes) {
-  TAVIK_TRACE("UsersMail::load", "tavmail");
-  NewsFile& newsFile = state().newsFile();
-  newsFile.closeIf(*this);
-  const std::string indexPath = filePath(".cdx");
-  std::vector<uint8_t> flags;
-  indexedEnd_ = 0;
+bool leftForPurge(const IndexEntry& entry) { return (entry.status & (kKilledFlag | kDeletedFlag)) != 0; }
+
+void forgetMailIndex(const MailFile& file) {
   int error = 0;
-  if (sizeBytes <= 0) {
-    FileSystem::current().remove(indexPath, &error);
-    replaceFlags(flags);
-    setModified(false);
-    return;
-  }
-  File& mail = newsFile.openFor(*this);
+  FileSystem::current().remove(file.indexPath(), &error);
+}
+
+MailIndexLoad loadMailIndex(File& mail, const MailFile& file, const std::string& name,
+                            std::size_t maxMessages, MailEvents& events) {
+  TAVIK_TRACE("UsersMail::load", "tavmail");
+  MailIndexLoad load;
+  std::vector<uint8_t>& flags = load.flags;
+  int64_t& indexedEnd = load.indexedEnd;
+  const std::string indexPath = file.indexPath();
   const int64_t size = mail.size();
-  const std::string& startOfHeader = state().settings().startOfHeader.value();
+  const std::string& startOfHeader = file.boundary().startOfHeader();
 
   // The records the index holds, checked before they are trusted.
   std::unique_ptr<File> index = File::open(indexPath, "rb+");
@@ -106,25 +106,24 @@ void UsersMail::load(int64_t sizeBytes) {
       }
     }
     if (corrupt) {
-      alert("Mail index file corrupt");
+      events.alert("Mail index file corrupt");
       index.reset();
       records.clear();
     }
   }
   for (const Record& record : records) {
-    indexedEnd_ = record.entry.offset + record.entry.length;
-    if (skipsRecord(record.entry)) {
-      setNeedsRewrite();
+    indexedEnd = record.entry.offset + record.entry.length;
+    if (leftForPurge(record.entry)) {
+      load.needsRewrite = true;
       continue;
     }
-    if (flags.size() >= static_cast<std::size_t>(kMaxArticles)) break;
+    if (flags.size() >= maxMessages) break;
     flags.push_back(record.entry.status != 0 ? kReadFlag : 0);
   }
 
-  int newMessages = 0;
-  if (size > indexedEnd_) {
-    ProgressWindow progress;
-    progress.start(name(), static_cast<int32_t>(std::min<int64_t>(size - indexedEnd_, 0x7fffffff)));
+  int& newMessages = load.newMessages;
+  if (size > indexedEnd) {
+    events.progressStart(name, size - indexedEnd);
     if (index == nullptr) {
       CheckedFile created;
       if (created.open(indexPath, "wb", "mail index")) index = created.release();
@@ -132,12 +131,12 @@ void UsersMail::load(int64_t sizeBytes) {
       index->seek(0, SEEK_END);
     }
     static ArticleScanner scanner;
-    MatchEndOfMail separator(*this);
+    MatchEndOfMail separator(file.boundary());
     StringParseLine statusLine("Status:", 1);
     const ParseLineList extra{&statusLine};
     MailboxLock lock;
-    const int64_t first = indexedEnd_;
-    int64_t at = indexedEnd_;
+    const int64_t first = indexedEnd;
+    int64_t at = indexedEnd;
     std::string line;
     while (index != nullptr && mail.seek(at) && mail.readLine(line, ArticleScanner::kLineLimit)) {
       if (!line.empty() && line[0] == '\x01') {
@@ -145,7 +144,7 @@ void UsersMail::load(int64_t sizeBytes) {
         continue;
       }
       if (startsWithNoCase(line, "!# rnews")) {
-        setNeedsRewrite();
+        load.needsRewrite = true;
         at = mail.tell();
         continue;
       }
@@ -154,10 +153,10 @@ void UsersMail::load(int64_t sizeBytes) {
       if (end >= mail.size()) {
         // The last message is complete when the file ends in a line end and
         // no delivery is writing to it: for the mailbox, under the lock.
-        if (isMailbox() && !lock.held() && !lock.acquire(filePath(""), kIndexLockWait)) break;
+        if (file.isMailbox() && !lock.held() && !lock.acquire(file.mailPath(), kIndexLockWait)) break;
         if (mail.size() != end || !endsInLineEnd(mail, end)) break;
       }
-      if (flags.size() >= static_cast<std::size_t>(kMaxArticles)) break;
+      if (flags.size() >= maxMessages) break;
       IndexEntry entry = scanner.entry;
       entry.status = statusLine.found() && !statusLine.value().empty() && statusLine.value()[0] == 'R' ? 1 : 0;
       flags.push_back(entry.status != 0 ? kReadFlag : 0);
@@ -165,14 +164,13 @@ void UsersMail::load(int64_t sizeBytes) {
       if (!entry.write(*index, scanner.subjectHash)) fatal("Out of disk space writing mail index");
       ++newMessages;
       at = end;
-      indexedEnd_ = end;
-      progress.advance(static_cast<int32_t>(std::min<int64_t>(at - first, 0x7fffffff)));
+      indexedEnd = end;
+      events.progressAdvance(at - first);
     }
-    progress.finish();
+    events.progressFinish();
   }
   if (index != nullptr && !index->close()) fatal("Out of disk space writing mail index");
-  replaceFlags(flags);
-  setModified(newMessages > 0);
+  return load;
 }
 
 }  // namespace tavik

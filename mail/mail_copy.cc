@@ -1,4 +1,4 @@
-#include "reader/mail_copy.h"
+#include "mail/mail_copy.h"
 
 #include <cstring>
 #include <string>
@@ -6,8 +6,7 @@
 
 #include "newsbase/index_entry.h"
 #include "platform/file.h"
-#include "reader/news_group.h"
-#include "reader/users_mail.h"
+#include "mail/mail_boundary.h"
 
 namespace tavik {
 namespace {
@@ -19,12 +18,12 @@ constexpr int64_t kTailWindow = 1024;
 
 // Where the copy stops: before the boundary line the end test finds in the
 // message's last bytes.
-int64_t copyEnd(File& in, int64_t from, int64_t end, const NewsGroup& endTest) {
+int64_t copyEnd(File& in, int64_t from, int64_t end, const EndTest& endTest) {
   const int64_t tailStart = end - from > kTailWindow ? end - kTailWindow : from;
   std::string tail(static_cast<std::size_t>(end - tailStart), '\0');
   if (!in.seek(tailStart)) return -1;
   tail.resize(in.read(tail.data(), tail.size()));
-  const int32_t boundary = endTest.endSeparator(tail);
+  const int32_t boundary = endTest(tail);
   if (boundary < 0) return end;
   // A "line" at the window's edge is one only when a line end comes before.
   if (boundary == 0 && tailStart != from && (!in.seek(tailStart - 1) || in.getChar() != '\n')) return end;
@@ -54,7 +53,7 @@ struct Positions {
 
 }  // namespace
 
-int64_t copyMailText(File& in, int64_t from, int64_t end, File& out, const NewsGroup& endTest,
+int64_t copyMailText(File& in, int64_t from, int64_t end, File& out, const EndTest& endTest,
                      std::string_view startOfHeader, bool keepFirstLine, IndexEntry* positions) {
   const int64_t stop = copyEnd(in, from, end, endTest);
   if (stop < 0 || !in.seek(from)) return -1;
@@ -109,8 +108,8 @@ int64_t copyMailText(File& in, int64_t from, int64_t end, File& out, const NewsG
     have -= at;
     if (last && have == 0) break;
   }
-  if (!out.write(UsersMail::kSeparatorLine)) return -1;
-  written += static_cast<int64_t>(UsersMail::kSeparatorLine.size());
+  if (!out.write(MailBoundary::kSeparatorLine)) return -1;
+  written += static_cast<int64_t>(MailBoundary::kSeparatorLine.size());
   return out.error() ? -1 : written;
 }
 

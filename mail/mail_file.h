@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "mail/mail_boundary.h"
+
+namespace tavik {
+
+// One mail file as the engine sees it: the mbox file itself, where its
+// native index (".cdx") and the rewrite's temporaries (".tmp", ".tdx", the
+// in-place mark ".put") live, how its messages are told apart, and whether
+// a delivery agent writes to it (then every append and rewrite holds the
+// mailbox lock).
+class MailFile {
+ public:
+  MailFile(std::string mailPath, std::string sideBase, MailBoundary boundary, bool isMailbox)
+      : mailPath_(std::move(mailPath)),
+        sideBase_(std::move(sideBase)),
+        boundary_(std::move(boundary)),
+        isMailbox_(isMailbox) {}
+
+  const std::string& mailPath() const { return mailPath_; }
+  // The file beside the index with this extension: ".cdx", ".tmp" ...
+  std::string sidePath(std::string_view extension) const { return sideBase_ + std::string(extension); }
+  std::string indexPath() const { return sidePath(".cdx"); }
+  const MailBoundary& boundary() const { return boundary_; }
+  bool isMailbox() const { return isMailbox_; }
+
+ private:
+  std::string mailPath_;
+  std::string sideBase_;
+  MailBoundary boundary_;
+  bool isMailbox_;
+};
+
+}  // namespace tavik

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tavik {
+
+class File;
+class MailEvents;
+class MailFile;
+struct IndexEntry;
+
+// What loading a mail file's index found.
+struct MailIndexLoad {
+  // One byte a listed message, in file order: kReadFlag for one marked read.
+  std::vector<uint8_t> flags;
+  // The end of the last record: what lies after it is not indexed yet.
+  int64_t indexedEnd = 0;
+  // Records left for the purge (deleted or killed), or a batch line, were
+  // seen: the next purging exit must rewrite the file.
+  bool needsRewrite = false;
+  int newMessages = 0;
+};
+
+// A record the purge will drop: marked deleted or killed in its status
+// byte. It is no message of the folder any more.
+bool leftForPurge(const IndexEntry& entry);
+
+// Reads the index of file, checks its records against mail (open on the
+// mail file, of size bytes) and indexes the messages that arrived after its
+// end, at most maxMessages in all. An index whose records do not fit the
+// file is reported ("Mail index file corrupt") and built anew. Only complete
+// messages are taken: one still being written is taken at the next load
+// (for the mailbox: complete under the lock). Fatal "Out of disk space
+// writing mail index" when the index cannot grow. name is shown with the
+// progress.
+MailIndexLoad loadMailIndex(File& mail, const MailFile& file, const std::string& name,
+                            std::size_t maxMessages, MailEvents& events);
+
+// An empty mail file has no index.
+void forgetMailIndex(const MailFile& file);
+
+}  // namespace tavik
