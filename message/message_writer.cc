@@ -39,12 +39,8 @@ bool anyFieldBeyondAscii(const std::string& fullName, const Settings& settings) 
 std::string postingMessageId(const Settings& settings, int64_t postingTime, long sequence) {
   std::string host = settings.nodeName.value() + "." + settings.domain.value();
   char stamp[48];
-  if (sequence >= 0) {
-    std::snprintf(stamp, sizeof stamp, "%lld.%ld", static_cast<long long>(postingTime), sequence);
-  } else {
-    std::snprintf(stamp, sizeof stamp, "%lld", static_cast<long long>(postingTime));
-  }
-  return "<" + std::string(stamp) + "snx@" + host + ">";
+  std::snprintf(stamp, sizeof stamp, "%lld.%ld.", static_cast<long long>(postingTime), sequence);
+  return "<" + std::string(stamp) + settings.userId.value() + "snx@" + host + ">";
 }
 
 std::string postingDate(int64_t postingTime) {

@@ -8,10 +8,10 @@ namespace tavik {
 class File;
 class Settings;
 
-// The identifier of one posting: "<%ldsnx@node.domain>" of the posting time
-// for the first posting of a second; with sequence >= 0, the queue's
-// sequence number (never reused) follows the time, "<%ld.%ldsnx@...>", so
-// that postings within one second stay apart.
+// The identifier of one posting: "<TIME.N.UserIDsnx@NodeName.Domain>", N
+// the queue number of its first entry. The queue never gives a number out
+// twice and the user names the queue's owner, so no two postings share one
+// whatever the clocks do; the time only makes it readable.
 std::string postingMessageId(const Settings& settings, int64_t postingTime, long sequence);
 
 // The Date value of a posting time: local time with English names and the

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <optional>
 #include <strings.h>
 
 #include "common/checked_file.h"
@@ -10,7 +9,6 @@
 #include "common/trace_frame.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
-#include "platform/file_time.h"
 #include "message/header_fields.h"
 #include "message/message_writer.h"
 
@@ -26,10 +24,8 @@ void removeQuietly(const std::string& path) {
   FileSystem::current().remove(path, &error);
 }
 
-// Opens the sequence file, creating it holding 1 when missing. created
-// tells which.
-std::unique_ptr<File> openSequence(const std::string& path, bool* created, std::string* failure) {
-  *created = false;
+// Opens the sequence file, creating it holding 1 when missing.
+std::unique_ptr<File> openSequence(const std::string& path, std::string* failure) {
   std::unique_ptr<File> sequence = File::open(path, "r+");
   if (sequence != nullptr) return sequence;
   std::unique_ptr<File> fresh = File::open(path, "w+");
@@ -42,7 +38,6 @@ std::unique_ptr<File> openSequence(const std::string& path, bool* created, std::
     *failure = "Error writing mail sequence file\n" + path + "\n" + errorText(fresh->lastError());
     return nullptr;
   }
-  *created = true;
   return fresh;
 }
 
@@ -99,17 +94,10 @@ bool queueMessage(const Settings& settings, int mode, int lineCount, const Recip
                   File& body, std::string* lastTextFile, std::string* failure) {
   TAVIK_TRACE("queueMessage", "tavpost");
   const std::string sequencePath = queuePath(settings, kSequenceFile);
-  // The sequence file's time says whether a posting was queued in this
-  // second already (by this or another run): then the Message-ID takes the
-  // entry number too. A second back is counted as well, for file systems
-  // whose clock lags the system's by a tick.
-  std::optional<ModificationTime> lastChange = modificationTime(sequencePath);
-  bool created = false;
-  std::unique_ptr<File> sequence = openSequence(sequencePath, &created, failure);
+  std::unique_ptr<File> sequence = openSequence(sequencePath, failure);
   if (sequence == nullptr) return false;
   const int64_t postingTime = static_cast<int64_t>(std::time(nullptr));
   if (recipients.empty()) return true;
-  const bool crowded = !created && lastChange && lastChange->seconds >= postingTime - 1;
   std::string messageId;
 
   // From the end: first the local addresses, then the others host by host.
@@ -124,7 +112,8 @@ bool queueMessage(const Settings& settings, int mode, int lineCount, const Recip
                  errorText(sequence->lastError());
       return false;
     }
-    if (messageId.empty()) messageId = postingMessageId(settings, postingTime, crowded ? number : -1);
+    // The first entry's number names the posting in all its entries.
+    if (messageId.empty()) messageId = postingMessageId(settings, postingTime, number);
     const std::string textPath = queuePath(settings, std::to_string(number) + ".txt");
     const std::string workPath = queuePath(settings, std::to_string(number) + ".wrk");
     if (lastTextFile != nullptr) *lastTextFile = textPath;

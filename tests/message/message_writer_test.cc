@@ -108,10 +108,8 @@ TEST_F(WriteMessageTest, MailWithEmptySenderFieldsTakesTheSettings) {
             "one\r\ntwo\r\n");
 }
 
-TEST_F(WriteMessageTest, MessageIdTakesTheSequenceNumberWhenGiven) {
-  EXPECT_EQ(postingMessageId(settings(), 1767225600, -1), "<1767225600snx@testnode.example.org>");
-  EXPECT_EQ(postingMessageId(settings(), 1767225600, 42),
-            "<1767225600.42snx@testnode.example.org>");
+TEST_F(WriteMessageTest, MessageIdNamesTimeQueueNumberAndUser) {
+  EXPECT_EQ(postingMessageId(settings(), 1767225600, 42), "<1767225600.42.testersnx@testnode.example.org>");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "queue/queue_writer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "message/header_fields.h"
+#include "message/message_writer.h"
 #include "queue/queued_text.h"
 #include "tests/reader/reader_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -65,17 +67,38 @@ TEST_F(MailQueueTest, FreshQueueNumbersFromTwoWithOneEntryPerHost) {
   EXPECT_NE(readFile(queueDir() + "2.txt").find("\r\nTo: local\r\n"), std::string::npos);
 }
 
-TEST_F(MailQueueTest, PostingsWithinOneSecondGetDifferentMessageIds) {
+// Runs this one test again under a frozen clock: every posting then has
+// one and the same time.
+bool underFrozenClock() { return std::getenv("TAVIK_FROZEN_CLOCK") != nullptr; }
+
+TEST_F(MailQueueTest, PostingsUnderAFrozenClockGetDifferentMessageIds) {
+  if (!underFrozenClock()) {
+    if (std::system("command -v faketime >/dev/null 2>&1") != 0) GTEST_SKIP() << "faketime is not installed";
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command = "TAVIK_FROZEN_CLOCK=1 faketime -f '2027-01-03 08:00:00' '" + self +
+                                "' --gtest_filter=MailQueueTest.PostingsUnderAFrozenClockGetDifferentMessageIds"
+                                " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << "the test failed under the frozen clock";
+    return;
+  }
   setHeaderField(kToGroups, "a@h");
   ASSERT_TRUE(queue({"a@h"}));
+  ASSERT_TRUE(queue({"a@h", "b@other"}));
   ASSERT_TRUE(queue({"a@h"}));
-  ASSERT_TRUE(queue({"a@h"}));
-  // The first of its second (a fresh queue) has the plain form.
   const std::string first = messageId("2.txt");
-  EXPECT_EQ(first.substr(0, first.find("snx@")).find('.'), std::string::npos) << first;
-  EXPECT_NE(messageId("3.txt"), messageId("2.txt"));
-  EXPECT_NE(messageId("4.txt"), messageId("3.txt"));
-  EXPECT_NE(messageId("4.txt").find(".4snx@"), std::string::npos) << messageId("4.txt");
+  const std::string time = first.substr(first.find('<') + 1, first.find('.') - first.find('<') - 1);
+  // Entries 3 and 4 are one posting to two hosts: one identifier.
+  EXPECT_EQ(messageId("3.txt"), messageId("4.txt"));
+  EXPECT_EQ(messageId("3.txt"), "Message-ID: <" + time + ".3.testersnx@testnode.example.org>");
+  for (const char* other : {"3.txt", "5.txt"}) EXPECT_NE(messageId(other), first) << other;
+  EXPECT_NE(messageId("5.txt"), messageId("3.txt"));
+}
+
+TEST_F(MailQueueTest, TwoUsersOfOneNodePostingInOneSecondDiffer) {
+  Settings& mine = settings();
+  const std::string id = postingMessageId(mine, 1798963200, 2);
+  mine.userId.set("other");
+  EXPECT_NE(postingMessageId(mine, 1798963200, 2), id);
 }
 
 // Fails the rename of every file whose name ends with `suffix`.

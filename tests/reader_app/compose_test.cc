@@ -35,17 +35,15 @@ std::size_t digitsAt(std::string_view text, std::size_t at) {
 }
 
 // "Message-ID: <TIME[.N]snx@testnode.example.org>"
+// "Message-ID: <TIME.N.testersnx@testnode.example.org>".
 bool isMessageIdLine(std::string_view line) {
-  constexpr std::string_view kStart = "Message-ID: <", kEnd = "snx@testnode.example.org>";
+  constexpr std::string_view kStart = "Message-ID: <", kEnd = "testersnx@testnode.example.org>";
   if (line.substr(0, kStart.size()) != kStart) return false;
   std::size_t at = kStart.size();
-  std::size_t n = digitsAt(line, at);
-  if (n == 0) return false;
-  at += n;
-  if (at < line.size() && line[at] == '.') {
-    n = digitsAt(line, at + 1);
-    if (n == 0) return false;
-    at += 1 + n;
+  for (int part = 0; part < 2; ++part) {
+    const std::size_t n = digitsAt(line, at);
+    if (n == 0 || at + n >= line.size() || line[at + n] != '.') return false;
+    at += n + 1;
   }
   return line.substr(at) == kEnd;
 }

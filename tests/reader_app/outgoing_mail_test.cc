@@ -77,12 +77,12 @@ TEST_F(OutgoingMailTest, EditTextRewritesTheMessageAndKeepsTheEnvelope) {
   EXPECT_NE(text.find("\r\nLines: 5\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\r\nTo: someone@example.org\r\n"), std::string::npos);
   EXPECT_NE(text.find("Subject: Re: Question\r\n"), std::string::npos);
-  // A new identifier, apart from the one first queued.
+  // The identifier still names the entry's own number.
   auto id = [](const std::string& t) {
     std::size_t at = t.find("Message-ID: ");
     return t.substr(at, t.find('\r', at) - at);
   };
-  EXPECT_NE(id(text), id(oldText));
+  EXPECT_NE(id(text).find(".2.testersnx@"), std::string::npos) << id(text);
   EXPECT_EQ(queueFiles(), (std::vector<std::string>{"2.txt", "2.wrk", "sequence.seq"}));
 }
 
