@@ -75,9 +75,12 @@ TEST_F(MailQueueTest, PostingsUnderAFrozenClockGetDifferentMessageIds) {
   if (!underFrozenClock()) {
     if (std::system("command -v faketime >/dev/null 2>&1") != 0) GTEST_SKIP() << "faketime is not installed";
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string command = "TAVIK_FROZEN_CLOCK=1 faketime -f '2027-01-03 08:00:00' '" + self +
-                                "' --gtest_filter=MailQueueTest.PostingsUnderAFrozenClockGetDifferentMessageIds"
-                                " >/dev/null 2>&1";
+    // The sanitizers' runtime must come first among preloaded libraries
+    // unless told that faketime's may.
+    const std::string command =
+        "TAVIK_FROZEN_CLOCK=1 ASAN_OPTIONS=verify_asan_link_order=0 faketime -f '2027-01-03 08:00:00' '" + self +
+        "' --gtest_filter=MailQueueTest.PostingsUnderAFrozenClockGetDifferentMessageIds"
+        " >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << "the test failed under the frozen clock";
     return;
   }
