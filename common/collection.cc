@@ -1,5 +1,6 @@
 #include "common/collection.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -11,9 +12,11 @@ namespace tavik {
 
 namespace {
 
-constexpr int kMaxSlots = INT16_MAX;
-// Single insertions grow by this many slots at once.
-constexpr int kGrowth = 5;
+constexpr int32_t kMaxSlots = INT32_MAX;
+// Single insertions grow by this many slots at once, or by half the
+// capacity once that is more: a group of a million articles must not
+// reallocate its array two hundred thousand times.
+constexpr int32_t kGrowth = 5;
 
 void* defaultAllocator(void* block, std::size_t bytes) { return std::realloc(block, bytes); }
 
@@ -58,11 +61,12 @@ Protected* Collection::at(int index) const {
 
 bool Collection::reserve(int n) {
   if (n <= 0 || capacity_ - count_ >= n) return true;
-  if (n == 1) n = kGrowth;
-  int slots = count_ + n;
+  const bool single = n == 1;
+  if (single) n = std::max(kGrowth, capacity_ / 2);
+  int64_t slots = static_cast<int64_t>(count_) + n;
   if (slots > kMaxSlots) {
-    // Near the 16-bit limit a single insertion still gets the last slots.
-    if (n == kGrowth && count_ < kMaxSlots) {
+    // Near the limit a single insertion still gets the last slots.
+    if (single && count_ < kMaxSlots) {
       slots = kMaxSlots;
     } else {
       failed_ = true;
@@ -75,7 +79,7 @@ bool Collection::reserve(int n) {
     return false;
   }
   items_ = static_cast<Protected**>(grown);
-  capacity_ = static_cast<int16_t>(slots);
+  capacity_ = static_cast<int32_t>(slots);
   return true;
 }
 
@@ -201,11 +205,11 @@ int LCollection::compare(const Protected* a, const Protected* b) const {
 CollectionIterator::CollectionIterator(const Collection& collection, bool backwards,
                                        const Protected* start)
     : collection_(collection),
-      position_(static_cast<int16_t>(start != nullptr ? collection.indexOf(start) : -1)),
+      position_(start != nullptr ? collection.indexOf(start) : -1),
       backwards_(backwards) {}
 
 Protected* CollectionIterator::next() {
-  int16_t count = collection_.count();
+  int32_t count = collection_.count();
   if (count == 0) return nullptr;
   if (!backwards_) {
     if (position_ + 1 < count) return collection_.at(++position_);

@@ -2,7 +2,7 @@
 
 // Pointer collections. A collection holds pointers to Protected objects and
 // owns none of them unless its user says so (deleteAll destroys them all).
-// Counts and capacities are 16-bit: at most 32767 items.
+// Counts and capacities are 32-bit: at most 2147483647 items.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,8 +28,8 @@ class Collection {
   // Frees the array, not the items.
   virtual ~Collection();
 
-  int16_t count() const { return count_; }
-  int16_t capacity() const { return capacity_; }
+  int32_t count() const { return count_; }
+  int32_t capacity() const { return capacity_; }
   // Set for good once growing the array failed.
   bool failed() const { return failed_; }
 
@@ -37,8 +37,9 @@ class Collection {
   Protected* at(int index) const;
 
   // Makes room for n more items. Room for one grows the array by five slots
-  // at once; otherwise exactly count()+n slots. On failure (or beyond 32767
-  // slots) sets failed() and returns false, leaving the collection unchanged.
+  // at once, or by half its capacity once that is more; otherwise exactly
+  // count()+n slots. On failure (or beyond 2147483647 slots) sets failed()
+  // and returns false, leaving the collection unchanged.
   bool reserve(int n);
 
   // Return the item, or nullptr when no room could be made.
@@ -82,8 +83,8 @@ class Collection {
   void quickSort(int low, int high);
 
   Protected** items_ = nullptr;
-  int16_t capacity_ = 0;
-  int16_t count_ = 0;
+  int32_t capacity_ = 0;
+  int32_t count_ = 0;
   bool failed_ = false;
 };
 
@@ -150,7 +151,7 @@ class CollectionIterator {
 
  private:
   const Collection& collection_;
-  int16_t position_;
+  int32_t position_;
   bool backwards_;
 };
 

@@ -38,8 +38,7 @@ bool scanGroupLine(const std::string& line, std::string* name, std::string* file
       !activeNumberValid(lowText) || !activeNumberValid(highText) || !activeFileNameValid(*file)) {
     return false;
   }
-  return file->size() <= BaseGroup::kMaxFile && *low <= *high && *low >= 0 &&
-         *high - *low <= INT16_MAX;
+  return file->size() <= BaseGroup::kMaxFile && *low <= *high && *low >= 0;
 }
 
 bool readOffset(File& index, long* offset) {
@@ -71,7 +70,7 @@ int Converter::run(int argc, char** /*argv*/) {
     std::printf("Processing newsgroup %s, file %s\n", visibleText(name).c_str(),
                 visibleText(file).c_str());
     std::fflush(stdout);
-    reindexGroup(file, static_cast<int16_t>(high - low));
+    reindexGroup(file, static_cast<int32_t>(high - low));
   }
   std::printf("Conversion complete. You may now delete all '.ndx' files in directories\n");
   std::printf("%s", settings_.baseDir.path("newsbase").c_str());
@@ -83,7 +82,7 @@ int Converter::run(int argc, char** /*argv*/) {
   return 0;
 }
 
-void Converter::reindexGroup(const std::string& file, int16_t count) {
+void Converter::reindexGroup(const std::string& file, int32_t count) {
   const std::string path = settings_.baseDir.path("newsbase/", file);
   CheckedFile group;
   group.open(path, "rb", "group file");

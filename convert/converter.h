@@ -26,7 +26,7 @@ class Converter {
   // other than 0, offsets that do not advance past a separator line),
   // "Unexpected file error reading group file" or "Disk error reindexing
   // group".
-  void reindexGroup(const std::string& file, int16_t count);
+  void reindexGroup(const std::string& file, int32_t count);
 
   void setVerbose(bool verbose) { verbose_ = verbose; }
 

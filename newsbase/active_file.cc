@@ -45,7 +45,7 @@ bool parseActiveLine(std::string_view line, ActiveLine* fields) {
   fields->file = file;
   fields->low = static_cast<uint32_t>(low);
   fields->high = static_cast<uint32_t>(high);
-  return static_cast<int16_t>(static_cast<uint16_t>(fields->high - fields->low)) >= 0;
+  return fields->high >= fields->low;
 }
 
 bool activeFileNameValid(std::string_view file) {

@@ -51,8 +51,9 @@ class BaseGroup : public Protected {
   uint32_t high() const { return high_; }
   void setLow(uint32_t low) { low_ = low; }
   void setHigh(uint32_t high) { high_ = high; }
-  // high - low taken as a signed 16-bit number, as the index format counts.
-  int16_t count() const { return static_cast<int16_t>(static_cast<uint16_t>(high_ - low_)); }
+  // high - low: negative only for a broken line (high below low). Both lie
+  // in 0..2147483647, so the difference fits 32 bits.
+  int32_t count() const { return static_cast<int32_t>(static_cast<int64_t>(high_) - low_); }
 
   // "newsbase/" + file + extension: "" for the group file, ".cdx", ".idx" ...
   virtual std::string filePath(std::string_view extension) const;

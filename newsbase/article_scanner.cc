@@ -1,6 +1,7 @@
 #include "newsbase/article_scanner.h"
 
 #include <cctype>
+#include <cstdint>
 #include <string>
 
 #include "platform/file.h"
@@ -10,8 +11,13 @@ namespace {
 
 enum class ScanState { kBeforeHeader, kInHeader, kBody };
 
-uint16_t distance(const PosParseLine& matcher, int64_t start) {
-  return matcher.found() ? static_cast<uint16_t>(matcher.position() - start) : 0;
+// A value that begins past what 16 bits can say is stored as absent: its
+// low 16 bits would point into another header line.
+template <class Matcher>
+uint16_t distance(const Matcher& matcher, int64_t start) {
+  if (!matcher.found()) return 0;
+  const int64_t offset = matcher.position() - start;
+  return offset > 0 && offset <= UINT16_MAX ? static_cast<uint16_t>(offset) : 0;
 }
 
 }  // namespace
@@ -59,7 +65,7 @@ void ArticleScanner::offerStandard(std::string_view line) {
 }
 
 void ArticleScanner::finishEntry(int64_t start) {
-  entry.subjectPos = subject.found() ? static_cast<uint16_t>(subject.position() - start) : 0;
+  entry.subjectPos = distance(subject, start);
   entry.messageIdPos = distance(messageId, start);
   entry.referencesPos = distance(references, start);
   entry.fromPos = distance(from, start);

@@ -35,7 +35,7 @@ class GroupList : public ListModel {
   // active file cannot be opened, and the fatal messages of NewsGroup.
   void load(const MailGroupSource& mailGroups = {});
 
-  int16_t count() const { return groups_.count(); }
+  int32_t count() const { return groups_.count(); }
   NewsGroup* at(int index) const { return groups_.at(index); }
   int indexOf(const NewsGroup* group) const { return groups_.indexOf(group); }
   // Takes ownership. Inserting keeps the selection on the group that was

@@ -84,13 +84,13 @@ NewsGroup::NewsGroup(ReaderState& state, std::string_view activeLine, int lineNu
   file_ = std::string(tokens[1].substr(0, kMaxFile));
   low_ = tokenNumber(tokens[2]);
   high_ = tokenNumber(tokens[3]);
-  // The whole difference is checked, not its low 16 bits: a group of 65536
-  // more numbers than it has flag bytes would index past them.
+  // The whole difference is checked: a group of more numbers than it has
+  // flag bytes would index past them.
   int64_t difference = static_cast<int64_t>(high_) - low_;
   if (difference < 0 || difference > kMaxArticles) fatal(message);
   readFlags_.reset(new (std::nothrow) uint8_t[difference + 1]());
   if (readFlags_ == nullptr) fatal("Out of memory");
-  unread_ = static_cast<int16_t>(difference);
+  unread_ = static_cast<int32_t>(difference);
 }
 
 NewsGroup::~NewsGroup() { state_.newsFile().closeIf(*this); }
@@ -110,7 +110,7 @@ uint8_t NewsGroup::setBits(int32_t number, uint8_t bits) {
   uint8_t added = static_cast<uint8_t>(bits & ~*byte);
   if (added != 0) {
     *byte |= bits;
-    unread_ = static_cast<int16_t>(unread_ - (added & kReadFlag));
+    unread_ -= added & kReadFlag;
     modified_ = 1;
     state_.observer().groupChanged(*this);
   }
@@ -123,7 +123,7 @@ uint8_t NewsGroup::clearBits(int32_t number, uint8_t bits) {
   uint8_t cleared = static_cast<uint8_t>(bits & *byte);
   if (cleared != 0) {
     *byte = static_cast<uint8_t>(*byte & ~bits);
-    unread_ = static_cast<int16_t>(unread_ + (cleared & kReadFlag));
+    unread_ += cleared & kReadFlag;
     modified_ = 1;
     state_.observer().groupChanged(*this);
   }
@@ -172,7 +172,7 @@ void NewsGroup::grow(int32_t n) {
   std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[n + 1]());
   if (grown == nullptr) fatal("Out of memory");
   std::memcpy(grown.get(), readFlags_.get(), static_cast<std::size_t>(count()));
-  unread_ = static_cast<int16_t>(unread_ + (n - count()));
+  unread_ += n - count();
   readFlags_ = std::move(grown);
   high_ = low_ + n;
 }
@@ -182,7 +182,7 @@ void NewsGroup::replaceFlags(const std::vector<uint8_t>& flags) {
   if (n > kMaxArticles) fatal("Out of memory");
   std::unique_ptr<uint8_t[]> replaced(new (std::nothrow) uint8_t[n + 1]());
   if (replaced == nullptr) fatal("Out of memory");
-  int16_t unread = 0;
+  int32_t unread = 0;
   for (int32_t i = 0; i < n; ++i) {
     replaced[i] = flags[static_cast<std::size_t>(i)];
     if (!(replaced[i] & kReadFlag)) ++unread;

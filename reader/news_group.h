@@ -35,7 +35,9 @@ class NewsGroup : public Protected {
  public:
   static constexpr std::size_t kMaxName = 60;
   static constexpr std::size_t kMaxFile = 8;
-  static constexpr int32_t kMaxArticles = 32767;
+  // A count is a width of memory only: the flag bytes of count() + 1
+  // articles must fit an int32_t index.
+  static constexpr int32_t kMaxArticles = INT32_MAX - 1;
   static constexpr std::size_t kMaxQuoteLine = 1024;
 
   // From one active-file line (tokens separated by blanks and tabs: name,
@@ -53,8 +55,8 @@ class NewsGroup : public Protected {
   int32_t low() const { return low_; }
   int32_t high() const { return high_; }
   // Articles in the group: high - low.
-  int16_t count() const { return static_cast<int16_t>(high_ - low_); }
-  int16_t unread() const { return unread_; }
+  int32_t count() const { return static_cast<int32_t>(high_ - low_); }
+  int32_t unread() const { return unread_; }
   bool modified() const { return modified_ != 0; }
   void setModified(bool modified) { modified_ = modified ? 1 : 0; }
 
@@ -144,7 +146,7 @@ class NewsGroup : public Protected {
   int32_t low_ = 0;
   int32_t high_ = 0;
   std::unique_ptr<uint8_t[]> readFlags_;  // count() + 1 bytes
-  int16_t unread_ = 0;
+  int32_t unread_ = 0;
   int16_t modified_ = 0;
 };
 

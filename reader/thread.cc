@@ -17,7 +17,7 @@ Thread::Thread(ThreadList& list, std::string_view subject, const HashString& fin
       fingerprint_(fingerprint) {}
 
 bool Thread::add(int32_t number, const IndexEntry& entry) {
-  if (articles_.size() >= 32767) return false;
+  if (articles_.size() >= static_cast<std::size_t>(INT32_MAX)) return false;
   NewsGroup& group = list_.group();
   if (killed_) group.setBits(number, kKilledFlag);
   articles_.push_back(ArticleRef{entry, number});

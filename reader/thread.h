@@ -34,18 +34,18 @@ class Thread : public Protected {
   ThreadList& list() const { return list_; }
   const std::string& subject() const { return subject_; }
   const HashString& fingerprint() const { return fingerprint_; }
-  int16_t count() const { return static_cast<int16_t>(articles_.size()); }
+  int32_t count() const { return static_cast<int32_t>(articles_.size()); }
   const ArticleRef& article(int index) const { return articles_[static_cast<std::size_t>(index)]; }
   const std::vector<ArticleRef>& articles() const { return articles_; }
-  int16_t unread() const { return unread_; }
+  int32_t unread() const { return unread_; }
   // The index of the article last opened.
-  int16_t current() const { return current_; }
-  void setCurrent(int index) { current_ = static_cast<int16_t>(index); }
+  int32_t current() const { return current_; }
+  void setCurrent(int32_t index) { current_ = index; }
   bool killed() const { return killed_ != 0; }
 
   // Appends article number with its record; a killed thread marks it
   // killed (bit 2) in the group. Counts it unread when its read bit is clear.
-  // False when the thread is full (32767 articles).
+  // False only when memory runs out.
   bool add(int32_t number, const IndexEntry& entry);
 
   // Set or clear bits on every article; with the read bit unread becomes 0
@@ -67,7 +67,7 @@ class Thread : public Protected {
   void articleRead() { --unread_; }
   void articleUnread() { ++unread_; }
   // All articles marked read (0) or unread (count()) at once.
-  void setUnread(int16_t unread) { unread_ = unread; }
+  void setUnread(int32_t unread) { unread_ = unread; }
 
   // The thread's line in the thread list and the width it asks for.
   std::string listLine() const;
@@ -76,8 +76,8 @@ class Thread : public Protected {
  private:
   ThreadList& list_;
   std::vector<ArticleRef> articles_;
-  int16_t unread_ = 0;
-  int16_t current_ = 0;
+  int32_t unread_ = 0;
+  int32_t current_ = 0;
   int16_t killed_ = 0;
   std::string subject_;
   HashString fingerprint_;

@@ -40,7 +40,7 @@ class ThreadList : public ListModel {
 
   NewsGroup& group() const { return group_; }
   ReaderState& state() const { return state_; }
-  int16_t count() const { return threads_.count(); }
+  int32_t count() const { return threads_.count(); }
   Thread* at(int index) const { return threads_.at(index); }
   int indexOf(const Thread* thread) const { return threads_.indexOf(thread); }
 

@@ -60,13 +60,28 @@ class CollectionTest : public ::testing::Test {
 
 TEST_F(CollectionTest, SingleAppendsGrowByFiveSlots) {
   Collection collection;
-  std::vector<int16_t> capacities;
+  std::vector<int32_t> capacities;
   for (int i = 0; i < 12; ++i) {
     collection.append(make("x"));
     capacities.push_back(collection.capacity());
   }
-  EXPECT_EQ((std::vector<int16_t>{5, 5, 5, 5, 5, 10, 10, 10, 10, 10, 15, 15}), capacities);
+  EXPECT_EQ((std::vector<int32_t>{5, 5, 5, 5, 5, 10, 10, 10, 10, 10, 15, 15}), capacities);
   EXPECT_EQ(12, collection.count());
+}
+
+TEST_F(CollectionTest, HoldsFarMoreThanSixteenBitsOfItems) {
+  Collection collection;
+  Item* item = make("x");
+  for (int i = 0; i < 100000; ++i) ASSERT_NE(collection.append(item), nullptr) << i;
+  EXPECT_EQ(collection.count(), 100000);
+  EXPECT_FALSE(collection.failed());
+  // Single appends grow by half the capacity once that is past five slots.
+  EXPECT_LT(collection.capacity(), 150001);
+  EXPECT_EQ(collection.at(99999), item);
+  CollectionIterator backwards(collection, true);
+  int seen = 0;
+  while (backwards.next() != nullptr) ++seen;
+  EXPECT_EQ(seen, 100000);
 }
 
 TEST_F(CollectionTest, ReserveOfSeveralMakesExactRoom) {
@@ -287,20 +302,26 @@ TEST_F(CollectionAllocationTest, FailedCopyIsEmptyAndMarked) {
   EXPECT_EQ(nullptr, copy.at(0));
 }
 
-TEST(CollectionLimitTest, SixteenBitCountNeverOverflows) {
+// Counts the bytes asked of the allocator.
+std::size_t g_largestRequest = 0;
+void* countingAllocator(void* block, std::size_t bytes) {
+  g_largestRequest = std::max(g_largestRequest, bytes);
+  return std::realloc(block, bytes);
+}
+
+TEST(CollectionLimitTest, ThirtyTwoBitCountNeverOverflows) {
   Collection collection;
   Protected item;
-  ASSERT_TRUE(collection.reserve(INT16_MAX - 2));
-  for (int i = 0; i < INT16_MAX - 2; ++i) collection.append(&item);
-  // The last growth is cut to the slots left.
-  EXPECT_NE(nullptr, collection.append(&item));
-  EXPECT_EQ(INT16_MAX, collection.capacity());
-  EXPECT_NE(nullptr, collection.append(&item));
-  EXPECT_FALSE(collection.failed());
-  EXPECT_EQ(nullptr, collection.append(&item));
+  for (int i = 0; i < INT16_MAX + 2; ++i) ASSERT_NE(nullptr, collection.append(&item));
+  EXPECT_EQ(INT16_MAX + 2, collection.count());
+  Collection::ArrayAllocator old = Collection::setAllocator(countingAllocator);
+  g_largestRequest = 0;
+  // Past 2147483647 slots the request is refused before anything is asked.
+  EXPECT_FALSE(collection.reserve(INT32_MAX));
+  EXPECT_EQ(0u, g_largestRequest);
+  Collection::setAllocator(old);
   EXPECT_TRUE(collection.failed());
-  EXPECT_EQ(INT16_MAX, collection.count());
-  EXPECT_FALSE(collection.reserve(1));
+  EXPECT_EQ(INT16_MAX + 2, collection.count());
 }
 
 TEST(CollectionDeleteTest, DeleteAllDestroysEveryItem) {

@@ -38,8 +38,10 @@ TEST(ActiveLineTest, ScansFourFieldsAndRefusesNegativeCounts) {
       {"alt.evil .. 0 0 y\n", false, "", "", 0, 0},
       {"alt.evil . 0 0 y\n", false, "", "", 0, 0},
       {"junk junk 9 2 y\r\n", false, "", "", 0, 0},
-      {"wide wide 0 40000 y\n", false, "", "", 0, 0},  // 40000 articles is negative as 16 bits
       {"wide wide 0 32767 y\n", true, "wide", "wide", 0, 32767},
+      {"wide wide 0 32768 y\n", true, "wide", "wide", 0, 32768},
+      {"wide wide 0 65536 y\n", true, "wide", "wide", 0, 65536},
+      {"wide wide 0 2147483647 y\n", true, "wide", "wide", 0, 2147483647u},
       {"junk junk 5\n", false, "", "", 0, 0},
       {"junk\n", false, "", "", 0, 0},
       {"\r\n", false, "", "", 0, 0},

@@ -210,7 +210,7 @@ TEST_F(ArticleScannerTest, MissingSubjectGivesZeroPositionAndTheEmptyFingerprint
   EXPECT_FALSE(scanner.subject.found());
 }
 
-TEST_F(ArticleScannerTest, DistancesKeepTheirLowSixteenBits) {
+TEST_F(ArticleScannerTest, AValueStartingPastSixteenBitsIsStoredAsAbsent) {
   // Header lines of filler, so that the Subject value starts at 65536 + 10.
   std::string header;
   while (header.size() + 1000 < 65536) header += "X-Filler: " + std::string(988, 'f') + "\r\n";
@@ -218,10 +218,12 @@ TEST_F(ArticleScannerTest, DistancesKeepTheirLowSixteenBits) {
   ASSERT_GE(rest, 12u);
   header += "X-Pad: " + std::string(rest - 9, 'p') + "\r\n";
   ASSERT_EQ(header.size() + 9, 65546u);
-  open(header + "Subject: far\r\n\r\n");
+  open("Message-ID: <near@x>\r\n" + header + "Subject: far\r\n\r\n");
   ASSERT_TRUE(scan(-1));
-  EXPECT_EQ(scanner.entry.subjectPos, 10);
-  EXPECT_EQ(scanner.subject.position(), 65546);
+  // Its low 16 bits would name a filler line's text as the subject.
+  EXPECT_EQ(scanner.entry.subjectPos, 0);
+  EXPECT_EQ(scanner.subject.position(), 65546 + 22);
+  EXPECT_EQ(scanner.entry.messageIdPos, 12);
 }
 
 TEST_F(ArticleScannerTest, StatusAndExtraMatchers) {

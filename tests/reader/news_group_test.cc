@@ -47,16 +47,22 @@ TEST_F(NewsGroupTest, ActiveLinesGiveNameFileAndRange) {
 }
 
 TEST_F(NewsGroupTest, CorruptActiveLinesStopWithTheLineNumber) {
-  const char* const bad[] = {"", "\r\n", "only.name", "name file 5", "name file 9 5",
-                             "name file 0 32768", "name file 0 65541", "name ../up 0 1",
+  const char* const bad[] = {"", "\r\n", "only.name", "name file 5", "name file 9 5", "name ../up 0 1",
                              "name a/b 0 1", "name file -1 2", "name file 2147483647 2147483648"};
   for (const char* line : bad) {
     EXPECT_EXIT(NewsGroup(state(), line, 7), ::testing::ExitedWithCode(1),
                 "active file corrupt at line 7")
         << line;
   }
-  NewsGroup largest(state(), "name file 0 32767", 0);
-  EXPECT_EQ(largest.unread(), 32767);
+  // Counts past 16 bits are counts, not corrupt lines.
+  for (int32_t high : {32767, 32768, 65536, 100000}) {
+    NewsGroup wide(state(), "name file 0 " + std::to_string(high), 0);
+    EXPECT_EQ(wide.count(), high);
+    EXPECT_EQ(wide.unread(), high);
+    wide.setBits(high, kReadFlag);
+    EXPECT_EQ(wide.unread(), high - 1);
+    EXPECT_EQ(wide.flags(high), kReadFlag);
+  }
 }
 
 class CountingObserver : public ModelObserver {
