@@ -49,16 +49,16 @@ void TextBlockDeleter::operator()(char* block) const {
   restoreMemoryReserve();
 }
 
-TextBlock allocateBuffer(uint16_t* size, bool keepReserve, std::string* alert) {
+TextBlock allocateBuffer(std::size_t* size, bool keepReserve, std::string* alert) {
   TAVIK_TRACE("allocateBuffer", "tavgroup");
-  uint16_t want = *size < kMaxTextBlock ? *size : kMaxTextBlock;
+  std::size_t want = *size;
   void* block = nullptr;
   for (;;) {
     void* reserve = keepReserve ? allocateBlock(want / 10 + 1) : nullptr;
-    if (!keepReserve || reserve != nullptr) block = allocateBlock(static_cast<std::size_t>(want) + 1);
+    if (!keepReserve || reserve != nullptr) block = allocateBlock(want + 1);
     std::free(reserve);
     if (block != nullptr || want < 4097) break;
-    want = static_cast<uint16_t>(want / 2);
+    want /= 2;
   }
   if (block == nullptr) {
     if (alert != nullptr) *alert = "Not enough memory to hold article text";

@@ -30,16 +30,13 @@ struct TextBlockDeleter {
 // An article text: one NUL-terminated block from allocateBuffer.
 using TextBlock = std::unique_ptr<char, TextBlockDeleter>;
 
-// Article buffers are at most this many bytes (the text of one article).
-constexpr uint16_t kMaxTextBlock = 64512;
-
-// Allocates size + 1 bytes, size first capped at kMaxTextBlock. With
-// keepReserve a tenth of the request must stay free beside it. When the
-// allocation fails the size is halved and tried again while it is above
+// Allocates size + 1 bytes: an article is held whole, whatever its length.
+// With keepReserve a tenth of the request must stay free beside it. Only
+// when memory runs out is the size halved and tried again while it is above
 // 4096. On success *size is the size obtained and the byte at that index is
 // 0; on failure the result is null and *alert receives "Not enough memory to
 // hold article text".
-TextBlock allocateBuffer(uint16_t* size, bool keepReserve, std::string* alert);
+TextBlock allocateBuffer(std::size_t* size, bool keepReserve, std::string* alert);
 
 // Test hook: the allocator behind allocateBuffer (std::malloc when null).
 using BlockAllocator = void* (*)(std::size_t bytes);

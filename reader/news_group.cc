@@ -249,23 +249,16 @@ ArticleTextBlock NewsGroup::readArticle(File& source) {
 ArticleTextBlock NewsGroup::fetchArticle(int32_t length,
                                          const std::function<int32_t(char*, int32_t)>& read) {
   if (length <= 0) fatal("Invalid article ID");
+  // MaxArticleSize limits nothing: an article is read whole unless memory
+  // runs out.
   int32_t fullLength = -1;
-  const int32_t limit = static_cast<int32_t>(state_.settings().maxArticleSize.value()) * 1024;
-  if (limit < length) {
-    fullLength = length;
-    length = limit;
-  }
-  if (length > kMaxTextBlock) {
-    if (fullLength < 0) fullLength = length;
-    length = kMaxTextBlock;
-  }
   ArticleTextBlock result;
-  uint16_t size = static_cast<uint16_t>(length);
+  std::size_t size = static_cast<std::size_t>(length);
   TextBlock text = allocateBuffer(&size, true, &result.alert);
   if (text == nullptr) return result;
-  if (size < length) {
-    if (fullLength < 0) fullLength = length;
-    length = size;
+  if (size < static_cast<std::size_t>(length)) {
+    fullLength = length;
+    length = static_cast<int32_t>(size);
   }
   int32_t got = read(text.get(), length);
   return finishArticle(std::move(text), got, fullLength);

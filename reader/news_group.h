@@ -102,10 +102,9 @@ class NewsGroup : public Protected {
 
   // Text fetching. All of them read through the reader's open news file.
 
-  // The text of the article at entry.offset, entry.length bytes: cut to
-  // MaxArticleSize kilobytes, to kMaxTextBlock and to what memory allows
-  // (each with the alert "Insufficient memory\nArticle truncated\nfrom %ld
-  // to %ld chars"), and without a trailing end separator and the white
+  // The text of the article at entry.offset, entry.length bytes, whole: cut
+  // only to what memory allows (with the alert "Insufficient
+  // memory\nArticle truncated\nfrom %ld to %ld chars"), and without a trailing end separator and the white
   // space before it. Fatal "Invalid article ID" for a length of 0.
   ArticleTextBlock readArticle(const IndexEntry& entry);
   // The same for the whole of an open file (a user program's rewrite).

@@ -111,7 +111,7 @@ ThreadSearchResult findInThread(NewsGroup& group, const Thread& thread, int star
   int64_t longest = 0;
   for (int i = start; i < thread.count(); ++i) longest = std::max(longest, extentLength(thread.article(i).entry));
   if (longest == 0) return result;
-  uint16_t size = static_cast<uint16_t>(std::min<int64_t>(longest, kChunkBytes));
+  std::size_t size = static_cast<std::size_t>(std::min<int64_t>(longest, kChunkBytes));
   TextBlock buffer = allocateBuffer(&size, false, &result.alert);
   if (buffer == nullptr) return result;
 
@@ -121,7 +121,7 @@ ThreadSearchResult findInThread(NewsGroup& group, const Thread& thread, int star
     int64_t offset = entry.offset;
     int64_t remaining = extentLength(entry);
     while (remaining > 0) {
-      const int32_t chunk = static_cast<int32_t>(std::min<int64_t>(remaining, size));
+      const int32_t chunk = static_cast<int32_t>(std::min<int64_t>(remaining, static_cast<int64_t>(size)));
       const int32_t got = group.readText(offset, chunk, buffer.get());
       if (pattern.search(buffer.get(), static_cast<std::size_t>(got)) != nullptr) {
         result.article = i;
@@ -154,7 +154,7 @@ GroupSearchResult findInGroup(const ThreadList& list, int64_t position, const Se
   TAVIK_TRACE("groupSearch", "tavik");
   GroupSearchResult result;
   if (pattern.empty()) return result;
-  uint16_t size = kChunkBytes;
+  std::size_t size = kChunkBytes;
   TextBlock buffer = allocateBuffer(&size, false, &result.alert);
   if (buffer == nullptr) return result;
   NewsGroup& group = list.group();
@@ -163,7 +163,7 @@ GroupSearchResult findInGroup(const ThreadList& list, int64_t position, const Se
   std::unique_ptr<ArticleExtents> extents;
   const int32_t overlap = pattern.length() - 1;
   for (;;) {
-    const int32_t got = group.readText(position, size, buffer.get());
+    const int32_t got = group.readText(position, static_cast<int32_t>(size), buffer.get());
     if (got <= 0) return result;
     const char* from = buffer.get();
     const char* end = buffer.get() + got;
@@ -172,7 +172,7 @@ GroupSearchResult findInGroup(const ThreadList& list, int64_t position, const Se
       if (extents->find(position + (hit - buffer.get()), &result.thread, &result.article)) return result;
       from = hit + 1;
     }
-    if (got < size || got <= overlap) return result;
+    if (static_cast<std::size_t>(got) < size || got <= overlap) return result;
     position += got - overlap;
   }
 }

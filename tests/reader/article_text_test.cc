@@ -155,34 +155,26 @@ TEST_F(ArticleTextTest, TabsExpandForWidthAndDisplay) {
   EXPECT_EQ(text->hScroll(), 0);
 }
 
-TEST_F(ArticleTextTest, LongArticleIsCutToMaxArticleSize) {
-  const std::string text = article("Big", std::string(40000, 'x') + "\n@@@@END\n");
+TEST_F(ArticleTextTest, LongArticleIsShownWhole) {
+  const std::string text = article("Big", std::string(200000, 'x') + "\nlast line\n");
   auto view = show({text});
   ASSERT_NE(view, nullptr);
-  std::vector<std::string> alerts = view->takeAlerts();
-  ASSERT_EQ(alerts.size(), 1u);
-  EXPECT_EQ(alerts[0], "Insufficient memory\nArticle truncated\nfrom " + std::to_string(text.size()) +
-                           " to 32768 chars");
   EXPECT_TRUE(view->takeAlerts().empty());
+  EXPECT_EQ(body(*view).back(), "last line");
 }
 
-TEST_F(ArticleTextTest, LimitsOfTheTextFetch) {
+TEST_F(ArticleTextTest, MaxArticleSizeLimitsNothing) {
   const std::string text = article("Big", std::string(70000, 'y') + "\n");
   file({text});
-  struct Case {
-    const char* maxArticleSize;
-    int32_t length;
-  };
-  for (const Case& c : {Case{"1", 1024}, Case{"63", 64512}}) {
+  for (const char* maxArticleSize : {"1", "63"}) {
     loadGroups();
-    settings().maxArticleSize.set(c.maxArticleSize);
+    settings().maxArticleSize.set(maxArticleSize);
     NewsGroup& group = misc();
     ASSERT_TRUE(state().openGroup(group, noProgress()));
     ArticleTextBlock block = group.readArticle(state().threadList()->at(0)->article(0).entry);
-    EXPECT_EQ(block.length, c.length);
-    EXPECT_EQ(std::strlen(block.text.get()), static_cast<std::size_t>(c.length));
-    EXPECT_EQ(block.alert, "Insufficient memory\nArticle truncated\nfrom " + std::to_string(text.size()) +
-                               " to " + std::to_string(c.length) + " chars");
+    EXPECT_EQ(block.length, static_cast<int32_t>(text.size())) << maxArticleSize;
+    EXPECT_EQ(std::strlen(block.text.get()), text.size());
+    EXPECT_EQ(block.alert, "");
   }
 }
 

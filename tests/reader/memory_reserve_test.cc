@@ -16,11 +16,11 @@ TEST(AllocateBufferTest, HalvesUntilTheBlockFitsOrFallsBelow4097) {
   BlockAllocator previous = setBlockAllocator(limitedAllocator);
   struct Case {
     std::size_t largest;
-    uint16_t request;
-    uint16_t obtained;  // 0: none
+    std::size_t request;
+    std::size_t obtained;  // 0: none
   };
   const Case cases[] = {
-      {70000, 65535, 64512},  // capped before anything is tried
+      {20000000, 16777215, 16777215},  // an article is held whole while memory lasts
       {40000, 64512, 32256},
       {20001, 20000, 20000},
       {9000, 20000, 5000},
@@ -29,7 +29,7 @@ TEST(AllocateBufferTest, HalvesUntilTheBlockFitsOrFallsBelow4097) {
   };
   for (const Case& c : cases) {
     largestBlock = c.largest;
-    uint16_t size = c.request;
+    std::size_t size = c.request;
     std::string alert;
     TextBlock block = allocateBuffer(&size, true, &alert);
     if (c.obtained == 0) {

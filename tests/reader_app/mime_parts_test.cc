@@ -66,6 +66,49 @@ TEST_F(MimePartsTest, PartLineSavesThePartsBytesAndAsksBeforeReplacing) {
   EXPECT_EQ(readFile(path), expected);
 }
 
+std::string base64Lines(const std::string& bytes) {
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    uint32_t word = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) word |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) word |= static_cast<unsigned char>(bytes[i + 2]);
+    out += kAlphabet[(word >> 18) & 63];
+    out += kAlphabet[(word >> 12) & 63];
+    out += i + 1 < bytes.size() ? kAlphabet[(word >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? kAlphabet[word & 63] : '=';
+    if ((column += 4) == 76) {
+      out += '\n';
+      column = 0;
+    }
+  }
+  return out + "\n";
+}
+
+TEST_F(MimePartsTest, APartFarPastSixtyFourKilobytesIsSavedWhole) {
+  std::string pdf;
+  uint32_t state = 12345;
+  for (int i = 0; i < 150000; ++i) {
+    state = state * 1103515245 + 12345;
+    pdf.push_back(static_cast<char>(state >> 16));
+  }
+  makeBase({{"misc.test", "misc"}});
+  file({"Newsgroups: misc.test\nSubject: Big attachment\nMessage-ID: <big@part>\nMIME-Version: 1.0\n"
+        "Content-Type: multipart/mixed; boundary=\"b\"\n\n--b\nContent-Type: text/plain\n\nSee the file.\n"
+        "--b\nContent-Type: application/pdf; name=\"big.pdf\"\nContent-Transfer-Encoding: base64\n\n" +
+        base64Lines(pdf) + "--b--\n"});
+  startApp();
+  term().key(kKeyDown);
+  term().key(kKeyEnter);
+  term().key(kKeyEnter);
+  const std::string path = base().root() + "big.pdf";
+  selectLine("[Part 1: application/pdf");
+  appendTo(path);
+  run();
+  EXPECT_EQ(readFile(path), pdf);
+}
+
 TEST_F(MimePartsTest, RefusingTheQuestionKeepsTheFile) {
   start();
   const std::string path = base().root() + "kept.pdf";
