@@ -10,6 +10,8 @@ namespace {
 // so tavik.ini is always written back.
 tavik::Settings settings;
 
+const char* const kPurpose = "unbatch news into group files";
+
 const char* const kUsage =
     "Usage: tavbatch [-n] [-s] [-d] [-v]   (switches may be combined: -nv)\n"
     "Files every batch in NewsDir into the news base and deletes it.\n"
@@ -20,11 +22,11 @@ const char* const kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (tavik::answerHelpOrVersion(argc, argv, "tavbatch", "unbatch news into group files", kUsage)) {
+  if (tavik::answerHelpOrVersion(argc, argv, "tavbatch", kPurpose, kUsage)) {
     settings.setSaveAtExit(false);
     return 0;
   }
-  std::printf("Tavbatch $Revision: 1.36 $ - unbatch news into group files\n");
+  std::fputs(tavik::programBanner("tavbatch", kPurpose).c_str(), stdout);
   tavik::Unbatcher unbatcher(settings);
   return unbatcher.run(argc, argv);
 }

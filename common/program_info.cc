@@ -7,6 +7,18 @@ namespace tavik {
 
 const char* const kSuiteVersion = "1.0";
 
+std::string programBanner(std::string_view name, std::string_view purpose) {
+  std::string line(name);
+  if (!line.empty() && line[0] >= 'a' && line[0] <= 'z')
+    line[0] = static_cast<char>(line[0] - 'a' + 'A');
+  line += " ";
+  line += kSuiteVersion;
+  line += " - ";
+  line += purpose;
+  line += "\n";
+  return line;
+}
+
 bool answerHelpOrVersion(int argc, char* const* argv, std::string_view name,
                          std::string_view purpose, std::string_view usage) {
   for (int i = 1; i < argc; ++i) {

@@ -5,8 +5,14 @@
 
 namespace tavik {
 
-// The version every program of the suite reports with --version.
+// The version every program of the suite reports: with --version, in its
+// banner, in the reader's About box and in the X-Mailer line it writes.
 extern const char* const kSuiteVersion;
+
+// The banner line a command-line program prints first: its name with a
+// capital, the suite's version and its purpose, ending in "\n":
+// "Tavbatch 1.0 - unbatch news into group files\n".
+std::string programBanner(std::string_view name, std::string_view purpose);
 
 // Answers "--help" and "--version" before anything else reads the command
 // line: when one of them is among the arguments (the first of the two wins;

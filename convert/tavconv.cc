@@ -10,6 +10,8 @@ namespace {
 // so tavik.ini is always written back.
 tavik::Settings settings;
 
+const char* const kPurpose = "convert newsbase from SNEWS format to TAVIK format";
+
 const char* const kUsage =
     "Usage: tavconv [any argument]\n"
     "Builds the native index (.cdx) of every group of a news base kept in the\n"
@@ -18,12 +20,11 @@ const char* const kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (tavik::answerHelpOrVersion(argc, argv, "tavconv",
-                                 "convert newsbase from SNEWS format to TAVIK format", kUsage)) {
+  if (tavik::answerHelpOrVersion(argc, argv, "tavconv", kPurpose, kUsage)) {
     settings.setSaveAtExit(false);
     return 0;
   }
-  std::printf("Tavconv $Revision: 1.34 $ - convert newsbase from SNEWS format to TAVIK format\n");
+  std::fputs(tavik::programBanner("tavconv", kPurpose).c_str(), stdout);
   tavik::Converter converter(settings);
   return converter.run(argc, argv);
 }

@@ -10,6 +10,8 @@ namespace {
 // so tavik.ini is always written back.
 tavik::Settings settings;
 
+const char* const kPurpose = "delete old news from group files";
+
 const char* const kUsage =
     "Usage: tavexpir [-n] [-vv..] [<archive file>] <days> [<group> ...] [<days> <group> ...]\n"
     "Deletes the news older than <days> from the groups named after it\n"
@@ -25,12 +27,11 @@ const char* const kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (tavik::answerHelpOrVersion(argc, argv, "tavexpir", "delete old news from group files",
-                                 kUsage)) {
+  if (tavik::answerHelpOrVersion(argc, argv, "tavexpir", kPurpose, kUsage)) {
     settings.setSaveAtExit(false);
     return 0;
   }
-  std::printf("Tavexpir $Revision: 1.36 $ - delete old news from group files\n");
+  std::fputs(tavik::programBanner("tavexpir", kPurpose).c_str(), stdout);
   tavik::Expirer expirer(settings);
   return expirer.run(argc, argv);
 }

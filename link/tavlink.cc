@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/program_info.h"
 #include "common/settings.h"
 #include "link/fetcher.h"
 #include "link/link_config.h"
@@ -19,7 +20,7 @@ tavik::Settings& loadSettings() {
   return settings;
 }
 
-const char* const kBanner = "Tavlink $Revision: 1.0 $ - fetch news and send the queue\n";
+const std::string kBanner = tavik::programBanner("tavlink", "fetch news and send the queue");
 
 void usage(std::FILE* out) {
   std::fprintf(out,
@@ -29,7 +30,7 @@ void usage(std::FILE* out) {
                "  (nothing)  send, then fetch\n"
                "  -v         report progress\n"
                "  --help     this text\n"
-               "  --version  the program's revision\n");
+               "  --version  the program's version\n");
 }
 
 }  // namespace
@@ -42,12 +43,12 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--help") {
-      std::printf("%s", kBanner);
+      std::fputs(kBanner.c_str(), stdout);
       usage(stdout);
       return 0;
     }
     if (arg == "--version") {
-      std::printf("%s", kBanner);
+      std::fputs(kBanner.c_str(), stdout);
       return 0;
     }
     if (arg == "-v") {
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  std::printf("%s", kBanner);
+  std::fputs(kBanner.c_str(), stdout);
   tavik::Settings& settings = loadSettings();
   if (settings.validate()) {
     std::printf("Please run tavsetup\n");

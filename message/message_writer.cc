@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "common/program_info.h"
 #include "common/settings.h"
 #include "common/trace_frame.h"
 #include "platform/file.h"
@@ -12,8 +13,6 @@
 #include "message/mime_writing.h"
 
 namespace tavik {
-
-const char kMailerRevision[] = "$Revision: 1.36 $";
 
 namespace {
 
@@ -102,7 +101,7 @@ bool writeMessage(File& body, File& out, int64_t postingTime, const std::string&
   }
   headerLine(out, kCcField);
   out.printf("Message-ID: %s\n", messageId.c_str());
-  out.printf("X-Mailer: tavik %s\n", kMailerRevision);
+  out.printf("X-Mailer: tavik %s\n", kSuiteVersion);
   out.printf("Date: %s\n", postingDate(postingTime).c_str());
   out.printf("Organization: %s\n", encodeHeaderText(settings.organisation.value()).c_str());
   // The MIME lines follow the fixed ones, before the empty line.

@@ -26,7 +26,4 @@ std::string postingDate(int64_t postingTime);
 bool writeMessage(File& body, File& out, int64_t postingTime, const std::string& messageId,
                   int lineCount, int mode, const Settings& settings);
 
-// The version text of the X-Mailer line.
-extern const char kMailerRevision[];
-
 }  // namespace tavik

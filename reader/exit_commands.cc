@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/checked_file.h"
+#include "common/program_info.h"
 #include "common/settings.h"
 #include "common/trace_frame.h"
 #include "reader/group_list.h"
@@ -50,9 +51,10 @@ int exitNoSave(const std::string&) {
   return 1;
 }
 
-int toggleDosSwap(const std::string&) {
-  // The check entry has flipped dosSwap already.
-  if (ReaderApp* reader = readerApp()) reader->settings().swapOut.set(reader->dosSwap ? "1" : "0");
+int toggleSwapOut(const std::string&) {
+  // The check entry has flipped swapOutCheck already.
+  if (ReaderApp* reader = readerApp())
+    reader->settings().swapOut.set(reader->swapOutCheck ? "1" : "0");
   return 1;
 }
 
@@ -78,8 +80,8 @@ int helpAbout(const std::string&) {
   const Settings& s = reader->settings();
   std::string address = s.userId.value() + "@" + s.nodeName.value() + "." + s.domain.value() +
                         " (" + s.name.value() + ")";
-  messageBox("Tavik Usenet news reader\n$Revision: 1.36 $\n" + address + "\n" +
-                 s.organisation.value(),
+  messageBox("Tavik Usenet news reader\nVersion " + std::string(kSuiteVersion) + "\n" + address +
+                 "\n" + s.organisation.value(),
              ColorAlert);
   return 1;
 }

@@ -8,7 +8,7 @@
 #include "platform/console_pause.h"
 #include "reader/article_text.h"
 #include "reader/article_window.h"
-#include "reader/dos_screen.h"
+#include "reader/child_screen.h"
 #include "reader/field_dialog.h"
 #include "reader/reader_app.h"
 #include "reader/reader_commands.h"
@@ -43,13 +43,12 @@ int configureWordwrap(const std::string&) {
   return 1;
 }
 
-int shellToDos(const std::string&) {
-  TAVIK_TRACE("shellToDos", "tavik");
+int shellEscape(const std::string&) {
+  TAVIK_TRACE("shellEscape", "tavik");
   if (application == nullptr) return 1;
-  if (!runFieldDialog(new EditField(g_shellCommand, kShellCommandLength, "DOS command"),
-                      "Shell to DOS"))
+  if (!runFieldDialog(new EditField(g_shellCommand, kShellCommandLength, "Command"), "Shell"))
     return 1;
-  DosScreen guard;
+  ChildScreen guard;
   const std::string command = g_shellCommand;
   runSuspended([&command] {
     int status = runShellCommand(command);

@@ -57,13 +57,13 @@ ReaderApp::~ReaderApp() {
 
 void ReaderApp::start() {
   TAVIK_TRACE("start", "tavik");
-  dosSwap = settings_.swapOut.value() != 0 ? 1 : 0;
+  swapOutCheck = settings_.swapOut.value() != 0 ? 1 : 0;
   state_.createGroupList();
   buildMainWindow();
 }
 
 void ReaderApp::buildMainWindow() {
-  menuBar_ = buildMenuBar(options_, &dosSwap);
+  menuBar_ = buildMenuBar(options_, &swapOutCheck);
   groupListView_ = new GroupListView(*this, *state_.groupList());
   // The column keeps its child's own width (left-aligned): as wide as the
   // widest group line.

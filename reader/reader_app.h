@@ -36,7 +36,7 @@ class ReaderApp : public ModelObserver {
   ReaderApp(const ReaderApp&) = delete;
   ReaderApp& operator=(const ReaderApp&) = delete;
 
-  // Start-up after the settings check: dosSwap, the group list (fatal
+  // Start-up after the settings check: swapOutCheck, the group list (fatal
   // messages of the active file and read list), the menus, the main window
   // with its tool bar. The application must exist.
   void start();
@@ -66,7 +66,7 @@ class ReaderApp : public ModelObserver {
   ThreadListView* threadListView() const { return threadListView_; }
   ArticleWindow* articleWindow() const { return articleWindow_; }
 
-  int16_t dosSwap = 0;
+  int16_t swapOutCheck = 0;
   int16_t purgeMailOnExit = 0;
 
   // ModelObserver.

@@ -55,9 +55,9 @@ int forwardArticle(const std::string&);
 // Options and exits.
 int configureWordwrap(const std::string&);
 int rereadAliases(const std::string&);
-int toggleDosSwap(const std::string&);
+int toggleSwapOut(const std::string&);
 int exitProg(const std::string&);
-int shellToDos(const std::string&);
+int shellEscape(const std::string&);
 int exitNoSave(const std::string&);
 int exitQuick(const std::string&);
 int continueProgram(const std::string&);

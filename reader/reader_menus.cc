@@ -34,7 +34,7 @@ MenuTitle* title(const char* label, int key, const Collection& entries) {
 
 }  // namespace
 
-MenuBar* buildMenuBar(ReaderOptions& options, int16_t* dosSwap) {
+MenuBar* buildMenuBar(ReaderOptions& options, int16_t* swapOutCheck) {
   Collection titles;
 
   Collection article;
@@ -105,14 +105,16 @@ MenuBar* buildMenuBar(ReaderOptions& options, int16_t* dosSwap) {
   addBindings(optionsMenu, options,
               {{"Options/Wordwrap", "~Wordwrap ...", nullptr},
                {"Options/Re-read alias file", "~Re-read alias file", nullptr}});
-  optionsMenu.append(new CheckEntry("~Dos swap", dosSwap, 0, new FunctionCommand(toggleDosSwap)));
+  // Kept in SwapOut and written back; nothing is swapped on this system.
+  optionsMenu.append(
+      new CheckEntry("~Swap out (no effect)", swapOutCheck, 0, new FunctionCommand(toggleSwapOut)));
   titles.append(title("~Options", kHotLetterKey, optionsMenu));
 
   Collection exit;
   addBindings(exit, options,
               {{"Exit/Exit program", "~Exit program", nullptr},
                {nullptr, "~Continue program", continueProgram},
-               {"Exit/Shell to DOS", "~Shell to DOS ...", nullptr},
+               {"Exit/Shell to DOS", "~Shell ...", nullptr},
                {"Exit/eXit nosave", "e~Xit without saving index", nullptr},
                {"Exit/Quick exit", "~Quick exit without deleting mail", nullptr},
                {nullptr, "~Memory dump", memoryDump}});

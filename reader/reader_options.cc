@@ -52,7 +52,8 @@ const CommandSpec kCommandTable[kCommandCount] = {
     {"Options/Wordwrap", "", "", configureWordwrap},
     {"Options/Re-read alias file", "", "", rereadAliases},
     {"Exit/Exit program", "AltF4", "", exitProg},
-    {"Exit/Shell to DOS", "", "", shellToDos},
+    // The key stays as installed tavik.ini files have it, so their bindings apply.
+    {"Exit/Shell to DOS", "", "", shellEscape},
     {"Exit/eXit nosave", "", "", exitNoSave},
     {"Exit/Quick exit", "", "", exitQuick},
 };

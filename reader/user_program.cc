@@ -9,7 +9,7 @@
 #include "platform/file.h"
 #include "reader/article_text.h"
 #include "reader/article_window.h"
-#include "reader/dos_screen.h"
+#include "reader/child_screen.h"
 #include "reader/progress_window.h"
 #include "reader/reader_app.h"
 
@@ -49,7 +49,7 @@ int runUserProgram(const std::string& commandLine) {
   std::string written;
   readWhole(kArticleFile, &written);
 
-  DosScreen guard;
+  ChildScreen guard;
   std::vector<std::string> argv = commandForFile(commandLine, kArticleFile);
   if (!argv.empty()) runSuspended([&argv] { return runProgram(argv); });
 

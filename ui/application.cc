@@ -207,7 +207,7 @@ int Application::windowHotkeys(KeyboardEvent& event) {
 int Application::confirmBreak(InterruptEvent&) {
   if (confirming_) return 1;
   confirming_ = true;
-  bool yes = ask("Ctrl-Break pressed\n\nPlease confirm you\nwish to abandon\nthe application",
+  bool yes = ask("Ctrl-C pressed\n\nPlease confirm you\nwish to abandon\nthe application",
                  "~Yes", "~No", ColorAlert);
   confirming_ = false;
   if (yes) quit(0);

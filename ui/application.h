@@ -78,7 +78,7 @@ class Application {
   // A key that nobody used: Ctrl-Z (unless bound) stops the program.
   virtual int unusedKey(KeyboardEvent& event);
   virtual int showCriticalError(CriticalErrorEvent& event);
-  // Ends the program after a confirmed Ctrl-Break (std::exit; tests
+  // Ends the program after a confirmed Ctrl-C (std::exit; tests
   // override it).
   virtual void quit(int status);
 

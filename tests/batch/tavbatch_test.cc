@@ -70,7 +70,7 @@ TEST(Tavbatch, FilesRealBatchesByteForByteAndDeletesThem) {
   ProgramResult result = base.run(kTavbatch);
   ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.out.rfind("Tavbatch $Revision: 1.36 $ - unbatch news into group files\n", 0), 0u);
+  EXPECT_EQ(result.out.rfind("Tavbatch 1.0 - unbatch news into group files\n", 0), 0u);
   EXPECT_NE(result.out.find("Processing " + base.newsDir() + "plain-50k-01\n"), std::string::npos);
   expectFiled(base, kRealGroups, texts);
   EXPECT_FALSE(fileExists(base.newsDir() + "plain-50k-01"));
@@ -273,7 +273,7 @@ TEST(Tavbatch, EmptySpoolStillRewritesActiveInNameOrder) {
             "zeta zeta 0 7 y\njunk junk 00000000 00000000 y\nAlpha alpha 00000002 00000005 y\n");
   ProgramResult result = base.run(kTavbatch);
   ASSERT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.out, "Tavbatch $Revision: 1.36 $ - unbatch news into group files\n");
+  EXPECT_EQ(result.out, "Tavbatch 1.0 - unbatch news into group files\n");
   EXPECT_EQ(base.activeText(),
             "Alpha alpha 00000002 00000005 y\r\n"
             "junk junk 00000000 00000000 y\r\n"

@@ -1,10 +1,12 @@
-// --help and --version of every program, and the name a usage names.
+// --help, --version and the banner of every program, and the name a usage names.
 
 #include "common/program_info.h"
 
 #include <gtest/gtest.h>
 
 #include "tests/support/news_base.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/tree_snapshot.h"
 
 namespace tavik::testing {
@@ -70,6 +72,35 @@ TEST(HelpAndVersion, EveryProgramAnswersFirstAndTouchesNothing) {
       EXPECT_EQ(snapshotTree(base.root()), before) << shown;
     }
   }
+}
+
+// The first line of every command-line program is its banner, carrying the
+// version that --version prints; an installation without tavik.ini stops
+// right after it and creates nothing.
+TEST(ProgramBanner, EveryProgramStartsWithItsBanner) {
+  const struct {
+    const char* path;
+    const char* name;
+    const char* purpose;
+  } cases[] = {
+      {"batch/tavbatch", "Tavbatch", "unbatch news into group files"},
+      {"expire/tavexpir", "Tavexpir", "delete old news from group files"},
+      {"convert/tavconv", "Tavconv", "convert newsbase from SNEWS format to TAVIK format"},
+      {"setup/tavsetup", "Tavsetup", "set up a tavik installation"},
+      {"link/tavlink", "Tavlink", "fetch news and send the queue"},
+  };
+  TempDir home;
+  for (const auto& c : cases) {
+    ProgramOptions options;
+    options.environment = {{"TAVIK", home.path()}, {"HOME", home.path()}};
+    options.unsetEnvironment = {"SNEWS"};
+    options.workingDirectory = home.path();
+    ProgramResult result = runProgram(builtProgram(c.path), {}, options);
+    std::string banner = std::string(c.name) + " " + kSuiteVersion + " - " + c.purpose + "\n";
+    EXPECT_EQ(result.out.substr(0, banner.size()), banner) << c.path << "\n" << result.out;
+    EXPECT_EQ(result.exitCode, 1) << c.path;
+  }
+  EXPECT_EQ(snapshotTree(home.path()), TreeSnapshot{});
 }
 
 TEST(HelpAndVersion, AfterDoubleDashIsAnArgument) {

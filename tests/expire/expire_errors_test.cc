@@ -176,7 +176,7 @@ TEST(ExpireCommandLine, NoArgumentsPrintTheUsageText) {
   ProgramResult result = runExpire(base, {});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.out,
-            "Tavexpir $Revision: 1.36 $ - delete old news from group files\n"
+            "Tavexpir 1.0 - delete old news from group files\n"
             "Usage :-\n"
             "tavexpir [-n] [-vv..] [<archive file>] <days> [<group> ...] [<days> <group> ...]\n"
             "Expires all news older than specified number of days.\n"

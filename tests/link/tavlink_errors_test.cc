@@ -102,7 +102,7 @@ TEST(TavlinkErrors, CommandLine) {
   std::string ini = readFile(base.root() + "tavik.ini");
   ProgramResult version = base.run("link/tavlink", {"--version"});
   EXPECT_EQ(version.exitCode, 0);
-  EXPECT_EQ(version.out, "Tavlink $Revision: 1.0 $ - fetch news and send the queue\n");
+  EXPECT_EQ(version.out, "Tavlink 1.0 - fetch news and send the queue\n");
   ProgramResult help = base.run("link/tavlink", {"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("Usage: tavlink [-v] [fetch | send]"), std::string::npos);

@@ -28,7 +28,7 @@ std::string queuedMessage(const std::string& id, const std::string& target, bool
          "Subject: queued " + id + "\r\n" +
          (news ? "Newsgroups: " : "To: ") + target + "\r\n" +
          "Message-ID: <" + id + "snx@testnode.example.org>\r\n"
-         "X-Mailer: tavik $Revision: 1.36 $\r\n"
+         "X-Mailer: tavik 1.0\r\n"
          "Date: Wed, 23 Dec 26 18:00:00 GMT\r\n"
          "Organization: Testing\r\n"
          "Lines: 2\r\n\r\n" + body;

@@ -86,7 +86,7 @@ TEST_F(ReaderHelpTest, EveryWindowAndDialogHasATopic) {
   // are checked through F1 below.
   for (const char* name :
        {"News Groups", "Thread List", "Article Window", "Outgoing Mail", "Enter search string",
-        "Wordwrap setting", "Shell to DOS", "Append article to file", "Append thread to file",
+        "Wordwrap setting", "Shell", "Append article to file", "Append thread to file",
         "Save article to folder", "Save thread to folder",
         "Quote Article", "Article Header", "Forwarded Article Header", "Loading articles",
         "Loading article", "Help for help", "Keys help", "Help index"})

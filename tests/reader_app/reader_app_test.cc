@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "common/program_info.h"
 #include "platform/terminal_keys.h"
 #include "reader/article_text.h"
 #include "reader/article_window.h"
@@ -290,20 +291,20 @@ TEST_F(ReaderAppTest, ToolButtonRunsItsCommandAndLeavesTheFocusInTheThreadList) 
   EXPECT_EQ(threads->selected(), 2);
 }
 
-TEST_F(ReaderAppTest, DosSwapChosenTwiceLeavesSwapOutAsItWas) {
+TEST_F(ReaderAppTest, SwapOutChosenTwiceLeavesSwapOutAsItWas) {
   makeNews();
   startApp();
   constexpr uint16_t kAltO = 0x1800;
   term().key(kAltO);
-  term().key('D');
+  term().key('S');
   term().then([&] {
-    EXPECT_EQ(reader().dosSwap, 1);
+    EXPECT_EQ(reader().swapOutCheck, 1);
     EXPECT_EQ(appSettings().swapOut.value(), 1);
   });
   term().key(kAltO);
-  term().key('D');
+  term().key('S');
   run();
-  EXPECT_EQ(reader().dosSwap, 0);
+  EXPECT_EQ(reader().swapOutCheck, 0);
   EXPECT_EQ(appSettings().swapOut.value(), 0);
 }
 
@@ -315,7 +316,7 @@ TEST_F(ReaderAppTest, AboutBoxNamesTheUserAndOrganisation) {
   term().key(kKeyEnter);
   helpAbout("About tavik");
   EXPECT_NE(shown.find("Tavik Usenet news reader"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("$Revision: 1.36 $"), std::string::npos);
+  EXPECT_NE(shown.find(std::string("Version ") + kSuiteVersion), std::string::npos) << shown;
   EXPECT_NE(shown.find("tester@testnode.example.org (Test User)"), std::string::npos) << shown;
   EXPECT_NE(shown.find("Testing"), std::string::npos);
 }

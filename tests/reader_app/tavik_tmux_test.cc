@@ -377,8 +377,8 @@ TEST(TavikProgram, IncompleteSettingsAskForTavsetupWithoutOpeningTheScreen) {
 TEST_F(TavikInTmux, ShellEscapeRunsACommandOnTheNormalTerminalAndComesBack) {
   startTavik();
   ASSERT_TRUE(waitFor("F10 for menu")) << screenText();
-  keys("M-e Down Down Enter");  // Exit, "~Shell to DOS ..."
-  ASSERT_TRUE(waitFor("DOS command")) << screenText();
+  keys("M-e Down Down Enter");  // Exit, "~Shell ..."
+  ASSERT_TRUE(waitFor("Command")) << screenText();
   keys("-l 'echo SHELL-RAN-$((6*7))'");
   keys("Enter");
   ASSERT_TRUE(waitFor("Press any key")) << screenText();
@@ -390,12 +390,12 @@ TEST_F(TavikInTmux, ShellEscapeRunsACommandOnTheNormalTerminalAndComesBack) {
   EXPECT_TRUE(waitFor("F10 for menu")) << screenText();
   // The last command is offered again; an empty one is an interactive shell.
   keys("M-e s");  // the entry's hot letter (the menu opens at its last entry)
-  ASSERT_TRUE(waitFor("DOS command")) << screenText();
+  ASSERT_TRUE(waitFor("Command")) << screenText();
   EXPECT_TRUE(waitFor("SHELL-RAN")) << screenText();
   // A key typed into the fresh field replaces its text; then it is empty.
   keys("Space BSpace");
   keys("Enter");
-  ASSERT_TRUE(waitForGone("DOS command")) << screenText();
+  ASSERT_TRUE(waitForGone("Command")) << screenText();
   keys("-l 'echo INTERACTIVE-$((2+3))'");
   keys("Enter");
   ASSERT_TRUE(waitFor("INTERACTIVE-5")) << screenText();
@@ -416,7 +416,7 @@ TEST_F(TavikInTmux, ShellEscapeComesBackAtTheSizeTheTerminalHasThen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
     keys("M-e s");
-    ASSERT_TRUE(waitFor("DOS command")) << screenText();
+    ASSERT_TRUE(waitFor("Command")) << screenText();
     keys("-l true");
     keys("Enter");
     ASSERT_TRUE(waitFor("Press any key")) << screenText();

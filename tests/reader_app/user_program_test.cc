@@ -13,7 +13,7 @@
 #include "platform/terminal_keys.h"
 #include "reader/article_text.h"
 #include "reader/article_window.h"
-#include "reader/dos_screen.h"
+#include "reader/child_screen.h"
 #include "tests/reader_app/app_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "ui/application.h"
@@ -91,7 +91,7 @@ TEST_F(ProgramTest, CommandLineGetsTheArticleFileForItsFirstPercentS) {
     EXPECT_NE(seen.find("\n\nFirst alpha.\n"), std::string::npos) << seen;
     EXPECT_EQ(seen.find('\r'), std::string::npos);
     // Back to the reader: the stand-in screen is gone.
-    EXPECT_EQ(DosScreen::window(), nullptr);
+    EXPECT_EQ(ChildScreen::window(), nullptr);
     EXPECT_TRUE(term().isOpen());
     stopApp();
     unlink(work.file("args").c_str());
@@ -182,9 +182,14 @@ TEST_F(ProgramTest, WordwrapDialogStoresTheColumnAndShowsTheArticleAgain) {
 TEST_F(ProgramTest, ShellEscapeRunsTheCommandAndTakesTheScreenBack) {
   start("true");
   term().key(kAltE);
+  term().then([&] { EXPECT_NE(rowWith("Shell ..."), -1) << screen(); });
   term().key(kKeyDown);
   term().key(kKeyDown);
-  term().key(kKeyEnter);  // "~Shell to DOS ..."
+  term().key(kKeyEnter);  // "~Shell ..."
+  term().then([&] {
+    EXPECT_NE(rowWith("Shell"), -1) << screen();
+    EXPECT_NE(rowWith("Command"), -1) << screen();
+  });
   term().type("echo from the shell > shell.out");
   term().key(kKeyEnter);
   // "Press any key" reads the terminal on standard input; there is none.
@@ -196,7 +201,7 @@ TEST_F(ProgramTest, ShellEscapeRunsTheCommandAndTakesTheScreenBack) {
   close(savedInput);
   close(null);
   EXPECT_EQ(readFile(work.file("shell.out")), "from the shell\n");
-  EXPECT_EQ(DosScreen::window(), nullptr);
+  EXPECT_EQ(ChildScreen::window(), nullptr);
   EXPECT_TRUE(term().isOpen());
   EXPECT_GE(term().opens(), 2);
   EXPECT_NE(rowWith("News Groups"), -1) << screen();

@@ -16,7 +16,7 @@ namespace tavik::testing {
 namespace {
 
 const std::string kBatches = testDataPath("batches/");
-const char* const kBanner = "Tavsetup $Revision: 1.0 $ - set up a tavik installation\n";
+const char* const kBanner = "Tavsetup 1.0 - set up a tavik installation\n";
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;

@@ -181,7 +181,7 @@ TEST_F(ApplicationTest, CloseCommandForAnotherWindowDeletesItAndTheLoopGoesOn) {
 TEST_F(ApplicationTest, CtrlBreakAnsweredNoGoesOn) {
   term.ctrlBreak();
   term.then([&] {
-    EXPECT_NE(term.screenText().find("Ctrl-Break pressed"), std::string::npos);
+    EXPECT_NE(term.screenText().find("Ctrl-C pressed"), std::string::npos);
     EXPECT_NE(term.screenText().find("Please confirm you"), std::string::npos);
   });
   term.ctrlBreak();  // ignored while the question is up
@@ -205,10 +205,10 @@ TEST_F(ApplicationTest, CtrlBreakQuestionUsesTheAlertColours) {
   term.ctrlBreak();
   term.then([&] {
     std::string text = term.screenText();
-    size_t at = text.find("Ctrl-Break");
+    size_t at = text.find("Ctrl-C pressed");
     ASSERT_NE(at, std::string::npos);
     int y = static_cast<int>(std::count(text.begin(), text.begin() + at, '\n'));
-    int x = static_cast<int>(term.text(y).find("Ctrl-Break"));
+    int x = static_cast<int>(term.text(y).find("Ctrl-C pressed"));
     EXPECT_EQ(term.attribute(x, y), ColorAlert[0]);
   });
   term.key(kKeyEsc);
@@ -243,10 +243,10 @@ TEST_F(ApplicationTest, TwoBreaksBeforeAPollAreOneEvent) {
   term.then([&] {
     // The question is up; a second break during the same step would be
     // the same flag.
-    EXPECT_NE(term.screenText().find("Ctrl-Break"), std::string::npos);
+    EXPECT_NE(term.screenText().find("Ctrl-C pressed"), std::string::npos);
   });
   term.key(kKeyEsc);
-  term.then([&] { EXPECT_EQ(term.screenText().find("Ctrl-Break"), std::string::npos); });
+  term.then([&] { EXPECT_EQ(term.screenText().find("Ctrl-C pressed"), std::string::npos); });
   app->run(nullptr);
 }
 

@@ -162,17 +162,17 @@ TEST_F(DemoInTmux, EnterOpensTheDialogAndEscCancelsIt) {
 
 TEST_F(DemoInTmux, CtrlCAsksAndNoGoesOn) {
   keys("C-c");
-  ASSERT_TRUE(waitFor("Ctrl-Break pressed")) << screenText();
+  ASSERT_TRUE(waitFor("Ctrl-C pressed")) << screenText();
   EXPECT_NE(screenText().find("wish to abandon"), std::string::npos);
   keys("n");
-  ASSERT_TRUE(waitForGone("Ctrl-Break pressed")) << screenText();
+  ASSERT_TRUE(waitForGone("Ctrl-C pressed")) << screenText();
   keys("x");
   EXPECT_TRUE(waitFor("Key: x in")) << screenText();
 }
 
 TEST_F(DemoInTmux, CtrlCAnsweredYesEndsWithTheTerminalRestored) {
   keys("C-c");
-  ASSERT_TRUE(waitFor("Ctrl-Break pressed"));
+  ASSERT_TRUE(waitFor("Ctrl-C pressed"));
   keys("y");
   ASSERT_TRUE(waitFor("EXIT=0")) << screenText();
   expectNormalTerminal();

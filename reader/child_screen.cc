@@ -1,4 +1,4 @@
-#include "reader/dos_screen.h"
+#include "reader/child_screen.h"
 
 #include "ui/application.h"
 #include "ui/colour_set.h"
@@ -13,7 +13,7 @@ Window* g_window = nullptr;
 
 }  // namespace
 
-DosScreen::DosScreen() {
+ChildScreen::ChildScreen() {
   if (g_guards++ > 0 || application == nullptr || screen == nullptr) return;
   const Rectangle& all = screen->bounds;
   g_window = new Window(all.left, all.top, all.right, all.bottom, nullptr, ColorDefault, "Window");
@@ -22,13 +22,13 @@ DosScreen::DosScreen() {
   g_window->setCursor(0, 0);
 }
 
-DosScreen::~DosScreen() {
+ChildScreen::~ChildScreen() {
   if (--g_guards > 0 || g_window == nullptr) return;
   delete g_window;  // leaves the stack; what it covered repaints
   g_window = nullptr;
 }
 
-Window* DosScreen::window() { return g_window; }
+Window* ChildScreen::window() { return g_window; }
 
 int runSuspended(const std::function<int()>& program) {
   if (application == nullptr) return program();
