@@ -10,6 +10,7 @@
 #include "reader/news_group.h"
 #include "reader/thread.h"
 #include "reader/thread_list.h"
+#include "reader/users_mail.h"
 #include "tests/reader/reader_fixture.h"
 
 namespace tavik::testing {
@@ -61,6 +62,28 @@ TEST_F(BigGroupTest, AThreadHoldsMoreThanSixteenBitsOfArticles) {
   EXPECT_EQ(thread.article(32999).number, 33000);
   thread.setBits(kReadFlag);
   EXPECT_EQ(big().unread(), 0);
+}
+
+TEST_F(BigGroupTest, AMailboxPastSixteenBitsOfMessagesIsIndexedWhole) {
+  makeBase({});
+  std::string mbox;
+  for (int i = 0; i < 33000; ++i) {
+    mbox += "From a@b Sun Jan  3 08:00:00 2027\nFrom: a@b\nSubject: m" + std::to_string(i) +
+            (i % 2 ? "\nStatus: RO" : "") + "\n\nbody\n\n";
+  }
+  writeFile(base().root() + "spool/mail/tester.txt", mbox);
+  loadGroups();
+  NewsGroup* mail = state().groupList()->find("Mail-tester");
+  ASSERT_NE(mail, nullptr);
+  EXPECT_EQ(mail->count(), 33000);
+  EXPECT_EQ(mail->unread(), 16500);
+  mail->setBits(33000, kDeletedFlag);
+  ASSERT_EQ(state().groupList()->writeReadList(true), "");
+  stopReader();
+  loadGroups();
+  mail = state().groupList()->find("Mail-tester");
+  ASSERT_NE(mail, nullptr);
+  EXPECT_EQ(mail->count(), 32999);
 }
 
 }  // namespace
