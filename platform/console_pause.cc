@@ -1,5 +1,6 @@
 #include "platform/console_pause.h"
 
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -7,8 +8,34 @@
 #include <cstdio>
 
 namespace tavik {
+namespace {
 
-void pressAnyKey() {
+// Waits for one byte of input, or for ended() after a wake-up.
+void waitForKey(int wakeFd, const std::function<bool()>& ended) {
+  for (;;) {
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    if (::poll(fds, wakeFd >= 0 ? 2 : 1, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
+      char c;
+      while (read(STDIN_FILENO, &c, 1) < 0 && errno == EINTR) {
+      }
+      return;
+    }
+    if (fds[1].revents & POLLIN) {
+      char buf[64];
+      while (read(wakeFd, buf, sizeof buf) > 0) {
+      }
+      if (ended && ended()) return;
+    }
+  }
+}
+
+}  // namespace
+
+void pressAnyKey(int wakeFd, const std::function<bool()>& ended) {
   std::fputs("Press any key", stdout);
   std::fflush(stdout);
   termios saved;
@@ -18,9 +45,7 @@ void pressAnyKey() {
     single.c_cc[VMIN] = 1;
     single.c_cc[VTIME] = 0;
     if (tcsetattr(STDIN_FILENO, TCSANOW, &single) == 0) {
-      char c;
-      while (read(STDIN_FILENO, &c, 1) < 0 && errno == EINTR) {
-      }
+      waitForKey(wakeFd, ended);
       tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     }
   }

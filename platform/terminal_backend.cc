@@ -127,6 +127,8 @@ bool TerminalBackend::updateSize() {
 
 bool TerminalBackend::takeStopRequest() { return isOpen_ && takeStopSignal(); }
 
+bool TerminalBackend::takeEndRequest() { return takeEndSignal(); }
+
 bool TerminalBackend::takeContinued() { return isOpen_ && takeContinueSignal(); }
 
 void TerminalBackend::stopProcess() { stopThisProcess(); }
@@ -203,7 +205,7 @@ bool TerminalBackend::pump(int timeoutMs) {
     if (left < 0) left = 0;
     if (timeout < 0 || left < timeout) timeout = static_cast<int>(left);
   }
-  pollfd fds[2] = {{in_, POLLIN, 0}, {terminalWakeFd(), POLLIN, 0}};
+  pollfd fds[2] = {{inputGone_ ? -1 : in_, POLLIN, 0}, {terminalWakeFd(), POLLIN, 0}};
   int ready = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout);
   if (ready > 0) {
     if (fds[1].revents & POLLIN) drainTerminalWake();
@@ -218,10 +220,15 @@ bool TerminalBackend::pump(int timeoutMs) {
       }
     }
     if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-      // The terminal is gone; end as a hangup would.
-      restoreTerminalNow();
-      signal(SIGHUP, SIG_DFL);
-      raise(SIGHUP);
+      // The terminal is gone; end as a hangup would: a program that saves
+      // on a hangup is asked to end, and nothing more is read.
+      if (requestEnd()) {
+        inputGone_ = true;
+      } else {
+        restoreTerminalNow();
+        signal(SIGHUP, SIG_DFL);
+        raise(SIGHUP);
+      }
     }
   }
   if (takeSignalBreak()) break_ = true;

@@ -39,6 +39,7 @@ class TerminalBackend : public ScreenBackend, public InputBackend {
   WaitResult wait(int timeoutMs) override;
   int64_t nowMs() override;
   bool takeStopRequest() override;
+  bool takeEndRequest() override;
   bool takeContinued() override;
   void stopProcess() override;
 
@@ -57,6 +58,8 @@ class TerminalBackend : public ScreenBackend, public InputBackend {
   int out_ = -1;
   bool ownFd_ = false;
   bool isOpen_ = false;
+  // The terminal hung up while the program was asked to end instead.
+  bool inputGone_ = false;
   termios saved_;
   TerminalColours colours_ = TerminalColours::k16;
   bool cursorShapes_ = false;

@@ -151,6 +151,9 @@ class InputBackend {
   // `stopProcess` stops the program until it is continued; the caller has
   // given the terminal back first.
   virtual bool takeStopRequest() { return false; }
+  // Someone asked the program to end (SIGTERM, SIGHUP, the terminal gone)
+  // since the last call, in a program that catches it (catchEndSignals).
+  virtual bool takeEndRequest() { return false; }
   virtual bool takeContinued() { return false; }
   virtual void stopProcess() {}
 

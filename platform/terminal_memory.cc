@@ -103,11 +103,19 @@ void MemoryTerminal::resize(int columns, int rows) {
 
 void MemoryTerminal::stop() { steps_.push_back(Step{Step::kStop, {}, {}, 0, nullptr}); }
 
+void MemoryTerminal::endRequest() { steps_.push_back(Step{Step::kEnd, {}, {}, 0, nullptr}); }
+
 bool MemoryTerminal::updateSize() {
   if (!resized_) return false;
   resized_ = false;
   setGeometry(columns_, rows_, colour_);
   return true;
+}
+
+bool MemoryTerminal::takeEndRequest() {
+  bool requested = endRequested_;
+  endRequested_ = false;
+  return requested;
 }
 
 bool MemoryTerminal::takeStopRequest() {
@@ -235,6 +243,9 @@ void MemoryTerminal::release(Step& step) {
       break;
     case Step::kStop:
       stopRequested_ = true;
+      break;
+    case Step::kEnd:
+      endRequested_ = true;
       break;
     case Step::kDelay:
     case Step::kCheck:

@@ -45,6 +45,8 @@ class MemoryTerminal : public ScreenBackend, public InputBackend {
   // A stop asked for from outside (SIGTSTP); the program's stop returns at
   // once, as if it had been continued.
   void stop();
+  // An end asked for from outside (SIGTERM, SIGHUP).
+  void endRequest();
   // The size the display has at its next `open` (a terminal resized while
   // a child program ran). Not a step.
   void setSizeForNextOpen(int columns, int rows) {
@@ -95,11 +97,12 @@ class MemoryTerminal : public ScreenBackend, public InputBackend {
   WaitResult wait(int timeoutMs) override;
   int64_t nowMs() override { return now_; }
   bool takeStopRequest() override;
+  bool takeEndRequest() override;
   void stopProcess() override { ++stops_; }
 
  private:
   struct Step {
-    enum Kind { kInput, kBreak, kCriticalError, kDelay, kCheck, kResize, kStop } kind;
+    enum Kind { kInput, kBreak, kCriticalError, kDelay, kCheck, kResize, kStop, kEnd } kind;
     std::vector<TerminalInput> inputs;
     CriticalErrorInput error;
     int delayMs = 0;
@@ -119,6 +122,7 @@ class MemoryTerminal : public ScreenBackend, public InputBackend {
   int stops_ = 0;
   bool resized_ = false;
   bool stopRequested_ = false;
+  bool endRequested_ = false;
   bool mousePresent_ = true;
   bool mouseOn_ = false;
   std::deque<Step> steps_;

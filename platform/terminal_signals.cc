@@ -16,6 +16,8 @@ volatile sig_atomic_t g_break = 0;
 volatile sig_atomic_t g_resize = 0;
 volatile sig_atomic_t g_stop = 0;
 volatile sig_atomic_t g_continue = 0;
+volatile sig_atomic_t g_endRequest = 0;
+bool g_catchEnd = false;
 int g_pipe[2] = {-1, -1};
 
 const int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS,
@@ -55,6 +57,19 @@ void onEnding(int sig) {
   raise(sig);
 }
 
+// SIGTERM or SIGHUP while the program may still save: the first asks, a
+// second one ends it.
+void onEndRequest(int sig) {
+  if (!g_endRequest) {
+    g_endRequest = 1;
+    wake();
+    return;
+  }
+  onEnding(sig);
+}
+
+bool isEndRequestSignal(int sig) { return sig == SIGTERM || sig == SIGHUP; }
+
 void makePipe() {
   if (g_pipe[0] >= 0) return;
   if (pipe(g_pipe) != 0) {
@@ -85,7 +100,10 @@ void installTerminalSignals() {
   setHandler(SIGWINCH, raiseFlag<&g_resize>, &g_previous[kEndingCount + 1]);
   setHandler(SIGTSTP, raiseFlag<&g_stop>, &g_previous[kEndingCount + 2]);
   setHandler(SIGCONT, raiseFlag<&g_continue>, &g_previous[kEndingCount + 3]);
-  for (int i = 0; i < kEndingCount; ++i) setHandler(kEndingSignals[i], onEnding, &g_previous[i]);
+  for (int i = 0; i < kEndingCount; ++i) {
+    const bool asks = g_catchEnd && isEndRequestSignal(kEndingSignals[i]);
+    setHandler(kEndingSignals[i], asks ? onEndRequest : onEnding, &g_previous[i]);
+  }
   g_installed = true;
 }
 
@@ -95,8 +113,37 @@ void uninstallTerminalSignals() {
   sigaction(SIGWINCH, &g_previous[kEndingCount + 1], nullptr);
   sigaction(SIGTSTP, &g_previous[kEndingCount + 2], nullptr);
   sigaction(SIGCONT, &g_previous[kEndingCount + 3], nullptr);
-  for (int i = 0; i < kEndingCount; ++i) sigaction(kEndingSignals[i], &g_previous[i], nullptr);
+  for (int i = 0; i < kEndingCount; ++i) {
+    // A request to end stays caught while a child has the terminal: the
+    // child is waited for, then the program saves.
+    if (g_catchEnd && isEndRequestSignal(kEndingSignals[i])) continue;
+    sigaction(kEndingSignals[i], &g_previous[i], nullptr);
+  }
   g_installed = false;
+}
+
+void catchEndSignals() {
+  makePipe();
+  g_catchEnd = true;
+  for (int sig : {SIGTERM, SIGHUP}) setHandler(sig, onEndRequest, nullptr);
+}
+
+bool takeEndSignal() {
+  // The flag stays set: it tells the handler that the next signal is the
+  // second.
+  static bool reported = false;
+  if (!g_endRequest || reported) return false;
+  reported = true;
+  return true;
+}
+
+bool endSignalPending() { return g_endRequest != 0; }
+
+bool requestEnd() {
+  if (!g_catchEnd) return false;
+  g_endRequest = 1;
+  wake();
+  return true;
 }
 
 int terminalWakeFd() {

@@ -15,6 +15,20 @@ void uninstallTerminalSignals();
 int terminalWakeFd();
 void drainTerminalWake();
 
+// From now on SIGTERM and SIGHUP only ask the program to end (takeEndSignal),
+// also while the terminal is given to a child, so that it can save what the
+// session did; a second one ends it at once, the terminal restored. For the
+// reader: the other programs keep the plain ending.
+void catchEndSignals();
+// Answers whether an end was asked for since the last call (a signal, or
+// the terminal gone: requestEnd).
+bool takeEndSignal();
+// Whether an end was asked for at all (not consumed).
+bool endSignalPending();
+// Asks for the end as a signal would; false when end signals are not
+// caught, and the caller ends the program itself.
+bool requestEnd();
+
 // SIGINT: Ctrl-Break. Answers whether one came since the last call.
 bool takeSignalBreak();
 // SIGWINCH: the terminal changed its size (its contents may be lost).

@@ -6,6 +6,7 @@
 #include "common/trace_frame.h"
 #include "platform/child_program.h"
 #include "platform/console_pause.h"
+#include "platform/terminal_signals.h"
 #include "reader/article_text.h"
 #include "reader/article_window.h"
 #include "reader/child_screen.h"
@@ -54,7 +55,8 @@ int shellEscape(const std::string&) {
     int status = runShellCommand(command);
     // The output stays readable until a key; an interactive shell was
     // left by the user already.
-    if (!command.empty()) pressAnyKey();
+    // A hangup or SIGTERM meanwhile must not wait for a key nobody presses.
+    if (!command.empty()) pressAnyKey(terminalWakeFd(), endSignalPending);
     return status;
   });
   return 1;

@@ -3,10 +3,12 @@
 #include <cstdlib>
 
 #include "common/fatal.h"
+#include "common/protected.h"
 #include "common/settings.h"
 #include "common/trace_frame.h"
 #include "reader/article_text.h"
 #include "reader/article_window.h"
+#include "reader/group_list.h"
 #include "reader/group_list_window.h"
 #include "reader/progress_window.h"
 #include "reader/reader_menus.h"
@@ -34,8 +36,30 @@ constexpr uint16_t kListWindowAlignment = 5;
 
 ReaderApp* readerApp() { return g_reader; }
 
+namespace {
+// Set while the reader ends on a signal: nobody may be there to answer.
+bool g_endingUnattended = false;
+}  // namespace
+
 void alert(const std::string& text) {
+  if (g_endingUnattended) {
+    logStream().write(text + "\n");
+    return;
+  }
   if (application != nullptr) messageBox(text, ColorAlert);
+}
+
+void endSessionOnRequest() {
+  g_endingUnattended = true;
+  if (g_reader == nullptr) return;
+  g_reader->purgeMailOnExit = 0;
+  if (GroupList* groups = g_reader->state().groupList()) {
+    std::string problem = groups->writeReadList(false);
+    if (!problem.empty()) alert(problem);
+  }
+  g_reader->exitProgram(0);
+  // Only a test's exit comes back here.
+  g_endingUnattended = false;
 }
 
 ReaderApp::ReaderApp(ReaderOptions& options, Settings& settings, KillList& killList)

@@ -94,8 +94,15 @@ class ReaderApp : public ModelObserver {
 // The running reader, or null.
 ReaderApp* readerApp();
 
-// Shows a message in the alert colours (a no-op without an application).
+// Shows a message in the alert colours (a no-op without an application;
+// written to the log while the reader ends on a signal).
 void alert(const std::string& text);
+
+// SIGTERM, SIGHUP or a terminal gone: the session ends as "Quick exit
+// without deleting mail" ends it (read list, kill list, settings and mail
+// marks written, nothing purged), without a question or alert. A
+// composition under way is not queued; its post file stays.
+void endSessionOnRequest();
 
 // The program: the settings check ("Please run tavsetup"), "-m" or "/m",
 // the log file, the handlers, the reader in the event loop. Returns the

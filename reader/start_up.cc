@@ -15,6 +15,7 @@
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "platform/terminal_device.h"
+#include "platform/terminal_signals.h"
 #include "reader/alias_list.h"
 #include "reader/kill_list.h"
 #include "reader/log_stream.h"
@@ -94,6 +95,9 @@ int tavikMain(int argc, char** argv) {
   // The screen opens only once the settings are known to be good, so that
   // "Please run tavsetup" reaches an ordinary terminal.
   static Application app;
+  // From here a hangup or SIGTERM saves the session before it ends.
+  app.onEndRequest = endSessionOnRequest;
+  catchEndSignals();
   if (monochromeRequested(argc, argv)) {
     ColorDefault = kMonochromeDefault;
     ColorAlert = kMonochromeAlert;

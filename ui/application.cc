@@ -224,6 +224,11 @@ int Application::showCriticalError(CriticalErrorEvent& event) {
 
 void Application::quit(int status) { std::exit(status); }
 
+void Application::endRequested() {
+  if (onEndRequest) onEndRequest();
+  quit(0);
+}
+
 void Application::suspend() {
   eventSources().uninstallAll();
   screen->suspend();
@@ -237,6 +242,10 @@ void Application::resume() {
 
 void Application::followTerminal() {
   InputBackend* input = inputBackend();
+  if (input->takeEndRequest()) {
+    endRequested();
+    return;
+  }
   if (input->takeStopRequest()) {
     stopProgram();
     return;

@@ -1,6 +1,7 @@
 #ifndef TAVIK_UI_APPLICATION_H_
 #define TAVIK_UI_APPLICATION_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,10 +55,11 @@ class Application {
   void resume();
 
   // What the terminal did behind the program's back, answered; the loops
-  // call it before every poll. A stop request stops the program (the
-  // terminal given back meanwhile); a continue after an outside stop takes
-  // the terminal again; a new size lays the windows out again. Each ends
-  // in a full repaint.
+  // call it before every poll. An end request ends the program
+  // (endRequested) from whatever loop it is in. A stop request stops the
+  // program (the terminal given back meanwhile); a continue after an
+  // outside stop takes the terminal again; a new size lays the windows out
+  // again. Each ends in a full repaint.
   void followTerminal();
   // Only the size (while a load runs outside the loop and a progress window
   // is up). True when it changed.
@@ -81,6 +83,11 @@ class Application {
   // Ends the program after a confirmed Ctrl-C (std::exit; tests
   // override it).
   virtual void quit(int status);
+  // Someone asked the program to end (SIGTERM, SIGHUP, the terminal gone, in
+  // a program that catches them): onEndRequest when set (it saves and ends
+  // the program), else quit(0).
+  virtual void endRequested();
+  std::function<void()> onEndRequest;
 
   // True once a scripted input has run out: every loop then ends.
   bool inputExhausted() const { return inputExhausted_; }

@@ -152,6 +152,21 @@ TEST_F(ReaderAppTest, ReadListIsWrittenByExitProgramAndReadBack) {
   EXPECT_EQ(row(5, 1, 19), "   3    4 misc.test") << screen();
 }
 
+TEST_F(ReaderAppTest, AnEndRequestInAMenuSavesTheSessionAsQuickExitDoes) {
+  makeNews();
+  startApp();
+  application->onEndRequest = endSessionOnRequest;
+  openTestGroup();
+  term().key(kKeyEnter);
+  term().key(kKeyEnter);  // article 1 read
+  term().key(kAltE);      // the Exit menu is open when the signal comes
+  term().endRequest();
+  run();
+  EXPECT_EQ(reader().exitStatus, 0);
+  stopApp();
+  EXPECT_EQ(readFile(readListPath()), "junk \r\nmisc.empty \r\nmisc.test 1 \r\n");
+}
+
 TEST_F(ReaderAppTest, ExitWithoutSavingKeepsTheReadListButTheKillListSurvives) {
   makeNews();
   startApp();

@@ -180,6 +180,48 @@ TEST_F(TavikInTmux, ReadsAnArticleLeavesWithExitProgramAndFindsItReadNextTime) {
   EXPECT_TRUE(waitFor("EXIT=0")) << screenText();
 }
 
+// SIGTERM or a hangup ends the session as "Quick exit" would: the read
+// list is written, the terminal given back, no empty log left behind.
+TEST_F(TavikInTmux, SigtermAndSighupSaveTheSessionFromAnOpenMenu) {
+  for (const char* signal : {"TERM", "HUP"}) {
+    SCOPED_TRACE(signal);
+    std::remove((base_->baseDir() + "tester.nrc").c_str());
+    startTavik();
+    ASSERT_TRUE(waitFor("   4    4 misc.test")) << screenText();
+    keys("Down Down Enter");
+    ASSERT_TRUE(waitFor("Thread List")) << screenText();
+    keys("Enter");
+    ASSERT_TRUE(waitFor("First alpha.")) << screenText();
+    keys("C-r");
+    ASSERT_TRUE(waitFor("R:Alpha")) << screenText();
+    keys("M-e");
+    ASSERT_TRUE(waitFor("Exit program")) << screenText();
+    const std::string pid = readerPid();
+    ASSERT_FALSE(pid.empty());
+    tavik::testing::commandOutput(std::string("kill -") + signal + " " + pid);
+    ASSERT_TRUE(waitFor("EXIT=0")) << screenText();
+    EXPECT_EQ(screenText().find("F10 for menu"), std::string::npos) << screenText();
+    EXPECT_NE(readFile(base_->baseDir() + "tester.nrc").find("misc.test 1 "), std::string::npos);
+    EXPECT_FALSE(fileExists(base_->root() + "tavik.log"));
+  }
+}
+
+// A child that has the terminal is waited for; then the session is saved.
+TEST_F(TavikInTmux, SigtermWhileAShellCommandRunsSavesOnceItEnds) {
+  startTavik();
+  ASSERT_TRUE(waitFor("   4    4 misc.test")) << screenText();
+  keys("M-e Down Down Enter");  // Exit, "~Shell ..."
+  ASSERT_TRUE(waitFor("Command")) << screenText();
+  keys("-l 'sleep 1; echo CHILD-DONE'");
+  keys("Enter");
+  const std::string pid = readerPid();
+  ASSERT_FALSE(pid.empty());
+  tavik::testing::commandOutput("kill -TERM " + pid);
+  ASSERT_TRUE(waitFor("EXIT=0")) << screenText();
+  EXPECT_NE(screenText().find("CHILD-DONE"), std::string::npos) << screenText();
+  EXPECT_TRUE(fileExists(base_->baseDir() + "tester.nrc"));
+}
+
 TEST_F(TavikInTmux, TabAloneReadsTheWholeNewsBaseAndTheNextStartFindsNothingUnread) {
   startTavik();
   ASSERT_TRUE(waitFor("   4    4 misc.test")) << screenText();
