@@ -46,11 +46,18 @@ ParsedMode parseMode(std::string_view mode) {
       plus = true;
     } else if (c == 'b') {
       parsed.text = false;
+    } else if (c == 'p') {
+      parsed.flags.privateFile = true;
+    } else if (c == 'x') {
+      parsed.flags.exclusive = true;
+    } else if (c == 'l') {
+      parsed.flags.noFollow = true;
     } else if (c != 't') {
       return parsed;
     }
   }
   OpenFlags& f = parsed.flags;
+  if (f.exclusive && mode[0] != 'w' && mode[0] != 'a') return parsed;
   switch (mode[0]) {
     case 'r':
       f.read = true;

@@ -24,7 +24,10 @@ namespace tavik {
 // clearError(); end of file sets eof().
 class File {
  public:
-  // Mode as for fopen: "r", "w", "a", each with optional "+" and "b".
+  // Mode as for fopen: "r", "w", "a", each with optional "+" and "b"; and
+  // "p" (a file created is private to the user, 0600 whatever the umask
+  // leaves), "x" (with "w" or "a": only a new file, as C's "wx"), "l" (the
+  // name must not be a symbolic link).
   // Returns nullptr when the file cannot be opened or the mode is malformed;
   // *error (if given) receives the errno value.
   static std::unique_ptr<File> open(const std::string& path, std::string_view mode,

@@ -92,6 +92,9 @@ struct OpenFlags {
   bool create = false;
   bool truncate = false;
   bool append = false;  // every write goes to the end
+  bool exclusive = false;    // creating only: fails when the name exists
+  bool privateFile = false;  // a file created is the user's alone (0600)
+  bool noFollow = false;     // fails when the name is a symbolic link
 };
 
 struct DirectoryEntry {
@@ -121,6 +124,9 @@ class FileSystem {
   // its own pages; elsewhere (test wrappers) it is remove() one by one.
   virtual bool removeAll(const std::vector<std::string>& paths);
   virtual bool makeDirectory(const std::string& path, int* error) = 0;
+  // A directory for private files (mail, the queue, work files): the user's
+  // alone (0700). Elsewhere than on the system's file system, makeDirectory.
+  virtual bool makePrivateDirectory(const std::string& path, int* error) { return makeDirectory(path, error); }
   // Removes an empty directory.
   virtual bool removeDirectory(const std::string& path, int* error) = 0;
   // Entries of directory whose names match mask ("*" and "?"; "*.*" matches
@@ -158,6 +164,9 @@ class FileSystemWrapper : public FileSystem {
   bool remove(const std::string& path, int* error) override { return target_.remove(path, error); }
   bool makeDirectory(const std::string& path, int* error) override {
     return target_.makeDirectory(path, error);
+  }
+  bool makePrivateDirectory(const std::string& path, int* error) override {
+    return target_.makePrivateDirectory(path, error);
   }
   bool removeDirectory(const std::string& path, int* error) override {
     return target_.removeDirectory(path, error);

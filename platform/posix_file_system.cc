@@ -156,9 +156,12 @@ class PosixFileSystem : public FileSystem {
     if (flags.create) mode |= O_CREAT;
     if (flags.truncate) mode |= O_TRUNC;
     if (flags.append) mode |= O_APPEND;
+    if (flags.exclusive) mode |= O_EXCL;
+    if (flags.noFollow) mode |= O_NOFOLLOW;
+    const mode_t permissions = flags.privateFile ? 0600 : 0666;
     int fd;
     do {
-      fd = ::open(path.c_str(), mode, 0666);
+      fd = ::open(path.c_str(), mode, permissions);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
       if (error) *error = errno;
@@ -185,6 +188,10 @@ class PosixFileSystem : public FileSystem {
 
   bool makeDirectory(const std::string& path, int* error) override {
     return report(::mkdir(path.c_str(), 0777) == 0, error);
+  }
+
+  bool makePrivateDirectory(const std::string& path, int* error) override {
+    return report(::mkdir(path.c_str(), 0700) == 0, error);
   }
 
   bool removeDirectory(const std::string& path, int* error) override {

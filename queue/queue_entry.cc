@@ -145,7 +145,7 @@ bool QueueEntry::markDelivered(const std::vector<std::string>& recipients, std::
   for (const std::string& recipient : sent_) text += recipient + "\n";
   std::string temporary = path(".snt.tmp");
   int error = 0;
-  std::unique_ptr<File> file = File::open(temporary, "wb", &error);
+  std::unique_ptr<File> file = File::open(temporary, "wbp", &error);
   bool ok = file && file->write(text) && file->sync() && file->close();
   if (file && !ok) error = file->lastError();
   file.reset();
@@ -164,7 +164,7 @@ bool QueueEntry::moveAside(std::string* why) {
   std::string failed = queueDir_ + "failed/";
   int error = 0;
   if (!FileSystem::current().isDirectory(failed) &&
-      !FileSystem::current().makeDirectory(failed, &error)) {
+      !FileSystem::current().makePrivateDirectory(failed, &error)) {
     *why = "cannot create " + failed + ": " + errorText(error);
     return false;
   }

@@ -28,7 +28,7 @@ void removeQuietly(const std::string& path) {
 std::unique_ptr<File> openSequence(const std::string& path, std::string* failure) {
   std::unique_ptr<File> sequence = File::open(path, "r+");
   if (sequence != nullptr) return sequence;
-  std::unique_ptr<File> fresh = File::open(path, "w+");
+  std::unique_ptr<File> fresh = File::open(path, "w+p");
   if (fresh == nullptr) {
     *failure = openFailureText("mail sequence file", path, "w+");
     return nullptr;
@@ -74,7 +74,7 @@ std::string hostOf(const std::string& address, const Settings& settings) {
 bool writeQueueFile(const std::string& path, const char* description,
                     const std::function<bool(File&)>& fill, std::string* failure) {
   const std::string temporary = path + kTemporarySuffix;
-  std::unique_ptr<File> file = File::open(temporary, "w");
+  std::unique_ptr<File> file = File::open(temporary, "wp");
   if (file == nullptr) {
     *failure = openFailureText(description, temporary, "w");
     return false;

@@ -10,7 +10,7 @@
 namespace tavik {
 
 bool makeDirectories(const std::string& dir, Journal& journal, std::string* error,
-                     bool* created) {
+                     bool* created, bool privateDir) {
   FileSystem& fs = FileSystem::current();
   if (created) *created = false;
   // Each prefix ending before a "/" is one level, the root excepted.
@@ -22,7 +22,9 @@ bool makeDirectories(const std::string& dir, Journal& journal, std::string* erro
     if (prefix.empty() || prefix == "." || prefix == "..") continue;
     if (fs.isDirectory(prefix)) continue;
     int code = 0;
-    if (fs.exists(prefix) || !fs.makeDirectory(prefix, &code)) {
+    const bool last = at > dir.size() || dir.find_first_not_of('/', at) == std::string::npos;
+    if (fs.exists(prefix) ||
+        !(privateDir && last ? fs.makePrivateDirectory(prefix, &code) : fs.makeDirectory(prefix, &code))) {
       *error = "Cannot create directory " + prefix + ": " +
                (code ? errorText(code) : std::string("a file of that name exists"));
       return false;

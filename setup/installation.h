@@ -12,9 +12,10 @@ class Journal;
 // and the result is false.
 
 // Creates dir and any missing parents. *created (if given) tells whether
-// anything was made.
+// anything was made. With privateDir, dir itself (when made here) is the
+// user's alone: it will hold mail, queued messages or work files.
 bool makeDirectories(const std::string& dir, Journal& journal, std::string* error,
-                     bool* created = nullptr);
+                     bool* created = nullptr, bool privateDir = false);
 
 // Creates an empty file at path unless something exists there.
 bool makeEmptyFile(const std::string& path, Journal& journal, std::string* error,

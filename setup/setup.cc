@@ -207,13 +207,17 @@ bool Setup::chooseValues(const SetupRequest& request,
   return true;
 }
 
+bool Setup::holdsPrivateFiles(const IniItem& item) const {
+  return &item == &settings_->folders || &item == &settings_->mailQueue || &item == &settings_->tempDir;
+}
+
 std::string Setup::prepareDirectory(const IniItem& item, const std::string& value) {
   if (!dynamic_cast<const DirIniItem*>(&item)) return "";
   std::string dir = directoryText(value);
   std::string error;
   bool created = false;
   // Made now and taken back by the journal if the setup does not complete.
-  if (!makeDirectories(dir, journal_, &error, &created)) return error;
+  if (!makeDirectories(dir, journal_, &error, &created, holdsPrivateFiles(item))) return error;
   if (created) madeWhileAsking_.push_back(dir);
   return "";
 }
@@ -222,12 +226,18 @@ bool Setup::makeInstallation(const std::vector<std::pair<IniItem*, std::string>>
   for (const std::string& dir : madeWhileAsking_) std::printf("Created directory %s\n", visibleText(dir).c_str());
   std::string error;
   std::string baseDir;
+  // A directory that another setting also names (Folders is MailDir by
+  // default) is private when any of them holds private files.
+  std::set<std::string> privateDirs;
+  for (const auto& [item, value] : chosen) {
+    if (holdsPrivateFiles(*item)) privateDirs.insert(directoryText(value));
+  }
   for (const auto& [item, value] : chosen) {
     if (!dynamic_cast<DirIniItem*>(item)) continue;
     std::string dir = directoryText(value);
     if (item == &settings_->baseDir) baseDir = dir;
     bool created = false;
-    if (!makeDirectories(dir, journal_, &error, &created)) return fail(error);
+    if (!makeDirectories(dir, journal_, &error, &created, privateDirs.count(dir) != 0)) return fail(error);
     if (created) std::printf("Created directory %s\n", visibleText(dir).c_str());
   }
   bool created = false;

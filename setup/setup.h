@@ -34,6 +34,9 @@ class Setup {
   // or the message why it cannot be; "" for other settings.
   std::string prepareDirectory(const IniItem& item, const std::string& value);
   bool makeInstallation(const std::vector<std::pair<IniItem*, std::string>>& chosen);
+  // Folders, MailQueue and TempDir hold mail, queued messages and work
+  // files: a directory made for them is the user's alone.
+  bool holdsPrivateFiles(const IniItem& item) const;
   bool saveSettings();
   bool settingsComplete();
   bool addGroups(const std::vector<std::string>& names);

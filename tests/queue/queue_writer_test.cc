@@ -4,6 +4,8 @@
 
 #include "queue/queue_writer.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -133,6 +135,19 @@ TEST_F(MailQueueTest, AFailedEntryLeavesNoFileAndItsNumberIsNotGivenAgain) {
   EXPECT_EQ(files(), std::vector<std::string>{"sequence.seq"});
   ASSERT_TRUE(queue({"a@h"}));
   EXPECT_EQ(files(), (std::vector<std::string>{"4.txt", "4.wrk", "sequence.seq"}));
+}
+
+TEST_F(MailQueueTest, EntriesAreTheUsersAloneWhateverTheUmask) {
+  setHeaderField(kToGroups, "a@h");
+  const mode_t old = ::umask(022);
+  const bool queued = queue({"a@h"});
+  ::umask(old);
+  ASSERT_TRUE(queued);
+  for (const char* name : {"2.txt", "2.wrk", "sequence.seq"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat((queueDir() + name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+  }
 }
 
 TEST_F(MailQueueTest, UnreadableSequenceCountsAsZero) {

@@ -2,6 +2,7 @@
 // installation it made.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -100,6 +101,23 @@ TEST(Tavsetup, FreshHomeTakesBatchesIntoTheGroupsItAdds) {
     EXPECT_GT(std::filesystem::file_size(h.newsbase() + entry->file), 0u) << name;
   }
   EXPECT_FALSE(fileExists(h.home() + "spool/articles/batch1"));
+}
+
+TEST(Tavsetup, DirectoriesForMailQueueAndWorkFilesAreTheUsersAlone) {
+  const mode_t old = ::umask(022);
+  Home h;
+  ProgramResult set = h.setUp({"TempDir=" + h.home() + "work/"});
+  ::umask(old);
+  ASSERT_EQ(set.exitCode, 0) << set.out << set.err;
+  auto modeOf = [](const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+  };
+  // Folders is MailDir by default: private too.
+  for (const char* dir : {"spool/mqueue", "spool/mail", "work"}) EXPECT_EQ(modeOf(h.home() + dir), 0700u) << dir;
+  // A transport running as another user may write the news base.
+  for (const char* dir : {"spool/news", "spool/articles"}) EXPECT_EQ(modeOf(h.home() + dir), 0755u) << dir;
 }
 
 TEST(Tavsetup, OffersValuesFromTheSystem) {
