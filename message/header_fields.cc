@@ -79,9 +79,37 @@ void appendWord(std::string& buffer, std::string_view word, std::size_t maximum,
   buffer = std::move(grown);
 }
 
-void prepareHeader(const Settings& settings, int mode, const ReplyContext* article,
-                   std::string_view subject, std::string_view toGroups) {
+std::string withoutControls(std::string_view text) {
+  std::string kept;
+  kept.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\t') {
+      kept += ' ';
+    } else if (c == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80) {
+      ++i;  // U+0080 to U+009F written in UTF-8
+    } else if (c >= 0x20 && c != 0x7F) {
+      kept += static_cast<char>(c);
+    }
+  }
+  return kept;
+}
+
+void prepareHeader(const Settings& settings, int mode, const ReplyContext* given,
+                   std::string_view subjectText, std::string_view toGroupsText) {
   TAVIK_TRACE("editHeader", "tavpost");
+  // What comes from the article (its subject, addresses, identifiers) goes
+  // into header lines of ours: a line end or other control character
+  // there would forge or break one.
+  const std::string subject = withoutControls(subjectText);
+  const std::string toGroups = withoutControls(toGroupsText);
+  ReplyContext clean;
+  const ReplyContext* article = nullptr;
+  if (given != nullptr) {
+    clean = ReplyContext{withoutControls(given->references), withoutControls(given->messageId),
+                         withoutControls(given->distribution)};
+    article = &clean;
+  }
   setHeaderField(kToGroups, toGroups);
   if (headerField(kFromField).empty()) setHeaderField(kFromField, settings.userId.value());
   if (headerField(kFullNameField).empty()) setHeaderField(kFullNameField, settings.name.value());

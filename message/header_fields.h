@@ -57,7 +57,12 @@ struct ReplyContext {
   std::string distribution;  // "world" when the article had none
 };
 
-// editHeader before its dialog: the fields filled for one message.
+// text with every control character (C0, DEL, C1 in UTF-8) dropped and a
+// tab made a blank, as a header field may hold it.
+std::string withoutControls(std::string_view text);
+
+// editHeader before its dialog: the fields filled for one message. Control
+// characters in what it is given are dropped (withoutControls).
 void prepareHeader(const Settings& settings, int mode, const ReplyContext* article,
                    std::string_view subject, std::string_view toGroups);
 

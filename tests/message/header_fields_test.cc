@@ -66,6 +66,18 @@ TEST_F(PrepareHeaderTest, ReplyTakesReferencesAndDistributionFromTheArticle) {
   EXPECT_EQ(headerField(kReferencesField), std::string(190, 'r'));
 }
 
+TEST_F(PrepareHeaderTest, ControlCharactersOfTheArticleNeverReachTheHeader) {
+  ReplyContext article{"<a@h>\r\nBcc: victim@x", "<m@h>\x1b[2J", "lo\x7f" "cal"};
+  prepareHeader(settings(), kNewsMode, &article, "Re: one\r\nBcc: x@y\ttwo\xc2\x85", "misc.a\n");
+  EXPECT_EQ(headerField(kSubjectField), "Re: oneBcc: x@y two");
+  EXPECT_EQ(headerField(kToGroups), "misc.a");
+  EXPECT_EQ(headerField(kReferencesField), "<a@h>Bcc: victim@x <m@h>[2J");
+  EXPECT_EQ(headerField(kDistributionField), "local");
+  // Letters beyond ASCII stay.
+  prepareHeader(settings(), kMailMode, nullptr, "R\xc3\xa9sum\xc3\xa9", "you@h");
+  EXPECT_EQ(headerField(kSubjectField), "R\xc3\xa9sum\xc3\xa9");
+}
+
 TEST_F(PrepareHeaderTest, SenderFieldsFilledOnlyWhenEmptyAndMailLeavesNewsFields) {
   setHeaderField(kFullNameField, "Kept Name");
   setHeaderField(kDistributionField, "left");
