@@ -19,6 +19,9 @@ rounds=${2:-5}
 measure="$build/bench/batch/measure_command"
 works=()
 trap 'rm -rf "${works[@]}"' EXIT
+echo "tavbatch filing 30 groups, 20,000 articles (64 MB of batches) over a history of 100,000 lines,"
+echo "against copying the batch files: cp on tmpfs, cp and an fsync of each copy on the disk;"
+echo "on tmpfs also over a history of 1,000,000 lines against one read of it. Medians of $rounds rounds."
 
 # Files the batches of installation $1 once in a copy of it; appends the
 # seconds to the array named $2 and keeps the peak memory in rss.

@@ -19,6 +19,9 @@ rounds=${2:-5}
 measure="$build/bench/batch/measure_command"
 works=()
 trap 'rm -rf "${works[@]}"' EXIT
+echo "tavexpir removing about half of every group of the tavbatch bench load, against copying all"
+echo "its group files (cp on tmpfs, cp and an fsync of each copy on the disk), and tavconv rebuilding"
+echo "every index against one read of the group files (cat). Medians of $rounds rounds."
 
 for place in ${BENCH_PLACES:-tmpfs disk}; do
   if ! dir=$(place_dir "$place"); then echo "$place: no such place, skipped"; continue; fi

@@ -11,6 +11,9 @@ rounds=${2:-3}
 articles=20000
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+echo "tavbatch filing the bench load ($articles articles) compressed with gzip (#! gunbatch), against"
+echo "gzip -dc of the same batches plus tavbatch on the plain load; then tavlink fetching from a"
+echo "private INN (link_fetch_bench). Medians of $rounds rounds."
 
 "$build/bench/batch/make_news_load" "$work/load" 30 "$articles" 20 100000 1 4
 measure="$build/bench/batch/measure_command"

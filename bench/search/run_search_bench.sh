@@ -13,6 +13,8 @@ rounds=${2:-7}
 pattern=${3:-quetzalcoatl}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+echo "The reader's group search for a string that occurs nowhere (so the whole group file is read),"
+echo "against grep -F -i -c on the same file. Medians of $rounds rounds."
 
 # One group, 22,000 articles of 1 to 3 KB of body (and long References).
 "$build/bench/batch/make_news_load" "$work" 1 22000 10 0 1 3 >/dev/null

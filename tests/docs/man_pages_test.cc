@@ -1,6 +1,6 @@
 // The manual pages: one per program and one for the files, each read by man
-// without a warning, naming every option the program's --help lists, and
-// installed by cmake --install with the programs.
+// without a warning, naming every option and command the program's --help
+// lists, and installed by cmake --install with the programs.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/docs/man_source.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -26,7 +27,7 @@ struct Page {
 const Page kPages[] = {
     {"tavbatch.1", "batch/tavbatch"}, {"tavexpir.1", "expire/tavexpir"},
     {"tavconv.1", "convert/tavconv"}, {"tavsetup.1", "setup/tavsetup"},
-    {"tavik.1", "reader/tavik"},      {"tavlink.1", nullptr},
+    {"tavik.1", "reader/tavik"},      {"tavlink.1", "link/tavlink"},
     {"tavik.ini.5", nullptr},
 };
 
@@ -72,6 +73,26 @@ std::set<std::string> optionsNamedIn(const std::string& text) {
   return options;
 }
 
+// Commands such as "fetch" in a usage text: the bare words of a bracketed
+// choice, "[fetch | send]".
+std::set<std::string> commandsNamedIn(const std::string& text) {
+  std::set<std::string> commands;
+  for (std::size_t open = text.find('['); open != std::string::npos; open = text.find('[', open + 1)) {
+    std::size_t close = text.find(']', open);
+    if (close == std::string::npos) break;
+    std::string choice = text.substr(open + 1, close - open - 1);
+    if (choice.find('|') == std::string::npos) continue;
+    std::istringstream words(choice);
+    std::string word;
+    while (words >> word) {
+      bool bare = !word.empty();
+      for (char c : word) bare = bare && c >= 'a' && c <= 'z';
+      if (bare) commands.insert(word);
+    }
+  }
+  return commands;
+}
+
 TEST(ManPages, ReadWithoutWarnings) {
   ProgramOptions options;
   options.environment = {{"MANWIDTH", "80"}, {"LC_ALL", "C.UTF-8"}};
@@ -101,11 +122,27 @@ TEST(ManPages, DescribeEveryOptionTheHelpLists) {
   }
 }
 
+// Every command the program itself lists is an entry of its page.
+TEST(ManPages, DescribeEveryCommandTheHelpLists) {
+  int commands = 0;
+  for (const Page& page : kPages) {
+    if (page.program == nullptr) continue;
+    const std::set<std::string> entries = ManSource(readFile(kManDir + page.file)).entryNames();
+    ProgramResult help = runProgram(builtProgram(page.program), {"--help"});
+    ASSERT_EQ(help.exitCode, 0) << page.program;
+    for (const std::string& name : commandsNamedIn(help.out)) {
+      EXPECT_TRUE(entries.count(name)) << page.file << " has no entry for the command " << name;
+      ++commands;
+    }
+  }
+  EXPECT_GT(commands, 0);
+}
+
 TEST(ManPages, InstalledWithTheProgramsByCmakeInstall) {
   TempDir prefix;
   ProgramResult install = runProgram(inPath("cmake"), {"--install", TAVIK_BINARY_DIR, "--prefix", prefix.path()});
   ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
-  for (const char* program : {"tavbatch", "tavexpir", "tavconv", "tavsetup", "tavik"}) {
+  for (const char* program : {"tavbatch", "tavexpir", "tavconv", "tavsetup", "tavik", "tavlink"}) {
     std::string installed = prefix.path() + "bin/" + program;
     EXPECT_TRUE(fileExists(installed)) << installed;
     EXPECT_EQ(runProgram(installed, {"--version"}).exitCode, 0) << installed;

@@ -1,0 +1,1 @@
+set(TAVIK_TEST_LIBS tavik_reader)
