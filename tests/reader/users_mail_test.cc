@@ -15,37 +15,17 @@
 #include "reader/group_list.h"
 #include "reader/progress.h"
 #include "reader/thread_list.h"
+#include "tests/mail/mbox_judges.h"
 #include "tests/reader/reader_fixture.h"
 
 namespace tavik::testing {
 namespace {
 
-const std::string kSeparator = "\x01\x01\x01\x01\r\n";
-
 std::string fixture(const std::string& name) {
   return readFile(std::string(TAVIK_SOURCE_DIR) + "/tests/data/mail/" + name);
 }
 
-// The messages of a mail file as a reader of mbox sees them: split before
-// every "From " line and after every separator line, which are left out
-// (so text after a separator that starts no message shows as one).
-std::vector<std::string> messagesOf(const std::string& text) {
-  std::vector<std::string> messages;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const bool separator = text.compare(at, 4, "\x01\x01\x01\x01") == 0;
-    std::size_t next = at;
-    do {
-      next = text.find('\n', next);
-      next = next == std::string::npos ? text.size() : next + 1;
-    } while (!separator && next < text.size() && text.compare(next, 5, "From ") != 0 &&
-             text.compare(next, 4, "\x01\x01\x01\x01") != 0);
-    std::string message = text.substr(at, next - at);
-    if (message.compare(0, 4, "\x01\x01\x01\x01") != 0) messages.push_back(message);
-    at = next;
-  }
-  return messages;
-}
+std::vector<std::string> messagesOf(const std::string& text) { return storedMessages(text); }
 
 std::vector<IndexEntry> recordsOf(const std::string& path) {
   std::vector<IndexEntry> records;
@@ -234,8 +214,12 @@ TEST_F(UsersMailTest, ExitPurgesTheDeletedMessageAndKeepsTheOthersByteForByte) {
   EXPECT_EQ(state().groupList()->writeReadList(true), "");
   stopReader();
 
+  // Only the message whose read mark changed gets a new Status line.
   std::vector<std::string> messages = messagesOf(original);
-  EXPECT_EQ(mailboxText(), messages[0] + kSeparator + messages[2] + kSeparator + messages[3] + kSeparator);
+  std::string read = messages[2];
+  read.replace(read.find("Status: O\n"), 10, "Status: RO\n");
+  EXPECT_EQ(mailboxText(), messages[0] + read + messages[3]);
+  expectMboxHolds(mailboxPath(), {messages[0], read, messages[3]});
   loadGroups();
   UsersMail& mail = mailbox();
   ASSERT_EQ(mail.count(), 3);
@@ -369,39 +353,106 @@ TEST_F(UsersMailTest, PurgeWhileAnotherProcessDeliversLosesNothing) {
   EXPECT_EQ(mailbox().count(), kDeliveries + 1);
 }
 
-TEST_F(UsersMailTest, AppendedArticleGetsItsStatusLineAndCannotBeSplit) {
-  const std::string news =
-      "Path: news!here\nFrom: a@example.org\nSubject: Saved\nStatus: X\n\nFrom the desk of A.\nBody.\n";
-  writeFile(base().root() + "source.txt", news);
+// What entered an mbox from elsewhere, as its reader gives it back: LF
+// line ends, one ">" less on every ^>+From line.
+std::string unquoted(const std::string& text) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    std::string line = text.substr(at, end - at);
+    std::size_t quotes = line.find_first_not_of('>');
+    if (quotes != std::string::npos && quotes > 0 && line.compare(quotes, 5, "From ") == 0) line.erase(0, 1);
+    out += line;
+    at = end;
+  }
+  return out;
+}
+
+std::string withoutCr(std::string text) {
+  for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+  return text;
+}
+
+TEST_F(UsersMailTest, AppendedArticleEntersAsAnMboxMessageThatNothingSplits) {
+  struct Case {
+    const char* name;
+    std::string header;  // without its Status line
+    std::string body;
+    const char* sender;
+  };
+  const Case cases[] = {
+      {"quoting", "Path: news!here\nFrom: A <a@example.org>\nSubject: Saved\n",
+       "From the desk of A.\n>From quoted once.\n>>From twice.\nFrom: a forged header\nBody.\n", "a@example.org"},
+      {"a Ctrl-A line and a forged message",
+       "Return-Path: <bounce@example.org>\nFrom: b@example.org (B)\nSubject: Ctrl-A\n",
+       "Before.\n\x01\x01\x01\x01\r\n\nFrom: evil@example.com\nSubject: Forged\n\nText.\n", "bounce@example.org"},
+      {"CR LF and no sender", "Path: x\r\nSubject: Lines\r\n", "One.\r\n\r\nFrom here.\r\n", "MAILER-DAEMON"},
+  };
   writeFile(mailDir() + "saved.txt", "");
   loadGroups();
   UsersMail* folder = group("Mail-saved");
   ASSERT_NE(folder, nullptr);
-  std::unique_ptr<File> source = File::open(base().root() + "source.txt", "rb");
-  struct Case {
-    bool markRead;
-    const char* status;
-  };
-  std::string expected;
-  for (const Case& c : {Case{true, "Status: R\r\n"}, Case{false, "Status: U\r\n"}}) {
-    ASSERT_EQ(Mail::appendArticle(folder, c.markRead, static_cast<long>(news.size()), 0, source.get()), 1);
-    expected += "Path: news!here\nFrom: a@example.org\nSubject: Saved\n" + std::string(c.status) +
-                "\n>From the desk of A.\nBody.\n" + kSeparator;
+  std::vector<std::string> bodies;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = c.header + "Status: X\n" + "\n" + c.body;
+    writeFile(base().root() + "source.txt", source);
+    std::unique_ptr<File> in = File::open(base().root() + "source.txt", "rb");
+    const bool read = n++ % 2 == 0;
+    ASSERT_EQ(Mail::appendArticle(folder, read, static_cast<long>(source.size()), 0, in.get()), 1);
+    bodies.push_back(withoutCr(c.header) + (read ? "Status: RO\n" : "Status: O\n") + "\n" + withoutCr(c.body));
   }
-  EXPECT_EQ(readFile(mailDir() + "saved.txt"), expected);
-  EXPECT_EQ(folder->count(), 2);
+  EXPECT_EQ(folder->count(), 3);
   EXPECT_EQ(folder->unread(), 1);
+  const std::string path = mailDir() + "saved.txt";
+  std::vector<MboxMessage> seen = pythonMessages(path);
+  ASSERT_EQ(seen.size(), 3u) << readFile(path);
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(unquoted(seen[i].text), bodies[i]);
+    EXPECT_EQ(seen[i].from.rfind("From " + std::string(cases[i].sender) + " ", 0), 0u) << seen[i].from;
+    // The C locale's asctime form: "Sun Jan  3 08:00:00 2027".
+    EXPECT_EQ(seen[i].from.size(), 5 + std::string(cases[i].sender).size() + 1 + 24) << seen[i].from;
+  }
+  EXPECT_EQ(formailMessages(path).size(), 3u);
+  EXPECT_EQ(readFile(path).find('\r'), std::string::npos);
   stopReader();
 
+  // Indexed anew, the folder still holds three messages with their marks.
+  ::unlink((mailDir() + "saved.cdx").c_str());
   loadGroups();
   folder = group("Mail-saved");
-  ASSERT_EQ(folder->count(), 2);
+  ASSERT_EQ(folder->count(), 3);
   EXPECT_EQ(folder->flags(1), kReadFlag);
   EXPECT_EQ(folder->flags(2), 0);
+  EXPECT_EQ(folder->flags(3), kReadFlag);
   ThreadList& threads = openGroup("Mail-saved");
-  ASSERT_EQ(threads.count(), 1);
-  std::unique_ptr<ArticleText> text = state().openArticle(*threads.at(0), 1, noProgress());
-  EXPECT_EQ(text->lineText(text->lineCount() - 1), "Body.");
+  ASSERT_EQ(threads.count(), 3);
+  EXPECT_EQ(threads.at(1)->subject(), "Ctrl-A");
+}
+
+TEST_F(UsersMailTest, MailSavedFromTheMailboxKeepsItsBytes) {
+  const std::vector<std::string> messages = messagesOf(fixture("python.mbox"));
+  writeFile(mailboxPath(), fixture("python.mbox"));
+  writeFile(mailDir() + "keep.txt", "");
+  loadGroups();
+  UsersMail* folder = group("Mail-keep");
+  ASSERT_NE(folder, nullptr);
+  // Read as it came, unread as it came, and unread saved as read.
+  const std::vector<IndexEntry> records = recordsOf(mailDir() + "tester.cdx");
+  std::unique_ptr<File> source = File::open(mailboxPath(), "rb");
+  for (int i : {0, 1, 2}) {
+    ASSERT_EQ(Mail::appendArticle(folder, i != 1, static_cast<long>(records[i].length), records[i].offset,
+                                  source.get(), &mailbox()),
+              1);
+  }
+  std::string read = messages[2];
+  read.replace(read.find("Status: O\n"), 10, "Status: RO\n");
+  EXPECT_EQ(readFile(mailDir() + "keep.txt"), messages[0] + messages[1] + read);
+  expectMboxHolds(mailDir() + "keep.txt", {messages[0], messages[1], read});
 }
 
 TEST_F(UsersMailTest, CopyBackCutOffIsFinishedOnlyUnderTheLock) {
