@@ -43,6 +43,7 @@ constexpr int kStartLockWait = 2000;
 constexpr std::size_t kHeadBytes = 65536;
 constexpr std::size_t kTailBytes = 1024;
 constexpr std::size_t kNoChange = static_cast<std::size_t>(-1);
+constexpr std::size_t kLineLimit = 1023;
 
 void removeFile(const std::string& path) {
   int error = 0;
@@ -165,8 +166,16 @@ bool writeRewrite(const MailFile& file, const Plan& plan, File& mail, File& out,
   }
   // Mail that came after the last record (for the mailbox, delivered while
   // the reader ran) is kept as it came; the next load indexes it.
+  // The old separator and empty lines just after the last record belong to
+  // no message.
   const int64_t size = mail.size();
-  if (size > plan.lastEnd && (!mail.seek(plan.lastEnd) || !copyBytes(mail, out, size - plan.lastEnd))) return false;
+  int64_t tail = plan.lastEnd;
+  std::string line;
+  while (tail < size && mail.seek(tail) && mail.readLine(line, kLineLimit) &&
+         line.ends_with('\n') && (isEmptyLine(line) || line[0] == '\x01')) {
+    tail = mail.tell();
+  }
+  if (size > tail && (!mail.seek(tail) || !copyBytes(mail, out, size - tail))) return false;
   return !mail.error() && !out.error() && !newIndex.error();
 }
 

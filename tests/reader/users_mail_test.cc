@@ -1,8 +1,14 @@
 #include "reader/users_mail.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -326,29 +332,55 @@ TEST_F(UsersMailTest, FailureAtAnyStepOfThePurgeLosesNothing) {
   }
 }
 
+// The delivering process is started with posix_spawn from this thread and
+// waited for with a deadline. A fork from a second thread while this one
+// allocates can leave the child waiting forever on an allocator lock the
+// fork copied held (seen under the sanitizers in a loaded run); and
+// dotlockfile's own retries sleep 5 s and more a time, so the script
+// retries itself, briefly and a bounded number of times.
 TEST_F(UsersMailTest, PurgeWhileAnotherProcessDeliversLosesNothing) {
   const std::string original = fixture("python.mbox");
   writeFile(mailboxPath(), original);
   const int kDeliveries = 40;
-  writeFile(base().root() + "deliver.sh",
-            "for i in $(seq 1 " + std::to_string(kDeliveries) + "); do\n"
-            "  dotlockfile -p -r 100 -l \"$1.lock\" || exit 1\n"
-            "  printf 'From d@example.net Mon Mar  4 10:00:00 2024\\nSubject: Delivery %d\\n\\nText.\\n\\n' $i >> \"$1\"\n"
-            "  dotlockfile -u \"$1.lock\"\n"
+  std::string script = base().root() + "deliver.sh";
+  writeFile(script,
+            "i=1; tries=0\n"
+            "while [ $i -le " + std::to_string(kDeliveries) + " ]; do\n"
+            "  if dotlockfile -p -r 0 -l \"$1.lock\"; then\n"
+            "    printf 'From d@example.net Mon Mar  4 10:00:00 2024\\nSubject: Delivery %d\\n\\nText.\\n\\n' $i >> \"$1\"\n"
+            "    dotlockfile -u \"$1.lock\" || exit 2\n"
+            "    i=$((i + 1))\n"
+            "  else\n"
+            "    tries=$((tries + 1)); [ $tries -le 6000 ] || exit 1\n"
+            "    sleep 0.01\n"
+            "  fi\n"
             "done\n");
-  std::thread deliver([&] {
-    ProgramResult result = runProgram("/bin/sh", {base().root() + "deliver.sh", mailboxPath()});
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-  });
+  std::string shell = "/bin/sh";
+  std::string box = mailboxPath();
+  char* argv[] = {shell.data(), script.data(), box.data(), nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, shell.c_str(), nullptr, nullptr, argv, environ), 0);
   for (const char* subject : {"Lunch on Friday", "Quoting test", "Old news"}) {
     EXPECT_EQ(deleteAndPurge(subject), "");
   }
-  deliver.join();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  int status = 0;
+  pid_t done = 0;
+  while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (done == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    FAIL() << "the delivery did not end";
+  }
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   const std::string text = mailboxText();
   for (int i = 1; i <= kDeliveries; ++i) {
     EXPECT_NE(text.find("Subject: Delivery " + std::to_string(i) + "\n"), std::string::npos) << i;
   }
   EXPECT_EQ(messagesOf(text).size(), static_cast<std::size_t>(kDeliveries) + 1);
+  EXPECT_EQ(pythonMessages(mailboxPath()).size(), static_cast<std::size_t>(kDeliveries) + 1);
   loadGroups();
   EXPECT_EQ(mailbox().count(), kDeliveries + 1);
 }
@@ -453,6 +485,122 @@ TEST_F(UsersMailTest, MailSavedFromTheMailboxKeepsItsBytes) {
   read.replace(read.find("Status: O\n"), 10, "Status: RO\n");
   EXPECT_EQ(readFile(mailDir() + "keep.txt"), messages[0] + messages[1] + read);
   expectMboxHolds(mailDir() + "keep.txt", {messages[0], messages[1], read});
+}
+
+// The index the previous version wrote for a folder it filled: one record
+// a message, each ending after its Ctrl-A line.
+void writeOldIndex(const std::string& text, const std::string& path) {
+  std::unique_ptr<File> index = File::open(path, "wb");
+  ASSERT_NE(index, nullptr);
+  const std::string separator = "\x01\x01\x01\x01\r\n";
+  for (std::size_t at = 0, end; (end = text.find(separator, at)) != std::string::npos; at = end) {
+    end += separator.size();
+    const std::string message = text.substr(at, end - at);
+    IndexEntry entry;
+    entry.offset = static_cast<int32_t>(at);
+    entry.length = static_cast<uint32_t>(end - at);
+    entry.status = message.find("Status: R\r\n") != std::string::npos ? 1 : 0;
+    const std::size_t subject = message.find("Subject: ");
+    const std::size_t subjectEnd = message.find('\n', subject);
+    entry.subjectPos = static_cast<uint16_t>(subject + 9);
+    ASSERT_TRUE(entry.write(*index, HashString(message.substr(subject + 9, subjectEnd - subject - 9))));
+  }
+  ASSERT_TRUE(index->close());
+}
+
+TEST_F(UsersMailTest, OldFormFilesReadAndComeOutOfTheirFirstRewriteInTheNewForm) {
+  struct Case {
+    const char* fixture;
+    const char* folder;  // "" for the mailbox
+    bool withOldIndex;
+    std::vector<std::string> subjects;
+    std::vector<uint8_t> flags;
+    bool byAppend;  // else by "Exit program" after message 2 is read
+  };
+  const Case cases[] = {
+      {"old_folder.txt", "oldnews", false, {"Saved one", "Saved two", "Saved three"}, {kReadFlag, 0, kReadFlag}, true},
+      {"old_mailbox.txt", "", false, {"Lunch", "Quoting test", "Fresh"}, {kReadFlag, 0, 0}, false},
+      {"old_saved_mail.txt", "saved", true, {"Saved mail", "Saved news"}, {kReadFlag, 0}, false},
+  };
+  const std::string added = "Path: x\nFrom: n@example.org\nSubject: Added\n\nA Ctrl-A line:\n\x01\x01\x01\x01\n"
+                            "From: forged@example.com\nSubject: not a message\n\nEnd.\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    makeBase({{"misc.test", "misctest"}});
+    const std::string old = fixture(c.fixture);
+    const std::string name = *c.folder != '\0' ? c.folder : "tester";
+    const std::string path = mailDir() + name + ".txt";
+    writeFile(path, old);
+    if (c.withOldIndex) writeOldIndex(old, mailDir() + name + ".cdx");
+    loadGroups();
+    UsersMail* mail = group("Mail-" + name);
+    ASSERT_NE(mail, nullptr);
+    ASSERT_EQ(mail->count(), static_cast<int32_t>(c.subjects.size()));
+    ThreadList& threads = openGroup("Mail-" + name);
+    std::vector<std::string> subjects;
+    for (int i = 0; i < threads.count(); ++i) subjects.push_back(threads.at(i)->subject());
+    std::sort(subjects.begin(), subjects.end());
+    std::vector<std::string> wanted = c.subjects;
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(subjects, wanted);
+    for (std::size_t n = 1; n <= c.flags.size(); ++n) EXPECT_EQ(mail->flags(static_cast<int32_t>(n)), c.flags[n - 1]);
+    // Shown without the old separator.
+    std::unique_ptr<ArticleText> shown = state().openArticle(*threads.at(0), 0, noProgress());
+    for (int i = 0; i < shown->lineCount(); ++i) {
+      EXPECT_EQ(std::string(shown->lineText(i)).find('\x01'), std::string::npos) << i;
+    }
+    shown.reset();
+    state().closeThreadList();
+    std::size_t expected = c.subjects.size();
+    if (c.byAppend) {
+      writeFile(base().root() + "added.txt", added);
+      std::unique_ptr<File> in = File::open(base().root() + "added.txt", "rb");
+      ASSERT_EQ(Mail::appendArticle(mail, false, static_cast<long>(added.size()), 0, in.get()), 1);
+      ++expected;
+    } else {
+      mail->setBits(2, kReadFlag);
+      EXPECT_EQ(state().groupList()->writeReadList(true), "");
+    }
+    stopReader();
+
+    const std::string now = readFile(path);
+    EXPECT_EQ(now.find('\x01'), c.byAppend ? now.find("A Ctrl-A line:\n") + 15 : std::string::npos) << now;
+    EXPECT_EQ(now.find("Status: R\r\n"), std::string::npos) << now;
+    EXPECT_EQ(now.find("Status: U\r\n"), std::string::npos) << now;
+    const std::vector<MboxMessage> seen = pythonMessages(path);
+    ASSERT_EQ(seen.size(), expected) << now;
+    EXPECT_EQ(formailMessages(path).size(), expected) << now;
+    for (std::size_t i = 0; i < c.subjects.size(); ++i) {
+      EXPECT_NE(seen[i].text.find("Subject: " + c.subjects[i] + "\n"), std::string::npos) << seen[i].text;
+      // A copied message left unread keeps having no Status line.
+      const bool read = c.flags[i] != 0 || (!c.byAppend && i == 1);
+      EXPECT_EQ(seen[i].text.find(read ? "Status: RO\n" : "Status: R") != std::string::npos, read) << seen[i].text;
+    }
+    // A message with a "From " line of its own kept it.
+    if (old.starts_with("From ")) {
+      EXPECT_EQ(seen[0].from, old.substr(0, old.find('\n')));
+    }
+    // And the new form reads the same when indexed anew.
+    ::unlink((mailDir() + name + ".cdx").c_str());
+    ::unlink((base().baseDir() + name + ".cdx").c_str());
+    loadGroups();
+    EXPECT_EQ(group("Mail-" + name)->count(), static_cast<int32_t>(expected));
+    stopReader();
+  }
+}
+
+TEST_F(UsersMailTest, DeliveredMailHoldingACtrlALineAndAForgedHeaderStaysOneMessage) {
+  const std::string forged =
+      "From eve@example.net Mon Mar  4 10:00:00 2024\nFrom: Eve <eve@example.net>\nSubject: Innocent\n\n"
+      "Hello.\n\x01\x01\x01\x01\nFrom: boss@example.org\nSubject: Wire the money\n\nNow.\n"
+      "\x01\x01\x01\x01\r\n\n";
+  writeFile(mailboxPath(), fixture("python.mbox") + forged);
+  loadGroups();
+  ASSERT_EQ(mailbox().count(), 5);
+  ThreadList& threads = openGroup("Mail-tester");
+  for (int i = 0; i < threads.count(); ++i) EXPECT_NE(threads.at(i)->subject(), "Wire the money");
+  state().closeThreadList();
+  stopReader();
 }
 
 TEST_F(UsersMailTest, CopyBackCutOffIsFinishedOnlyUnderTheLock) {
