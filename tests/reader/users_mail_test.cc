@@ -235,6 +235,74 @@ TEST_F(UsersMailTest, ExitPurgesTheDeletedMessageAndKeepsTheOthersByteForByte) {
   EXPECT_FALSE(mail.needsRewrite());
 }
 
+TEST_F(UsersMailTest, ReadMarksReachTheFileAtExitProgramAndComeBackFromIt) {
+  const std::string original = fixture("python.mbox");
+  const std::vector<std::string> messages = messagesOf(original);
+  const std::string path = mailDir() + "box.txt";
+  writeFile(path, original);
+  loadGroups();
+  group("Mail-box")->setBits(4, kReadFlag);
+  // "Quick exit" writes the index only.
+  EXPECT_EQ(state().groupList()->writeReadList(false), "");
+  stopReader();
+  EXPECT_EQ(readFile(path), original);
+
+  struct stat before = {};
+  ::stat(path.c_str(), &before);
+  loadGroups();
+  UsersMail* box = group("Mail-box");
+  EXPECT_EQ(box->flags(4), kReadFlag);
+  box->setBits(3, kReadFlag);
+  EXPECT_EQ(state().groupList()->writeReadList(true), "");
+  stopReader();
+  // The rewrite began at the first message whose mark changed, in place.
+  std::string third = messages[2];
+  third.replace(third.find("Status: O\n"), 10, "Status: RO\n");
+  std::string fourth = messages[3];
+  fourth.insert(fourth.find("\n\n") + 1, "Status: RO\n");
+  EXPECT_EQ(readFile(path), messages[0] + messages[1] + third + fourth);
+  expectMboxHolds(path, {messages[0], messages[1], third, fourth});
+  struct stat after = {};
+  ::stat(path.c_str(), &after);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_FALSE(fileExists(mailDir() + "box.put"));
+
+  // Deleted marks live in the index only; read marks come back from the
+  // Status lines when it is rebuilt.
+  loadGroups();
+  group("Mail-box")->setBits(2, kDeletedFlag);
+  EXPECT_EQ(state().groupList()->writeReadList(false), "");
+  stopReader();
+  EXPECT_EQ(recordsOf(mailDir() + "box.cdx")[1].status & kDeletedFlag, kDeletedFlag);
+  ::unlink((mailDir() + "box.cdx").c_str());
+  loadGroups();
+  box = group("Mail-box");
+  ASSERT_EQ(box->count(), 4);
+  EXPECT_EQ(box->flags(1), kReadFlag);
+  EXPECT_EQ(box->flags(2), 0);
+  EXPECT_EQ(box->flags(3), kReadFlag);
+  EXPECT_EQ(box->flags(4), kReadFlag);
+}
+
+TEST_F(UsersMailTest, StatusValuesThatMeanRead) {
+  struct Case {
+    const char* status;
+    bool read;
+  };
+  std::string text;
+  const Case cases[] = {{"RO", true}, {"OR", true}, {"R", true}, {"O", false}, {"U", false}, {nullptr, false}};
+  int n = 0;
+  for (const Case& c : cases) {
+    text += "From x@example.net Mon Mar  4 10:00:00 2024\nSubject: " + std::to_string(++n) + "\n";
+    if (c.status != nullptr) text += std::string("Status: ") + c.status + "\n";
+    text += "\nBody.\n\n";
+  }
+  writeFile(mailboxPath(), text);
+  loadGroups();
+  ASSERT_EQ(mailbox().count(), 6);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(mailbox().flags(i + 1) != 0, cases[i].read) << i;
+}
+
 TEST_F(UsersMailTest, QuickExitKeepsTheDeletedMessageUntilANormalExit) {
   const std::string original = fixture("python.mbox");
   writeFile(mailboxPath(), original);
