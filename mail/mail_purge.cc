@@ -103,8 +103,16 @@ struct Plan {
 // Whether the message of entry is already in the form a rewrite writes.
 bool keepsBytes(File& mail, const IndexEntry& entry, bool read) {
   const std::size_t length = entry.length;
-  std::string head(std::min(length, kHeadBytes), '\0');
-  if (!mail.seek(entry.offset) || mail.read(head.data(), head.size()) != head.size()) return false;
+  // Most headers fit the first few kilobytes; a longer one is read on.
+  std::string head;
+  for (std::size_t want = 4096;; want *= 2) {
+    head.assign(std::min({length, kHeadBytes, want}), '\0');
+    if (!mail.seek(entry.offset) || mail.read(head.data(), head.size()) != head.size()) return false;
+    if (head.size() == length || head.size() == kHeadBytes || head.find("\n\n") != std::string::npos ||
+        head.find("\n\r\n") != std::string::npos) {
+      break;
+    }
+  }
   std::string tail(std::min(length, kTailBytes), '\0');
   if (!mail.seek(entry.offset + static_cast<int64_t>(length - tail.size())) ||
       mail.read(tail.data(), tail.size()) != tail.size()) {

@@ -39,6 +39,8 @@ bool statusNeedsLine(std::string_view header, bool read);
 // its Status line tells the read mark, and it ends with an empty line that
 // follows no old separator. head is its first bytes (headIsWhole: all of
 // them), tail its last bytes; a header longer than head counts as changed.
+// Body lines are not looked at: a file split at "From " lines holds no
+// unquoted one inside a message.
 bool keepsStoredForm(std::string_view head, bool headIsWhole, std::string_view tail, bool read);
 
 // "From " + sender + " " + now as local time in the C locale's asctime form
