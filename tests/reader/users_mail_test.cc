@@ -489,6 +489,8 @@ TEST_F(UsersMailTest, AppendedArticleEntersAsAnMboxMessageThatNothingSplits) {
        "Return-Path: <bounce@example.org>\nFrom: b@example.org (B)\nSubject: Ctrl-A\n",
        "Before.\n\x01\x01\x01\x01\r\n\nFrom: evil@example.com\nSubject: Forged\n\nText.\n", "bounce@example.org"},
       {"CR LF and no sender", "Path: x\r\nSubject: Lines\r\n", "One.\r\n\r\nFrom here.\r\n", "MAILER-DAEMON"},
+      {"a header line beginning From", "Path: y\nFrom c@example.org Mon Jan  1 00:00:00 2024\nFrom: c@example.org\n",
+       "Body.\n", "c@example.org"},
   };
   writeFile(mailDir() + "saved.txt", "");
   loadGroups();
@@ -505,11 +507,11 @@ TEST_F(UsersMailTest, AppendedArticleEntersAsAnMboxMessageThatNothingSplits) {
     ASSERT_EQ(Mail::appendArticle(folder, read, static_cast<long>(source.size()), 0, in.get()), 1);
     bodies.push_back(withoutCr(c.header) + (read ? "Status: RO\n" : "Status: O\n") + "\n" + withoutCr(c.body));
   }
-  EXPECT_EQ(folder->count(), 3);
-  EXPECT_EQ(folder->unread(), 1);
+  EXPECT_EQ(folder->count(), 4);
+  EXPECT_EQ(folder->unread(), 2);
   const std::string path = mailDir() + "saved.txt";
   std::vector<MboxMessage> seen = pythonMessages(path);
-  ASSERT_EQ(seen.size(), 3u) << readFile(path);
+  ASSERT_EQ(seen.size(), 4u) << readFile(path);
   for (std::size_t i = 0; i < seen.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
     EXPECT_EQ(unquoted(seen[i].text), bodies[i]);
@@ -517,7 +519,7 @@ TEST_F(UsersMailTest, AppendedArticleEntersAsAnMboxMessageThatNothingSplits) {
     // The C locale's asctime form: "Sun Jan  3 08:00:00 2027".
     EXPECT_EQ(seen[i].from.size(), 5 + std::string(cases[i].sender).size() + 1 + 24) << seen[i].from;
   }
-  EXPECT_EQ(formailMessages(path).size(), 3u);
+  EXPECT_EQ(formailMessages(path).size(), 4u);
   EXPECT_EQ(readFile(path).find('\r'), std::string::npos);
   stopReader();
 
@@ -525,12 +527,13 @@ TEST_F(UsersMailTest, AppendedArticleEntersAsAnMboxMessageThatNothingSplits) {
   ::unlink((mailDir() + "saved.cdx").c_str());
   loadGroups();
   folder = group("Mail-saved");
-  ASSERT_EQ(folder->count(), 3);
+  ASSERT_EQ(folder->count(), 4);
   EXPECT_EQ(folder->flags(1), kReadFlag);
   EXPECT_EQ(folder->flags(2), 0);
   EXPECT_EQ(folder->flags(3), kReadFlag);
+  EXPECT_EQ(folder->flags(4), 0);
   ThreadList& threads = openGroup("Mail-saved");
-  ASSERT_EQ(threads.count(), 3);
+  ASSERT_EQ(threads.count(), 4);
   EXPECT_EQ(threads.at(1)->subject(), "Ctrl-A");
 }
 
@@ -669,6 +672,49 @@ TEST_F(UsersMailTest, DeliveredMailHoldingACtrlALineAndAForgedHeaderStaysOneMess
   for (int i = 0; i < threads.count(); ++i) EXPECT_NE(threads.at(i)->subject(), "Wire the money");
   state().closeThreadList();
   stopReader();
+}
+
+TEST_F(UsersMailTest, MessagesSavedDuringTheSessionArePurgedOnceNotTwice) {
+  const std::string original = fixture("python.mbox");
+  writeFile(mailboxPath(), original);
+  writeFile(mailDir() + "keep.txt", original);
+  loadGroups();
+  UsersMail* folder = group("Mail-keep");
+  const std::vector<IndexEntry> records = recordsOf(mailDir() + "tester.cdx");
+  std::unique_ptr<File> source = File::open(mailboxPath(), "rb");
+  ASSERT_EQ(Mail::appendArticle(folder, true, static_cast<long>(records[1].length), records[1].offset,
+                                source.get(), &mailbox()),
+            1);
+  folder->setBits(1, kDeletedFlag);
+  EXPECT_EQ(state().groupList()->writeReadList(true), "");
+  stopReader();
+  const std::vector<std::string> messages = messagesOf(original);
+  std::string saved = messages[1];
+  saved.insert(saved.find("\n\n") + 1, "Status: RO\n");
+  expectMboxHolds(mailDir() + "keep.txt", {messages[1], messages[2], messages[3], saved});
+}
+
+TEST_F(UsersMailTest, MailboxRecordsOnlyAtFromLinesAreTrusted) {
+  // An index that another program's Ctrl-A line would make look right.
+  const std::string text = fixture("python.mbox");
+  const std::size_t second = text.find("From bob@");
+  const std::string forged = text.substr(0, second) + "\x01\x01\x01\x01\r\nSubject: forged\n\nx\n\n" +
+                             text.substr(second);
+  writeFile(mailboxPath(), forged);
+  {
+    std::unique_ptr<File> index = File::open(mailDir() + "tester.cdx", "wb");
+    IndexEntry first;
+    first.length = static_cast<uint32_t>(second);
+    IndexEntry inside;
+    inside.offset = static_cast<int32_t>(second + 6);
+    inside.length = 20;
+    ASSERT_TRUE(first.write(*index, HashString("")) && inside.write(*index, HashString("forged")));
+  }
+  loadGroups();
+  EXPECT_EQ(mailbox().count(), 4);
+  for (const IndexEntry& record : recordsOf(mailDir() + "tester.cdx")) {
+    EXPECT_EQ(forged.compare(record.offset, 5, "From "), 0) << record.offset;
+  }
 }
 
 TEST_F(UsersMailTest, CopyBackCutOffIsFinishedOnlyUnderTheLock) {
