@@ -327,6 +327,22 @@ void updateMailIndexInPlace(const MailFile& file, const std::vector<uint8_t>& fl
 }
 
 bool saveMailFile(const MailFile& file, const std::vector<uint8_t>& flags, MailEvents& events) {
+  Rewrite rewrite;
+  rewrite.flags = &flags;
+  rewrite.purge = true;
+  {
+    // Most exits change nothing in the file: that is seen without the
+    // mailbox's lock, since delivery only appends.
+    std::unique_ptr<File> index = File::open(file.indexPath(), "rb");
+    std::unique_ptr<File> mail = File::open(file.mailPath(), "rb");
+    Plan plan;
+    if (index != nullptr && mail != nullptr && planRewrite(*mail, *index, rewrite, &plan) &&
+        plan.firstChange == kNoChange) {
+      index.reset();
+      updateMailIndexInPlace(file, flags, events);
+      return true;
+    }
+  }
   MailboxLock lock;
   if (file.isMailbox()) {
     TAVIK_TRACE("MyMail::purge", "tavmail");
@@ -335,9 +351,6 @@ bool saveMailFile(const MailFile& file, const std::vector<uint8_t>& flags, MailE
       return false;
     }
   }
-  Rewrite rewrite;
-  rewrite.flags = &flags;
-  rewrite.purge = true;
   bool changed = false;
   if (!runRewrite(file, rewrite, events, &changed)) return false;
   if (!changed) updateMailIndexInPlace(file, flags, events);

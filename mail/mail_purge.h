@@ -29,9 +29,9 @@ class MailFile;
 void updateMailIndexInPlace(const MailFile& file, const std::vector<uint8_t>& flags, MailEvents& events);
 
 // "Exit program": drops the messages marked deleted or killed and gives
-// every message whose read mark changed its new Status line; only the
-// index is written when no message changes. True when file and index hold
-// the marks.
+// every message whose Status line does not tell its read mark a new one;
+// only the index is written when no message changes (seen without the
+// mailbox's lock). True when file and index hold the marks.
 bool saveMailFile(const MailFile& file, const std::vector<uint8_t>& flags, MailEvents& events);
 
 // Whether the file holds a message in the old form (or a Status line that

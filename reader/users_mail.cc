@@ -127,11 +127,12 @@ void UsersMail::saveState(bool purgeMail) {
       }
     }
   }
-  if (purgeMail && (needsRewrite() || modified())) {
-    // Dropped messages and changed read marks go into the file, so that
-    // other mail programs see them. A rewrite that failed keeps the old
-    // files: the marks go into the old index, so that the deletions are
-    // not forgotten but done next time.
+  if (purgeMail && (needsRewrite() || count() > 0)) {
+    // Dropped messages and read marks the file does not tell yet (changed
+    // now, or at a quick exit before) go into the file, so that other mail
+    // programs see them. A rewrite that failed keeps the old files: the
+    // marks go into the old index, so that the deletions are not forgotten
+    // but done next time.
     if (!rewrite()) updateIndexInPlace();
     needsRewrite_ = 0;
   } else if (modified()) {

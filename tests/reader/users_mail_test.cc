@@ -249,17 +249,23 @@ TEST_F(UsersMailTest, ReadMarksReachTheFileAtExitProgramAndComeBackFromIt) {
 
   struct stat before = {};
   ::stat(path.c_str(), &before);
+  // The next "Exit program" writes it: only the last message changes.
+  loadGroups();
+  EXPECT_EQ(group("Mail-box")->flags(4), kReadFlag);
+  EXPECT_EQ(state().groupList()->writeReadList(true), "");
+  stopReader();
+  std::string fourth = messages[3];
+  fourth.insert(fourth.find("\n\n") + 1, "Status: RO\n");
+  EXPECT_EQ(readFile(path), messages[0] + messages[1] + messages[2] + fourth);
+
   loadGroups();
   UsersMail* box = group("Mail-box");
-  EXPECT_EQ(box->flags(4), kReadFlag);
   box->setBits(3, kReadFlag);
   EXPECT_EQ(state().groupList()->writeReadList(true), "");
   stopReader();
   // The rewrite began at the first message whose mark changed, in place.
   std::string third = messages[2];
   third.replace(third.find("Status: O\n"), 10, "Status: RO\n");
-  std::string fourth = messages[3];
-  fourth.insert(fourth.find("\n\n") + 1, "Status: RO\n");
   EXPECT_EQ(readFile(path), messages[0] + messages[1] + third + fourth);
   expectMboxHolds(path, {messages[0], messages[1], third, fourth});
   struct stat after = {};
