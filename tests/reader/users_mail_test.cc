@@ -412,6 +412,47 @@ TEST_F(UsersMailTest, FailureAtAnyStepOfThePurgeLosesNothing) {
 // fork copied held (seen under the sanitizers in a loaded run); and
 // dotlockfile's own retries sleep 5 s and more a time, so the script
 // retries itself, briefly and a bounded number of times.
+// The same for a folder whose read marks are written in place from the
+// first change: a cut-off copy-back is finished at the next start; a run
+// that marks the message again leaves what one clean run leaves.
+TEST_F(UsersMailTest, FailureAtAnyStepOfAReadMarkRewriteLosesNothing) {
+  const std::string original = fixture("python.mbox");
+  const std::vector<std::string> messages = messagesOf(original);
+  std::string third = messages[2];
+  third.replace(third.find("Status: O\n"), 10, "Status: RO\n");
+  const std::string expected = messages[0] + messages[1] + third + messages[3];
+  int cutOff = 0;
+  for (FaultKind kind : {FaultKind::kWrite, FaultKind::kSync, FaultKind::kRename, FaultKind::kTruncate}) {
+    for (long nth = 1;; ++nth) {
+      SCOPED_TRACE("kind " + std::to_string(static_cast<int>(kind)) + " call " + std::to_string(nth));
+      makeBase({{"misc.test", "misctest"}});
+      const std::string path = mailDir() + "box.txt";
+      writeFile(path, original);
+      loadGroups();
+      stopReader();
+      FaultInjectingFileSystem faults(posixFileSystem(), FaultPlan{kind, nth, ENOSPC, ""});
+      FileSystem::setCurrent(&faults);
+      loadGroups();
+      group("Mail-box")->setBits(3, kReadFlag);
+      state().groupList()->writeReadList(true);
+      stopReader();
+      FileSystem::setCurrent(nullptr);
+      const std::string now = readFile(path);
+      EXPECT_TRUE(now == original || now == expected || fileExists(mailDir() + "box.put")) << now;
+      if (fileExists(mailDir() + "box.put")) ++cutOff;
+      // The next run marks it again, as the user would.
+      loadGroups();
+      EXPECT_EQ(group("Mail-box")->count(), 4);
+      group("Mail-box")->setBits(3, kReadFlag);
+      EXPECT_EQ(state().groupList()->writeReadList(true), "");
+      stopReader();
+      EXPECT_EQ(readFile(path), expected);
+      if (!faults.fired()) break;
+    }
+  }
+  EXPECT_GT(cutOff, 0) << "no copy-back was cut off";
+}
+
 TEST_F(UsersMailTest, PurgeWhileAnotherProcessDeliversLosesNothing) {
   const std::string original = fixture("python.mbox");
   writeFile(mailboxPath(), original);
