@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -762,6 +763,29 @@ TEST_F(UsersMailTest, MailboxRecordsOnlyAtFromLinesAreTrusted) {
   for (const IndexEntry& record : recordsOf(mailDir() + "tester.cdx")) {
     EXPECT_EQ(forged.compare(record.offset, 5, "From "), 0) << record.offset;
   }
+}
+
+TEST_F(UsersMailTest, CopyBackMarkOfAnOlderVersionIsFinished) {
+  MyMail::forceInPlaceRewrite(true);
+  const std::string original = fixture("python.mbox");
+  const std::vector<std::string> messages = messagesOf(original);
+  const std::string text = messages[0] + messages[2] + messages[3];
+  // Cut off after the new text was copied back, before the cut to its
+  // length: "<old size> <new size> <probe>", without a start.
+  writeFile(mailboxPath(), text + original.substr(text.size()));
+  writeFile(base().baseDir() + "tester.tmp", text);
+  std::string probe = "-";
+  for (std::size_t i = text.size(); i < text.size() + 32 && i < original.size(); ++i) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned char>(original[i]));
+    probe += pair;
+  }
+  writeFile(base().baseDir() + "tester.put",
+            std::to_string(original.size()) + " " + std::to_string(text.size()) + " " + probe + "\n");
+  loadGroups();
+  EXPECT_EQ(mailboxText(), text);
+  EXPECT_EQ(mailbox().count(), 3);
+  EXPECT_FALSE(fileExists(base().baseDir() + "tester.put"));
 }
 
 TEST_F(UsersMailTest, CopyBackCutOffIsFinishedOnlyUnderTheLock) {

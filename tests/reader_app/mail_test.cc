@@ -177,12 +177,13 @@ TEST_F(MailTest, MovedMessageIsDeletedOrMarkedReadAsAnswered) {
   run();
   EXPECT_NE(rowWith("D:Old news"), -1) << screen();
   EXPECT_EQ(group("Mail-keep")->count(), 2);
-  // Copied with its own "From " line, and its Status line telling read.
+  // Copied with its own "From " line: first as it came, unread, then
+  // with its Status line telling read.
   const std::string old = fixtureMessages()[2];
   std::string read = old;
   read.replace(read.find("Status: O\n"), 10, "Status: RO\n");
   const std::string folder = readFile(mailPath("keep"));
-  EXPECT_TRUE(folder == old + read || folder == read + read) << folder;
+  EXPECT_EQ(folder, old + read);
   expectMboxHolds(mailPath("keep"), storedMessages(folder));
 }
 
