@@ -11,14 +11,17 @@ namespace tavik {
 // native index (".cdx") and the rewrite's temporaries (".tmp", ".tdx", the
 // in-place mark ".put") live, how its messages are told apart, and whether
 // a delivery agent writes to it (then every append and rewrite holds the
-// mailbox lock).
+// mailbox lock), and whether a rewrite must keep the file itself (a mailbox
+// in a directory that is not ours to create files in).
 class MailFile {
  public:
-  MailFile(std::string mailPath, std::string sideBase, MailBoundary boundary, bool isMailbox)
+  MailFile(std::string mailPath, std::string sideBase, MailBoundary boundary, bool isMailbox,
+           bool rewritesInPlace = false)
       : mailPath_(std::move(mailPath)),
         sideBase_(std::move(sideBase)),
         boundary_(std::move(boundary)),
-        isMailbox_(isMailbox) {}
+        isMailbox_(isMailbox),
+        rewritesInPlace_(rewritesInPlace) {}
 
   const std::string& mailPath() const { return mailPath_; }
   // The file beside the index with this extension: ".cdx", ".tmp" ...
@@ -26,12 +29,14 @@ class MailFile {
   std::string indexPath() const { return sidePath(".cdx"); }
   const MailBoundary& boundary() const { return boundary_; }
   bool isMailbox() const { return isMailbox_; }
+  bool rewritesInPlace() const { return rewritesInPlace_; }
 
  private:
   std::string mailPath_;
   std::string sideBase_;
   MailBoundary boundary_;
   bool isMailbox_;
+  bool rewritesInPlace_;
 };
 
 }  // namespace tavik

@@ -31,14 +31,19 @@ constexpr std::size_t kRecordsChecked = 64;
 // delivery's lock before it is left for the next start.
 constexpr int kIndexLockWait = 2000;
 
-// The message separator while a mail file is indexed.
+// The message separator while a mail file is indexed: in an mbox only a
+// "From " line, in a file of the old form also a Ctrl-A or StartOfHeader
+// line.
 class MatchEndOfMail : public ParseLine {
  public:
-  explicit MatchEndOfMail(const MailBoundary& boundary) : ParseLine(""), boundary_(boundary) {}
-  bool compare(std::string_view line) const override { return boundary_.isBoundary(line); }
+  MatchEndOfMail(const MailBoundary& boundary, bool mbox) : ParseLine(""), boundary_(boundary), mbox_(mbox) {}
+  bool compare(std::string_view line) const override {
+    return mbox_ ? isFromLine(line) : boundary_.isOldBoundary(line);
+  }
 
  private:
   const MailBoundary& boundary_;
+  bool mbox_;
 };
 
 struct Record {
@@ -46,20 +51,30 @@ struct Record {
   HashString hash;
 };
 
-// A message starts at the beginning of the file, at a StartOfHeader line or
-// after the separator line this program writes.
-bool startsMessage(File& mail, int64_t offset, const std::string& startOfHeader) {
+// A message starts at the beginning of the file, at a "From " line, or (in
+// a folder, which only this program fills) at a StartOfHeader line or
+// after the separator line older versions wrote.
+bool startsMessage(File& mail, int64_t offset, const std::string& startOfHeader, bool mailbox) {
   if (offset == 0) return true;
   const std::size_t before = offset >= 6 ? 6 : static_cast<std::size_t>(offset);
-  std::string bytes(before + startOfHeader.size(), '\0');
+  std::string bytes(before + std::max(startOfHeader.size(), MailBoundary::kFromLine.size()), '\0');
   if (!mail.seek(offset - static_cast<int64_t>(before))) return false;
   bytes.resize(mail.read(bytes.data(), bytes.size()));
   if (bytes.size() < before || bytes[before - 1] != '\n') return false;
   std::string_view text(bytes);
   std::string_view at = text.substr(before);
-  if (!startOfHeader.empty() && at.substr(0, startOfHeader.size()) == startOfHeader) return true;
+  if (isFromLine(at)) return true;
+  if (mailbox) return false;
+  if (!startOfHeader.empty() && at.starts_with(startOfHeader)) return true;
   std::string_view head = text.substr(0, before);
   return head.ends_with("\x01\x01\x01\x01\r\n") || head.ends_with("\x01\x01\x01\x01\n");
+}
+
+// An mbox begins with a "From " line; any other file is of the old form.
+bool beginsWithFromLine(File& mail) {
+  char bytes[5] = {};
+  return mail.seek(0) && mail.read(bytes, sizeof bytes) == sizeof bytes &&
+         isFromLine(std::string_view(bytes, sizeof bytes));
 }
 
 bool endsInLineEnd(File& mail, int64_t end) {
@@ -102,7 +117,7 @@ MailIndexLoad loadMailIndex(File& mail, const MailFile& file, const std::string&
       if (start < end || start >= size || start + entry.length > size) corrupt = true;
       end = start + entry.length;
       if (!corrupt && (i % step == 0 || i + 1 == records.size())) {
-        corrupt = !startsMessage(mail, start, startOfHeader);
+        corrupt = !startsMessage(mail, start, startOfHeader, file.isMailbox());
       }
     }
     if (corrupt) {
@@ -131,15 +146,18 @@ MailIndexLoad loadMailIndex(File& mail, const MailFile& file, const std::string&
       index->seek(0, SEEK_END);
     }
     static ArticleScanner scanner;
-    MatchEndOfMail separator(file.boundary());
-    StringParseLine statusLine("Status:", 1);
+    MatchEndOfMail separator(file.boundary(), beginsWithFromLine(mail));
+    // Enough of the value to find an "R" in "RO" or "OR".
+    StringParseLine statusLine("Status:", 8);
     const ParseLineList extra{&statusLine};
     MailboxLock lock;
     const int64_t first = indexedEnd;
     int64_t at = indexedEnd;
     std::string line;
     while (index != nullptr && mail.seek(at) && mail.readLine(line, ArticleScanner::kLineLimit)) {
-      if (!line.empty() && line[0] == '\x01') {
+      // Between messages: old separators and the empty lines around them
+      // belong to no message.
+      if (isEmptyLine(line) || line[0] == '\x01') {
         at = mail.tell();
         continue;
       }
@@ -158,7 +176,8 @@ MailIndexLoad loadMailIndex(File& mail, const MailFile& file, const std::string&
       }
       if (flags.size() >= maxMessages) break;
       IndexEntry entry = scanner.entry;
-      entry.status = statusLine.found() && !statusLine.value().empty() && statusLine.value()[0] == 'R' ? 1 : 0;
+      // Read when the Status value holds "R" ("RO", "OR", the old "R").
+      entry.status = statusLine.found() && statusLine.value().find('R') != std::string::npos ? 1 : 0;
       flags.push_back(entry.status != 0 ? kReadFlag : 0);
       // Buffered: a failed write stays in the error flag checked at close.
       if (!entry.write(*index, scanner.subjectHash)) fatal("Out of disk space writing mail index");

@@ -30,8 +30,12 @@ bool leftForPurge(const IndexEntry& entry);
 
 // Reads the index of file, checks its records against mail (open on the
 // mail file, of size bytes) and indexes the messages that arrived after its
-// end, at most maxMessages in all. An index whose records do not fit the
-// file is reported ("Mail index file corrupt") and built anew. Only complete
+// end, at most maxMessages in all, split as mail_boundary.h says (an mbox
+// at "From " lines only); a message is read when its Status value holds
+// "R". An index whose records do not fit the file (each must start at
+// offset 0, at a "From " line or, in a folder, at a StartOfHeader line or
+// after a Ctrl-A line) is reported ("Mail index file corrupt") and built
+// anew. Only complete
 // messages are taken: one still being written is taken at the next load
 // (for the mailbox: complete under the lock). Fatal "Out of disk space
 // writing mail index" when the index cannot grow. name is shown with the

@@ -1,15 +1,17 @@
-// Saving a mail file's marks: the flags into the index in place, or the
-// purge that rewrites the mail file without the messages marked
-// deleted or killed. A purge never loses a message: the new file and index
-// are written completely and synced before they replace the old ones, and
-// the mailbox is rewritten under the lock its delivery honours, keeping
-// what arrived after the indexed end.
+// Saving a mail file's marks: the flags into the index in place, or a
+// rewrite of the mail file from its first message that changes. A rewrite
+// never loses a message: the new text and index are written completely and
+// synced before they replace the old ones, and the mailbox is rewritten
+// under the lock its delivery honours, keeping what arrived after the last
+// record.
 
 #include "mail/mail_purge.h"
 
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "mail/mail_file.h"
 #include "mail/mail_index.h"
 #include "mail/mailbox_lock.h"
+#include "mail/mbox_message.h"
 #include "newsbase/article_flags.h"
 #include "newsbase/index_entry.h"
 #include "platform/file.h"
@@ -30,12 +33,17 @@ namespace tavik {
 namespace {
 
 constexpr const char* kPurgeFailed = "Out of disk space writing mail";
-constexpr std::size_t kCopyChunk = 65536;
-// The mark of an in-place rewrite under way: "<old size> <new size>".
+// The mark of an in-place rewrite under way:
+// "<start> <old size> <new size> <probe>".
 constexpr std::string_view kCopyBackMark = ".put";
 // How long the start-up waits for a delivery's lock before it leaves the
 // mailbox out of this run.
 constexpr int kStartLockWait = 2000;
+// How much of a message's start and end tells whether it keeps its bytes.
+constexpr std::size_t kHeadBytes = 65536;
+constexpr std::size_t kTailBytes = 1024;
+constexpr std::size_t kNoChange = static_cast<std::size_t>(-1);
+constexpr std::size_t kLineLimit = 1023;
 
 void removeFile(const std::string& path) {
   int error = 0;
@@ -45,18 +53,6 @@ void removeFile(const std::string& path) {
 bool renameFile(const std::string& from, const std::string& to) {
   int error = 0;
   return FileSystem::current().rename(from, to, &error);
-}
-
-// Copies length bytes of in from its position to out's position.
-bool copyBytes(File& in, File& out, int64_t length) {
-  std::vector<char> buffer(kCopyChunk);
-  while (length > 0) {
-    const std::size_t want = static_cast<std::size_t>(std::min<int64_t>(length, kCopyChunk));
-    const std::size_t got = in.read(buffer.data(), want);
-    if (got != want || !out.write(buffer.data(), got)) return false;
-    length -= static_cast<int64_t>(got);
-  }
-  return !out.error();
 }
 
 // The old bytes just after the new length, as hex: whether the mailbox
@@ -83,42 +79,230 @@ bool syncAndClose(File& file) {
 // The flag byte of listed message n (from 1); 0 past the list.
 uint8_t flagOf(const std::vector<uint8_t>& flags, std::size_t n) { return n <= flags.size() ? flags[n - 1] : 0; }
 
-// Copies into out every message whose record and flags keep it, and what
-// arrived after indexedEnd; writes newIndex. False on any read or write
-// failure.
-bool writeKept(const MailFile& file, const std::vector<uint8_t>& flags, int64_t indexedEnd, File& mail,
-               File& index, File& out, File& newIndex) {
-  const MailBoundary& boundary = file.boundary();
-  const EndTest endTest = [&boundary](std::string_view text) { return boundary.endSeparator(text); };
-  std::size_t n = 0;
+struct Record {
   IndexEntry entry;
   HashString hash;
-  while (entry.read(index, &hash)) {
-    if (leftForPurge(entry)) continue;
-    const uint8_t flagByte = flagOf(flags, ++n);
-    if (flagByte & (kKilledFlag | kDeletedFlag)) continue;
-    IndexEntry kept = entry;
-    kept.offset = static_cast<int32_t>(out.tell());
-    kept.status = flagByte;
-    const int64_t from = entry.offset;
-    const int64_t written =
-        copyMailText(mail, from, from + entry.length, out, endTest, boundary.startOfHeader(), true, &kept);
-    if (written < 0) return false;
-    kept.length = static_cast<uint32_t>(written) & IndexEntry::kMaxLength;
-    if (!kept.write(newIndex, hash)) return false;
+};
+
+// What a rewrite does with the records.
+struct Rewrite {
+  const std::vector<uint8_t>* flags = nullptr;  // nullptr: each record's own status byte
+  bool purge = false;                           // drop the messages marked deleted or killed
+};
+
+struct Plan {
+  std::vector<Record> records;
+  std::vector<uint8_t> status;  // the new status byte of each record
+  std::vector<bool> dropped;
+  std::size_t firstChange = kNoChange;
+  int64_t keptEnd = 0;  // the bytes before the first change stay as they are
+  int64_t lastEnd = 0;  // the end of the last record
+  bool drops = false;
+};
+
+// Whether the message of entry is already in the form a rewrite writes.
+bool keepsBytes(File& mail, const IndexEntry& entry, bool read) {
+  const std::size_t length = entry.length;
+  // Most headers fit the first few kilobytes; a longer one is read on.
+  std::string head;
+  for (std::size_t want = 4096;; want *= 2) {
+    head.assign(std::min({length, kHeadBytes, want}), '\0');
+    if (!mail.seek(entry.offset) || mail.read(head.data(), head.size()) != head.size()) return false;
+    if (head.size() == length || head.size() == kHeadBytes || head.find("\n\n") != std::string::npos ||
+        head.find("\n\r\n") != std::string::npos) {
+      break;
+    }
   }
-  if (n < flags.size() || index.error()) return false;
-  // Mail that came after the indexed end (for the mailbox, delivered while
+  std::string tail(std::min(length, kTailBytes), '\0');
+  if (!mail.seek(entry.offset + static_cast<int64_t>(length - tail.size())) ||
+      mail.read(tail.data(), tail.size()) != tail.size()) {
+    return false;
+  }
+  return keepsStoredForm(head, head.size() == length, tail, read);
+}
+
+bool planRewrite(File& mail, File& index, const Rewrite& rewrite, Plan* plan) {
+  Record record;
+  while (record.entry.read(index, &record.hash)) plan->records.push_back(record);
+  if (index.error()) return false;
+  std::size_t n = 0;
+  int64_t expected = 0;
+  for (std::size_t i = 0; i < plan->records.size(); ++i) {
+    const IndexEntry& entry = plan->records[i].entry;
+    const bool listed = !leftForPurge(entry);
+    uint8_t flag = entry.status;
+    if (listed && rewrite.flags != nullptr) flag = flagOf(*rewrite.flags, ++n);
+    const bool drop = rewrite.purge && (!listed || (flag & (kKilledFlag | kDeletedFlag)) != 0);
+    plan->status.push_back(flag);
+    plan->dropped.push_back(drop);
+    plan->drops = plan->drops || drop;
+    if (plan->firstChange == kNoChange &&
+        (drop || entry.offset != expected || !keepsBytes(mail, entry, (flag & kReadFlag) != 0))) {
+      plan->firstChange = i;
+      plan->keptEnd = expected;
+    }
+    expected = entry.offset + static_cast<int64_t>(entry.length);
+  }
+  plan->lastEnd = expected;
+  return !(rewrite.flags != nullptr && n < rewrite.flags->size());
+}
+
+// Writes into out what follows the kept bytes (all of the file with
+// copyPrefix), and the whole new index. base is the mail file offset of
+// out's first byte.
+bool writeRewrite(const MailFile& file, const Plan& plan, File& mail, File& out, File& newIndex, int64_t base,
+                  bool copyPrefix) {
+  const MailBoundary& boundary = file.boundary();
+  const EndTest endTest = [&boundary](std::string_view text) { return boundary.endSeparator(text); };
+  const std::time_t now = std::time(nullptr);
+  if (copyPrefix && (!mail.seek(0) || !copyBytes(mail, out, plan.keptEnd))) return false;
+  std::string text;
+  for (std::size_t i = 0; i < plan.records.size(); ++i) {
+    if (plan.dropped[i]) continue;
+    IndexEntry entry = plan.records[i].entry;
+    HashString hash = plan.records[i].hash;
+    if (i >= plan.firstChange) {
+      if (!readMessageText(mail, entry.offset, entry.offset + static_cast<int64_t>(entry.length), endTest, &text)) {
+        return false;
+      }
+      const std::string written = mboxMessage(text, true, (plan.status[i] & kReadFlag) != 0, now);
+      entry = describeMessage(written, base + out.tell(), &hash);
+      if (!out.write(written)) return false;
+    }
+    entry.status = plan.status[i];
+    if (!entry.write(newIndex, hash)) return false;
+  }
+  // Mail that came after the last record (for the mailbox, delivered while
   // the reader ran) is kept as it came; the next load indexes it.
+  // The old separator and empty lines just after the last record belong to
+  // no message.
   const int64_t size = mail.size();
-  if (size > indexedEnd && (!mail.seek(indexedEnd) || !copyBytes(mail, out, size - indexedEnd))) return false;
+  int64_t tail = plan.lastEnd;
+  std::string line;
+  while (tail < size && mail.seek(tail) && mail.readLine(line, kLineLimit) &&
+         line.ends_with('\n') && (isEmptyLine(line) || line[0] == '\x01')) {
+    tail = mail.tell();
+  }
+  if (size > tail && (!mail.seek(tail) || !copyBytes(mail, out, size - tail))) return false;
   return !mail.error() && !out.error() && !newIndex.error();
 }
 
-bool purgeThroughNewFile(const MailFile& file, const std::vector<uint8_t>& flags, int64_t indexedEnd,
-                         MailEvents& events);
-bool purgeInPlace(const MailFile& file, const std::vector<uint8_t>& flags, int64_t indexedEnd,
-                  MailEvents& events);
+bool rewriteThroughNewFile(const MailFile& file, const Plan& plan, File& mail, MailEvents& events) {
+  TAVIK_TRACE("UsersMail::purge", "tavmail");
+  const std::string mailPath = file.mailPath();
+  const std::string temporary = file.sidePath(".tmp");
+  const std::string temporaryIndex = file.sidePath(".tdx");
+  CheckedFile out;
+  CheckedFile newIndex;
+  if (!out.open(temporary, "wb", "mail file") || !newIndex.open(temporaryIndex, "wb", "temp mail index")) {
+    out.close();
+    newIndex.close();
+    removeFile(temporary);
+    removeFile(temporaryIndex);
+    return false;
+  }
+  bool ok = writeRewrite(file, plan, mail, *out, *newIndex, 0, true);
+  ok = syncAndClose(*out) && ok;
+  copyOwnership(mailPath, temporary);
+  ok = syncAndClose(*newIndex) && ok;
+  // The mail file first: a stop between the renames leaves the new mail
+  // with the old index, which the next load finds corrupt and rebuilds.
+  if (!ok || !renameFile(temporary, mailPath)) {
+    removeFile(temporary);
+    removeFile(temporaryIndex);
+    events.alert(kPurgeFailed);
+    return false;
+  }
+  if (!renameFile(temporaryIndex, file.indexPath())) {
+    // The old index describes the old file: without it the next load
+    // indexes the new one.
+    removeFile(file.indexPath());
+    removeFile(temporaryIndex);
+    events.alert(kPurgeFailed);
+  }
+  return true;
+}
+
+// The new text from the first change on is written and synced beside the
+// index, then copied back into the mail file, which is cut to its new
+// length. A mark names the start and the old and new sizes while the
+// copy-back runs, so that the next start can finish it.
+bool rewriteInPlace(const MailFile& file, const Plan& plan, MailEvents& events) {
+  TAVIK_TRACE("MyMail::purgeInPlace", "tavmail");
+  CheckedFile mailFile;
+  if (!mailFile.open(file.mailPath(), "rb+", "mail file")) return false;
+  File& mail = *mailFile;
+  const std::string temporary = file.sidePath(".tmp");
+  const std::string temporaryIndex = file.sidePath(".tdx");
+  const std::string mark = file.sidePath(kCopyBackMark);
+  const int64_t start = plan.keptEnd;
+  CheckedFile out;
+  CheckedFile newIndex;
+  bool ok = out.open(temporary, "wb+", "mail file") && newIndex.open(temporaryIndex, "wb", "temp mail index");
+  ok = ok && writeRewrite(file, plan, mail, *out, *newIndex, start, false);
+  ok = ok && out->sync() && syncAndClose(*newIndex);
+  const int64_t oldSize = ok ? mail.size() : 0;
+  const int64_t newSize = ok ? start + out->size() : 0;
+  if (ok) {
+    CheckedFile marker;
+    ok = marker.open(mark, "wb", "mail file") &&
+         marker->printf("%" PRId64 " %" PRId64 " %" PRId64 " %s\n", start, oldSize, newSize,
+                        probeText(mail, newSize, oldSize).c_str()) &&
+         syncAndClose(*marker);
+  }
+  if (!ok) {
+    out.close();
+    newIndex.close();
+    removeFile(temporary);
+    removeFile(temporaryIndex);
+    removeFile(mark);
+    events.alert(kPurgeFailed);
+    return false;
+  }
+  // From here on the mark stands until the file holds the new text. The
+  // file never ends before both sizes until the last step, so what a
+  // delivery adds after a stop lies past them.
+  ok = (newSize <= oldSize || (mail.truncate(newSize) && mail.sync())) && out->seek(0) && mail.seek(start) &&
+       copyBytes(*out, mail, newSize - start) && mail.flush() && mail.truncate(newSize);
+  if (!ok) {
+    events.alert(kPurgeFailed);
+    return false;
+  }
+  // Cut to its new length, the file is done as far as any reader of it can
+  // see; the mark would now mislead the next start.
+  ok = syncAndClose(mail);
+  removeFile(mark);
+  out.close();
+  if (!renameFile(temporaryIndex, file.indexPath())) removeFile(file.indexPath());
+  removeFile(temporary);
+  if (!ok) events.alert(kPurgeFailed);
+  return true;
+}
+
+// Plans and runs a rewrite; the caller holds the mailbox's lock. *changed
+// (if given) tells whether the mail file was rewritten.
+bool runRewrite(const MailFile& file, const Rewrite& rewrite, MailEvents& events, bool* changed) {
+  if (changed != nullptr) *changed = false;
+  CheckedFile index;
+  CheckedFile mail;
+  if (!index.open(file.indexPath(), "rb", "mail index") || !mail.open(file.mailPath(), "rb", "mail file")) {
+    return false;
+  }
+  Plan plan;
+  if (!planRewrite(*mail, *index, rewrite, &plan)) {
+    events.alert(kPurgeFailed);
+    return false;
+  }
+  index.close();
+  if (plan.firstChange == kNoChange) return true;
+  if (changed != nullptr) *changed = true;
+  // A tail is copied back in place; a purge or a whole new form goes
+  // through a new file where the directory allows one.
+  const bool wholeFile = plan.drops || plan.keptEnd == 0;
+  if (!file.rewritesInPlace() && wholeFile) return rewriteThroughNewFile(file, plan, *mail, events);
+  mail.close();
+  return rewriteInPlace(file, plan, events);
+}
 
 }  // namespace
 
@@ -142,111 +326,23 @@ void updateMailIndexInPlace(const MailFile& file, const std::vector<uint8_t>& fl
   if (!ok) events.alert("Disk error updating mail index");
 }
 
-namespace {
-
-bool purgeThroughNewFile(const MailFile& file, const std::vector<uint8_t>& flags, int64_t indexedEnd,
-                         MailEvents& events) {
-  TAVIK_TRACE("UsersMail::purge", "tavmail");
-  const std::string mailPath = file.mailPath();
-  const std::string temporary = file.sidePath(".tmp");
-  const std::string temporaryIndex = file.sidePath(".tdx");
-  CheckedFile out;
-  CheckedFile index;
-  CheckedFile newIndex;
-  CheckedFile mail;
-  if (!out.open(temporary, "wb", "mail file") || !index.open(file.indexPath(), "rb", "mail index") ||
-      !newIndex.open(temporaryIndex, "wb", "temp mail index") || !mail.open(mailPath, "rb", "mail file")) {
-    out.close();
-    newIndex.close();
-    removeFile(temporary);
-    removeFile(temporaryIndex);
-    return false;
+bool saveMailFile(const MailFile& file, const std::vector<uint8_t>& flags, MailEvents& events) {
+  Rewrite rewrite;
+  rewrite.flags = &flags;
+  rewrite.purge = true;
+  {
+    // Most exits change nothing in the file: that is seen without the
+    // mailbox's lock, since delivery only appends.
+    std::unique_ptr<File> index = File::open(file.indexPath(), "rb");
+    std::unique_ptr<File> mail = File::open(file.mailPath(), "rb");
+    Plan plan;
+    if (index != nullptr && mail != nullptr && planRewrite(*mail, *index, rewrite, &plan) &&
+        plan.firstChange == kNoChange) {
+      index.reset();
+      updateMailIndexInPlace(file, flags, events);
+      return true;
+    }
   }
-  bool ok = writeKept(file, flags, indexedEnd, *mail, *index, *out, *newIndex);
-  ok = syncAndClose(*out) && ok;
-  copyOwnership(mailPath, temporary);
-  ok = syncAndClose(*newIndex) && ok;
-  mail.close();
-  index.close();
-  // The mail file first: a stop between the renames leaves the new mail
-  // with the old index, which the next load finds corrupt and rebuilds.
-  if (!ok || !renameFile(temporary, mailPath)) {
-    removeFile(temporary);
-    removeFile(temporaryIndex);
-    events.alert(kPurgeFailed);
-    return false;
-  }
-  if (!renameFile(temporaryIndex, file.indexPath())) {
-    // The old index describes the old file: without it the next load
-    // indexes the new one.
-    removeFile(file.indexPath());
-    removeFile(temporaryIndex);
-    events.alert(kPurgeFailed);
-  }
-  return true;
-}
-
-// The mailbox's directory is not ours to create files in: the new text is
-// written and synced beside the index, then copied back into the mailbox,
-// which is cut to its new length. A mark names the old and new sizes while
-// the copy-back runs, so that the next start can finish it.
-bool purgeInPlace(const MailFile& file, const std::vector<uint8_t>& flags, int64_t indexedEnd,
-                  MailEvents& events) {
-  TAVIK_TRACE("MyMail::purgeInPlace", "tavmail");
-  const std::string mailPath = file.mailPath();
-  const std::string temporary = file.sidePath(".tmp");
-  const std::string temporaryIndex = file.sidePath(".tdx");
-  const std::string mark = file.sidePath(kCopyBackMark);
-  CheckedFile out;
-  CheckedFile index;
-  CheckedFile newIndex;
-  CheckedFile mail;
-  bool ok = out.open(temporary, "wb+", "mail file") && index.open(file.indexPath(), "rb", "mail index") &&
-            newIndex.open(temporaryIndex, "wb", "temp mail index") && mail.open(mailPath, "rb+", "mail file");
-  ok = ok && writeKept(file, flags, indexedEnd, *mail, *index, *out, *newIndex);
-  ok = ok && out->sync() && syncAndClose(*newIndex);
-  index.close();
-  const int64_t oldSize = ok ? mail->size() : 0;
-  const int64_t newSize = ok ? out->size() : 0;
-  if (ok) {
-    CheckedFile marker;
-    ok = marker.open(mark, "wb", "mail file") && marker->printf("%" PRId64 " %" PRId64 " %s\n", oldSize, newSize,
-                                                                 probeText(*mail, newSize, oldSize).c_str()) &&
-         syncAndClose(*marker);
-  }
-  if (!ok) {
-    out.close();
-    newIndex.close();
-    removeFile(temporary);
-    removeFile(temporaryIndex);
-    removeFile(mark);
-    events.alert(kPurgeFailed);
-    return false;
-  }
-  // From here on the mark stands until the mailbox holds the new text. The
-  // file never ends before both sizes until the last step, so what a
-  // delivery adds after a stop lies past them.
-  ok = (newSize <= oldSize || (mail->truncate(newSize) && mail->sync())) && out->seek(0) && mail->seek(0) &&
-       copyBytes(*out, *mail, newSize) && mail->flush() && mail->truncate(newSize);
-  if (!ok) {
-    events.alert(kPurgeFailed);
-    return false;
-  }
-  // Cut to its new length, the mailbox is done as far as any reader of it
-  // can see; the mark would now mislead the next start.
-  ok = syncAndClose(*mail);
-  removeFile(mark);
-  out.close();
-  if (!renameFile(temporaryIndex, file.indexPath())) removeFile(file.indexPath());
-  removeFile(temporary);
-  if (!ok) events.alert(kPurgeFailed);
-  return true;
-}
-
-}  // namespace
-
-bool purgeMailFile(const MailFile& file, const std::vector<uint8_t>& flags, int64_t indexedEnd,
-                   bool inPlace, MailEvents& events) {
   MailboxLock lock;
   if (file.isMailbox()) {
     TAVIK_TRACE("MyMail::purge", "tavmail");
@@ -255,9 +351,24 @@ bool purgeMailFile(const MailFile& file, const std::vector<uint8_t>& flags, int6
       return false;
     }
   }
-  return inPlace ? purgeInPlace(file, flags, indexedEnd, events)
-                 : purgeThroughNewFile(file, flags, indexedEnd, events);
+  bool changed = false;
+  if (!runRewrite(file, rewrite, events, &changed)) return false;
+  if (!changed) updateMailIndexInPlace(file, flags, events);
+  return true;
 }
+
+bool mailFileInOldForm(const MailFile& file) {
+  std::unique_ptr<File> mail = File::open(file.mailPath(), "rb");
+  if (mail == nullptr || mail->size() == 0) return false;
+  // Without records there is nothing to rewrite by.
+  std::unique_ptr<File> index = File::open(file.indexPath(), "rb");
+  if (index == nullptr) return false;
+  Plan plan;
+  if (!planRewrite(*mail, *index, Rewrite(), &plan)) return true;
+  return plan.firstChange != kNoChange;
+}
+
+bool rewriteInNewForm(const MailFile& file, MailEvents& events) { return runRewrite(file, Rewrite(), events, nullptr); }
 
 bool finishInterruptedPurge(const MailFile& file) {
   const std::string mark = file.sidePath(kCopyBackMark);
@@ -265,27 +376,38 @@ bool finishInterruptedPurge(const MailFile& file) {
   if (marker == nullptr) return true;
   TAVIK_TRACE("MyMail::finishInterruptedPurge", "tavmail");
   std::string line;
-  long long oldSize = -1;
-  long long newSize = -1;
+  long long numbers[3] = {-1, -1, -1};
   // "-" and two hex digits a byte (the "%65s" below), and the NUL.
   char probe[2 * kProbeBytes + 2] = "";
   static_assert(2 * kProbeBytes + 1 == 65);
   marker->readLine(line, 256);
   marker.reset();
+  // The mark of older versions has no start: "<old size> <new size> <probe>".
+  char third[2 * kProbeBytes + 2] = "";
+  const int fields = std::sscanf(line.c_str(), "%lld %lld %65s %65s", &numbers[0], &numbers[1], third, probe);
+  long long start = 0;
+  long long oldSize = numbers[0];
+  long long newSize = numbers[1];
+  if (fields >= 3 && third[0] != '-') {
+    start = numbers[0];
+    oldSize = numbers[1];
+    newSize = std::strtoll(third, nullptr, 10);
+  } else {
+    std::snprintf(probe, sizeof probe, "%s", third);
+  }
   const std::string temporary = file.sidePath(".tmp");
   std::unique_ptr<File> text = File::open(temporary, "rb");
-  if (std::sscanf(line.c_str(), "%lld %lld %65s", &oldSize, &newSize, probe) < 2 || text == nullptr ||
-      text->size() != newSize) {
+  if (fields < 2 || start < 0 || newSize < start || text == nullptr || text->size() != newSize - start) {
     // The mark was not complete: the copy-back had not begun.
     removeFile(mark);
     return true;
   }
   MailboxLock lock;
-  if (!lock.acquire(file.mailPath(), kStartLockWait)) return false;
+  if (file.isMailbox() && !lock.acquire(file.mailPath(), kStartLockWait)) return false;
   std::unique_ptr<File> mail = File::open(file.mailPath(), "rb+");
   if (mail == nullptr) return false;
   // What was delivered after the stop lies past both sizes, unless the
-  // mailbox was already cut to its new length: then the old bytes that
+  // file was already cut to its new length: then the old bytes that
   // followed the new text are gone.
   int64_t delivered = std::max<int64_t>(oldSize, newSize);
   const int64_t size = mail->size();
@@ -295,7 +417,7 @@ bool finishInterruptedPurge(const MailFile& file) {
     tail.resize(static_cast<std::size_t>(size - delivered));
     if (!mail->seek(delivered) || mail->read(tail.data(), tail.size()) != tail.size()) return false;
   }
-  bool ok = mail->seek(0) && copyBytes(*text, *mail, newSize) && mail->write(tail) &&
+  bool ok = mail->seek(start) && copyBytes(*text, *mail, newSize - start) && mail->write(tail) &&
             mail->truncate(newSize + static_cast<int64_t>(tail.size())) && mail->sync();
   ok = mail->close() && ok;
   if (!ok) return false;

@@ -37,6 +37,8 @@ class ArticleScanner {
   // that ends the header; in is left after that line. entry gets out's
   // offset and the header distances; its length is left 0. False on a write
   // error seen so far: out is buffered, so the caller still checks its flush.
+  // Mail files do not use it: they are mbox files, whose messages and
+  // Status lines mail/mbox_message.h writes.
   bool copyHeaderWithStatus(char status, File& in, File& out);
 
   IndexEntry entry;

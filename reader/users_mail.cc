@@ -72,7 +72,7 @@ UsersMail::~UsersMail() {
 
 MailFile UsersMail::mailFile() const {
   return MailFile(filePath(""), indexDirectory() + file(), MailBoundary(state().settings().startOfHeader.value()),
-                  isMailbox());
+                  isMailbox(), rewritesInPlace());
 }
 
 int32_t UsersMail::endSeparator(std::string_view text) const {
@@ -84,7 +84,7 @@ bool UsersMail::skipsRecord(const IndexEntry& entry) const { return leftForPurge
 void UsersMail::load(int64_t sizeBytes) {
   NewsFile& newsFile = state().newsFile();
   newsFile.closeIf(*this);
-  indexedEnd_ = 0;
+  formChecked_ = false;
   if (sizeBytes <= 0) {
     forgetMailIndex(mailFile());
     replaceFlags({});
@@ -94,7 +94,6 @@ void UsersMail::load(int64_t sizeBytes) {
   MailAlerts events;
   MailIndexLoad load = loadMailIndex(newsFile.openFor(*this), mailFile(), name(),
                                      static_cast<std::size_t>(kMaxArticles), events);
-  indexedEnd_ = load.indexedEnd;
   if (load.needsRewrite) setNeedsRewrite();
   replaceFlags(load.flags);
   setModified(load.newMessages > 0);
@@ -112,9 +111,9 @@ void UsersMail::updateIndexInPlace() {
   updateMailIndexInPlace(mailFile(), flagBytes(), events);
 }
 
-bool UsersMail::purge() {
+bool UsersMail::rewrite() {
   MailAlerts events;
-  return purgeMailFile(mailFile(), flagBytes(), indexedEnd_, rewritesInPlace(), events);
+  return saveMailFile(mailFile(), flagBytes(), events);
 }
 
 void UsersMail::saveState(bool purgeMail) {
@@ -128,10 +127,13 @@ void UsersMail::saveState(bool purgeMail) {
       }
     }
   }
-  if (purgeMail && needsRewrite()) {
-    // A purge that failed keeps the old files: the marks go into the old
-    // index, so that the deletions are not forgotten but done next time.
-    if (!purge()) updateIndexInPlace();
+  if (purgeMail && (needsRewrite() || count() > 0)) {
+    // Dropped messages and read marks the file does not tell yet (changed
+    // now, or at a quick exit before) go into the file, so that other mail
+    // programs see them. A rewrite that failed keeps the old files: the
+    // marks go into the old index, so that the deletions are not forgotten
+    // but done next time.
+    if (!rewrite()) updateIndexInPlace();
     needsRewrite_ = 0;
   } else if (modified()) {
     updateIndexInPlace();
@@ -139,6 +141,10 @@ void UsersMail::saveState(bool purgeMail) {
   setModified(false);
 }
 
+
+void UsersMail::closeMailFile() { state().newsFile().closeIf(*this); }
+
+bool UsersMail::finishInterruptedRewrite() { return finishInterruptedPurge(mailFile()); }
 
 std::string UsersMail::indexDirectory() const { return state().settings().folders.value(); }
 
@@ -151,11 +157,6 @@ std::unique_ptr<ThreadList> UsersMail::createThreadList(Progress& progress) {
   TAVIK_TRACE("UsersMail::createThreadList", "tavmail");
   state().setDeletableGroup(this);
   return std::make_unique<ThreadList>(state(), *this, progress);
-}
-
-const NewsGroup& UsersMail::sourceEndTest() const {
-  const NewsGroup* current = state().currentGroup();
-  return current != nullptr ? *current : *this;
 }
 
 void UsersMail::messageAdded(bool markRead) {
@@ -179,7 +180,6 @@ MyMail::MyMail(ReaderState& state) : UsersMail(state, state.settings().userId.va
 
 void MyMail::forceInPlaceRewrite(bool force) { g_forceInPlace = force; }
 
-bool MyMail::finishInterruptedPurge() { return tavik::finishInterruptedPurge(mailFile()); }
 
 bool MyMail::rewritesInPlace() const {
   return g_forceInPlace || !directoryWritable(directoryOf(state().settings().mailboxPath()));
@@ -208,7 +208,7 @@ void addMailGroups(GroupList& groups, ReaderState& state) {
     auto* mailbox = new MyMail(state);
     // A rewrite cut off half way must be finished before anything reads
     // the mailbox or writes new temporaries over what finishes it.
-    const bool whole = mailbox->finishInterruptedPurge();
+    const bool whole = mailbox->finishInterruptedRewrite();
     if (!whole) alert("Mailbox locked\nTry again later");
     int64_t size = whole ? fileSize(settings.mailboxPath()) : -1;
     if (size >= 0) {
@@ -230,7 +230,12 @@ void addMailGroups(GroupList& groups, ReaderState& state) {
     if (name.size() > UsersMail::kMaxFolderName || !validFolderName(name)) continue;
     const std::string path = settings.folders.path(entry.name);
     if (path == mailboxPath) continue;
-    add(new UsersMail(state, name), fileSize(path));
+    auto* folder = new UsersMail(state, name);
+    if (!folder->finishInterruptedRewrite()) {
+      delete folder;
+      continue;
+    }
+    add(folder, fileSize(path));
   }
 }
 
@@ -267,13 +272,20 @@ UsersMail* findFolder(const std::string& name) {
 
 namespace Mail {
 
-int appendArticle(UsersMail* folder, bool markRead, long length, long offset, File* source) {
+int appendArticle(UsersMail* folder, bool markRead, long length, long offset, File* source,
+                  const NewsGroup* sourceGroup) {
   if (folder == nullptr) return 0;
   if (source == nullptr) return 0;
-  const NewsGroup& endTest = folder->sourceEndTest();
+  // A group's text ends at its separator; a plain file has none.
+  const EndTest endTest = [sourceGroup](std::string_view text) {
+    return sourceGroup != nullptr ? sourceGroup->endSeparator(text) : -1;
+  };
+  const bool fromMailFile = dynamic_cast<const UsersMail*>(sourceGroup) != nullptr;
+  // Its rewrite into the new form renames the file under what is open.
+  folder->closeMailFile();
   MailAlerts events;
-  if (!appendMessage(folder->mailFile(), markRead, length, offset, *source,
-                     [&endTest](std::string_view text) { return endTest.endSeparator(text); }, events)) {
+  if (!appendMessage(folder->mailFile(), markRead, length, offset, *source, endTest, fromMailFile,
+                     folder->formCheckedFlag(), events)) {
     return 0;
   }
   folder->messageAdded(markRead);
@@ -296,7 +308,7 @@ int copyToFolder(UsersMail* folder, const ArticleRef& article) {
   File& source = state.newsFile().openFor(*current);
   const bool markRead = current->flags(article.number) != 0;
   return Mail::appendArticle(folder, markRead, static_cast<long>(article.entry.length & IndexEntry::kMaxLength),
-                             static_cast<long>(article.entry.offset), &source);
+                             static_cast<long>(article.entry.offset), &source, current);
 }
 
 }  // namespace tavik

@@ -60,26 +60,36 @@ class UsersMail : public NewsGroup {
   int32_t endSeparator(std::string_view text) const override;
   bool skipsRecord(const IndexEntry& entry) const override;
 
-  // The end test that applies to a message copied into this folder: the
-  // current group's (where it comes from), else this folder's.
-  const NewsGroup& sourceEndTest() const;
-
   // A message was appended to the file and its record to the index: one
   // more message, read when markRead.
   void messageAdded(bool markRead);
 
   // Save state with the purge decision made by the caller (the exit
-  // commands' purgeMailOnExit).
+  // commands' purgeMailOnExit). With purge ("Exit program") the file is
+  // rewritten from its first message that changes: dropped, or a read mark
+  // its Status line does not tell (saveMailFile); without it ("Quick exit",
+  // an exit by signal) only the index gets the marks.
   void saveState(bool purge);
+
+  // A rewrite that was cut off while it copied its new text back into the
+  // file is finished (start-up, before load). False when one was found
+  // and could not be finished: then the file is not listed this time.
+  bool finishInterruptedRewrite();
+
+  // Whether the file was seen to be in the new form since load (appends).
+  bool* formCheckedFlag() { return &formChecked_; }
+
+  // Closes the reader's open news file when it is this group's.
+  void closeMailFile();
 
  protected:
   UsersMail(ReaderState& state, const std::string& folderName, const std::string& fileBase);
 
   // Where the index and the temporaries live.
   virtual std::string indexDirectory() const;
-  // The purge: rewrites the mail file without the dropped messages. True
-  // when the new file is in place.
-  bool purge();
+  // The exit's rewrite (saveMailFile). True when file and index hold the
+  // marks.
+  bool rewrite();
   // Whether the purge copies the new text back into the file in place.
   virtual bool rewritesInPlace() const { return false; }
   void updateIndexInPlace();
@@ -89,8 +99,8 @@ class UsersMail : public NewsGroup {
   void setNeedsRewrite() { needsRewrite_ = 1; }
 
  private:
-  int64_t indexedEnd_ = 0;  // the end of the last record, at load
   std::string folderName_;
+  bool formChecked_ = false;
   int16_t needsRewrite_ = 0;
 };
 
@@ -108,11 +118,6 @@ class MyMail : public UsersMail {
   bool isMailbox() const override { return true; }
   std::string filePath(std::string_view extension) const override;
   bool rewritesInPlace() const override;
-
-  // A purge that was cut off while it copied the new text back into the
-  // mailbox is finished (start-up, before load). False when one was found
-  // and could not be finished: then the mailbox is not listed this time.
-  bool finishInterruptedPurge();
 
   // Tests: take the in-place path even where the directory is writable.
   static void forceInPlaceRewrite(bool force);
@@ -144,8 +149,11 @@ namespace Mail {
 
 // Appends the message of length bytes at offset of source to folder
 // (appendMessage, its failures shown) and counts it in the folder. 1 on
-// success, 0 otherwise.
-int appendArticle(UsersMail* folder, bool markRead, long length, long offset, File* source);
+// success, 0 otherwise. sourceGroup is the group whose file source is (its
+// end test applies; a mail group's messages with a "From " line of their
+// own keep their bytes), or nullptr for a plain file such as a queue text.
+int appendArticle(UsersMail* folder, bool markRead, long length, long offset, File* source,
+                  const NewsGroup* sourceGroup = nullptr);
 
 }  // namespace Mail
 

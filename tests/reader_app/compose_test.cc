@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "reader/alias_list.h"
+#include "tests/mail/mbox_judges.h"
 #include "tests/reader_app/compose_fixture.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -381,12 +382,17 @@ TEST_F(ComposeTest, MailIsLoggedToTheMailLogFolderCreatedOnYes) {
   term().key('y');
   run();
   EXPECT_NE(question.find("Folder sent not found"), std::string::npos) << question;
-  std::string folder = readFile(base().root() + "spool/mail/sent.txt");
+  const std::string path = base().root() + "spool/mail/sent.txt";
   std::string text = queued("2.txt");
-  // The queued text, whole, as one message marked read.
-  EXPECT_NE(folder.find(text.substr(0, text.find("\r\n\r\n"))), std::string::npos) << folder;
-  EXPECT_NE(folder.find("Status: R"), std::string::npos) << folder;
-  EXPECT_NE(folder.find("\r\nLogged.\r\n"), std::string::npos) << folder;
+  // The queued text, whole, as one mbox message marked read: LF ends.
+  const std::vector<MboxMessage> seen = pythonMessages(path);
+  ASSERT_EQ(seen.size(), 1u) << readFile(path);
+  std::string lf = text;
+  for (std::size_t at; (at = lf.find("\r\n")) != std::string::npos;) lf.erase(at, 1);
+  std::string header = lf.substr(0, lf.find("\n\n") + 1);
+  EXPECT_EQ(seen[0].text, header + "Status: RO\n" + lf.substr(header.size())) << readFile(path);
+  EXPECT_EQ(formailMessages(path).size(), 1u);
+  EXPECT_NE(seen[0].text.find("\nLogged.\n"), std::string::npos);
   NewsGroup* sent = group("Mail-sent");
   ASSERT_NE(sent, nullptr);
   EXPECT_EQ(sent->count(), 1);
@@ -401,9 +407,12 @@ TEST_F(ComposeTest, NewsIsLoggedToAnExistingNewsLogFolder) {
   term().key(keyOf("AltC"));
   confirmQuoteAndHeader();
   run();
-  std::string folder = readFile(base().root() + "spool/mail/posted.txt");
-  EXPECT_NE(folder.find("\r\nNewsgroups: misc.test\r\n"), std::string::npos) << folder;
-  EXPECT_NE(folder.find("\r\nPosted.\r\n"), std::string::npos) << folder;
+  const std::string path = base().root() + "spool/mail/posted.txt";
+  const std::vector<MboxMessage> seen = pythonMessages(path);
+  ASSERT_EQ(seen.size(), 1u) << readFile(path);
+  EXPECT_NE(seen[0].text.find("\nNewsgroups: misc.test\n"), std::string::npos) << seen[0].text;
+  EXPECT_NE(seen[0].text.find("\nPosted.\n"), std::string::npos) << seen[0].text;
+  EXPECT_EQ(formailMessages(path).size(), 1u);
 }
 
 TEST_F(ComposeTest, FollowupToDevNullOffersEmptyGroupsAndOkWantsAGroup) {

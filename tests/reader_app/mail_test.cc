@@ -7,12 +7,11 @@
 #include "reader/reader_commands.h"
 #include "reader/save_dialog.h"
 #include "reader/users_mail.h"
+#include "tests/mail/mbox_judges.h"
 #include "tests/reader_app/reader_app_news.h"
 
 namespace tavik::testing {
 namespace {
-
-const std::string kSeparator = "\x01\x01\x01\x01\r\n";
 
 std::string fixture(const std::string& name) {
   return readFile(std::string(TAVIK_SOURCE_DIR) + "/tests/data/mail/" + name);
@@ -84,8 +83,8 @@ TEST_F(MailTest, DeletedMessageIsPurgedAtExitAndTheOthersStayByteForByte) {
   run();
   EXPECT_EQ(reader().exitStatus, 0);
   std::vector<std::string> messages = fixtureMessages();
-  EXPECT_EQ(readFile(mailPath("tester")),
-            messages[0] + kSeparator + messages[2] + kSeparator + messages[3] + kSeparator);
+  EXPECT_EQ(readFile(mailPath("tester")), messages[0] + messages[2] + messages[3]);
+  expectMboxHolds(mailPath("tester"), {messages[0], messages[2], messages[3]});
 }
 
 TEST_F(MailTest, QuickExitKeepsTheDeletedMessageHidden) {
@@ -141,12 +140,19 @@ TEST_F(MailTest, NewsArticleSavedToANewFolderReadAndUnread) {
   term().key(kKeyEnter);
   run();
   const std::string folder = readFile(mailPath("saved"));
-  const std::size_t read = folder.find("Status: R\r\n");
-  const std::size_t unread = folder.find("Status: U\r\n");
+  const std::size_t read = folder.find("Status: RO\n");
+  const std::size_t unread = folder.find("Status: O\n");
   ASSERT_NE(read, std::string::npos) << folder;
   ASSERT_NE(unread, std::string::npos) << folder;
   EXPECT_LT(read, unread);
-  EXPECT_NE(folder.find("\n>From the start, a line to quote."), std::string::npos) << folder;
+  // Other mail programs find the two messages, quoted the mboxrd way.
+  const std::vector<MboxMessage> seen = pythonMessages(mailPath("saved"));
+  ASSERT_EQ(seen.size(), 2u) << folder;
+  for (const MboxMessage& m : seen) {
+    EXPECT_EQ(m.from.rfind("From someone@example.org ", 0), 0u) << m.from;
+    EXPECT_NE(m.text.find("\n>From the start, a line to quote.\n"), std::string::npos) << m.text;
+  }
+  EXPECT_EQ(formailMessages(mailPath("saved")).size(), 2u);
   NewsGroup* saved = group("Mail-saved");
   ASSERT_NE(saved, nullptr);
   EXPECT_EQ(saved->count(), 2);
@@ -171,9 +177,14 @@ TEST_F(MailTest, MovedMessageIsDeletedOrMarkedReadAsAnswered) {
   run();
   EXPECT_NE(rowWith("D:Old news"), -1) << screen();
   EXPECT_EQ(group("Mail-keep")->count(), 2);
+  // Copied with its own "From " line: first as it came, unread, then
+  // with its Status line telling read.
+  const std::string old = fixtureMessages()[2];
+  std::string read = old;
+  read.replace(read.find("Status: O\n"), 10, "Status: RO\n");
   const std::string folder = readFile(mailPath("keep"));
-  EXPECT_NE(folder.find("Status: U\r\n"), std::string::npos) << folder;
-  EXPECT_NE(folder.find("Status: R\r\n"), std::string::npos) << folder;
+  EXPECT_EQ(folder, old + read);
+  expectMboxHolds(mailPath("keep"), storedMessages(folder));
 }
 
 TEST_F(MailTest, FolderMistakesAreReportedAndTheDialogStays) {

@@ -515,10 +515,8 @@ TEST_F(TavikInTmux, MailboxMessageDeletedAndPurgedAtExitProgram) {
   const std::size_t second = original.find("From bob@");
   const std::size_t third = original.find("From dave@");
   const std::size_t fourth = original.find("From carol@");
-  const std::string separator = "\x01\x01\x01\x01\r\n";
-  EXPECT_EQ(readFile(mailbox), original.substr(0, second) + separator +
-                                   original.substr(third, fourth - third) + separator +
-                                   original.substr(fourth) + separator);
+  EXPECT_EQ(readFile(mailbox), original.substr(0, second) + original.substr(third, fourth - third) +
+                                   original.substr(fourth));
   startTavik();
   EXPECT_TRUE(waitFor("   2    3 Mail-tester")) << screenText();
   keys("M-F4");

@@ -67,3 +67,26 @@ for n in 1 2 3; do
   printf 'From: Frank <frank@example.net>\nTo: tester@example.org\nSubject: Formail message %d\nDate: Tue, 0%d Apr 2024 08:00:00 +0000\nMessage-ID: <formail.%d@example.net>\n\nBody of message %d.\nFrom the mail tool, a line to quote.\n\n' \
     "$n" "$n" "$n" "$n" | sed "1i From frank@example.net  Tue Apr  $n 08:00:00 2024" | formail >>formail.mbox
 done
+
+# Files as the previous version wrote them: a line of four Ctrl-A characters
+# and CR LF after every message it added or rewrote, "Status: R" or
+# "Status: U" ending in CR LF, saved news without a "From " line.
+A=$'\x01\x01\x01\x01'
+# A folder of saved news; two separators with an empty line between them
+# are one boundary.
+{
+  printf 'Path: news!here\nFrom: a@example.org\nNewsgroups: misc.test\nSubject: Saved one\nMessage-ID: <s1@here>\nStatus: R\r\n\nBody one.\n>From the desk of A.\n%s\r\n' "$A"
+  printf 'Path: news!here\nFrom: B <b@example.org>\nNewsgroups: misc.test\nSubject: Saved two\nMessage-ID: <s2@here>\nStatus: U\r\n\nBody two.\n%s\r\n\r\n%s\r\n' "$A" "$A"
+  printf 'Path: news!here\nFrom: c@example.org\nNewsgroups: misc.test\nSubject: Saved three\nMessage-ID: <s3@here>\nStatus: R\r\n\nBody three.\n%s\r\n' "$A"
+} >old_folder.txt
+# A mailbox the previous version purged, with one message delivered since.
+{
+  printf 'From alice@example.net Sat Mar  2 09:30:00 2024\nFrom: Alice <alice@example.net>\nSubject: Lunch\nStatus: R\r\n\nShall we meet at noon?\n\n%s\r\n' "$A"
+  printf 'From bob@example.net Sun Mar  3 09:30:00 2024\nFrom: Bob <bob@example.net>\nSubject: Quoting test\nStatus: U\r\n\nA line to quote:\n>From here on, body text.\n\n%s\r\n' "$A"
+  printf 'From dave@example.net Mon Mar  4 09:30:00 2024\nFrom: Dave <dave@example.net>\nSubject: Fresh\n\nJust delivered.\n\n'
+} >old_mailbox.txt
+# A folder that begins with a mail saved from the mailbox, then saved news.
+{
+  printf 'From alice@example.net Sat Mar  2 09:30:00 2024\nFrom: Alice <alice@example.net>\nSubject: Saved mail\nStatus: R\r\n\nHello.\n\n%s\r\n' "$A"
+  printf 'Path: news!here\nFrom: b@example.org\nNewsgroups: misc.test\nSubject: Saved news\nMessage-ID: <s4@here>\nStatus: U\r\n\nNews body.\n%s\r\n' "$A"
+} >old_saved_mail.txt
