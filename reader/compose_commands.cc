@@ -26,6 +26,7 @@
 #include "reader/reader_app.h"
 #include "reader/reader_commands.h"
 #include "reader/recipient_list.h"
+#include "reader/user_text_file.h"
 
 namespace tavik {
 namespace {
@@ -170,7 +171,7 @@ int forwardArticle(const std::string&) {
   if (readerApp() == nullptr || article == nullptr) return 0;
   {
     CheckedFile post;
-    if (!post.open(kPostFile, "w+", "posting file")) return 1;
+    if (!openUserText(post, kPostFile, "w+", "posting file")) return 1;
     article->quote(*post, ArticleText::kForward, "", true);
     if (!post->close()) {
       alert(std::string("Error writing posting file\n") + kPostFile);

@@ -96,7 +96,7 @@ TEST_F(MessageMimeTest, QueuedMessageReadsBackDecoded) {
   ASSERT_EQ(chdir(here), 0);
   EXPECT_EQ(mode, 1);
   EXPECT_EQ(headerField(kSubjectField), "Grüße und 日本語");
-  EXPECT_EQ(post, "ä " + std::string(1100, 'x') + "\r\n");
+  EXPECT_EQ(post, "ä " + std::string(1100, 'x') + "\n");
 }
 
 TEST_F(MessageMimeTest, FieldLimitsCountCharacters) {

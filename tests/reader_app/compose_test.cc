@@ -237,6 +237,35 @@ TEST_F(ComposeTest, ForwardSendsTheWholeArticleToTheAddressTyped) {
   EXPECT_NE(text.find("Subject: Question\r\n", body), std::string::npos);
   EXPECT_NE(text.find("\r\n\r\nIs this it?\r\nOr that?\r\n", body), std::string::npos) << text;
   EXPECT_EQ(field(parsedByPython(queueDir() + "2.txt"), "To"), "friend@example.net");
+  // The editor was handed LF text.
+  const std::string handed = readFile(base().root() + "copy.tmp");
+  EXPECT_NE(handed.find("\n\nIs this it?\nOr that?\n"), std::string::npos) << handed;
+  EXPECT_EQ(handed.find('\r'), std::string::npos) << handed;
+}
+
+// post.tmp is the system's text: the quote and a signature written with
+// CR LF reach the editor with LF, and an editor that writes CR LF back
+// sends the same lines (the queue keeps its own CR LF).
+TEST_F(ComposeTest, PostFileIsLfTextAndAnEditorWritingCrLfSendsTheSameLines) {
+  makeNews();
+  writeFile(base().root() + ".signature", "-- \r\nTester\r\n");
+  editorScript("cp \"$1\" handed.tmp\nprintf 'Line one.\\r\\n\\r\\nLine two.\\r\\n' > \"$1\"\n");
+  startApp();
+  openFirstArticle();
+  term().key(keyOf("AltC"));
+  confirmQuoteAndHeader();
+  run();
+  EXPECT_EQ(readFile(base().root() + "handed.tmp"),
+            "In article <q1@example.org> Some One <someone@example.org> writes:\n"
+            "> Is this it?\n> Or that?\n-- \nTester\n");
+  const std::string text = queued("2.txt");
+  const std::size_t body = text.find("\r\n\r\n");
+  ASSERT_NE(body, std::string::npos) << text;
+  EXPECT_EQ(text.substr(body + 4), "Line one.\r\n\r\nLine two.\r\n");
+  EXPECT_NE(text.find("\r\nLines: 3\r\n"), std::string::npos) << text;
+  crlfLines(text);  // no bare LF, and no CR doubled
+  EXPECT_EQ(text.find("\r\r"), std::string::npos) << text;
+  EXPECT_NE(parsedByPython(queueDir() + "2.txt").find("Body:\nLine one.\n\nLine two.\n"), std::string::npos);
 }
 
 TEST_F(ComposeTest, NewArticleInTheSelectedGroupWithSubjectAndSignature) {
