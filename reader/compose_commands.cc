@@ -96,7 +96,9 @@ void postMessage(const std::string& toGroups, ArticleText* article, int mode) {
   ReaderApp* reader = readerApp();
   if (reader == nullptr) return;
   const Settings& settings = reader->settings();
-  std::unique_ptr<File> body = editFile(settings, kPostFile) ? File::open(kPostFile, "r") : nullptr;
+  if (!editForSending(settings, kPostFile)) return;
+  // Text mode: an editor that writes CR LF sends the same lines.
+  std::unique_ptr<File> body = File::open(kPostFile, "r");
   if (body == nullptr) {
     alert(kNothingInPostFile);
     return;

@@ -119,7 +119,8 @@ void OutgoingMailList::editQueuedText() {
   std::string base;
   const int mode = lockAndRead(lock, base);
   if (mode < 0) return;
-  std::unique_ptr<File> body = editFile(settings_, kPostFile) ? File::open(kPostFile, "r") : nullptr;
+  if (!editForSending(settings_, kPostFile)) return;
+  std::unique_ptr<File> body = File::open(kPostFile, "r");
   if (body == nullptr) {
     alert(kNothingInPostFile);
     return;

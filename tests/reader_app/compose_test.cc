@@ -522,11 +522,59 @@ TEST_P(NothingToSendTest, SaysNothingInPostTmpAndQueuesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Editors, NothingToSendTest,
-    ::testing::Values(EditorCase{"FailingEditor", "printf 'text\\n' >> \"$1\"; exit 3\n"},
-                      EditorCase{"EmptiedFile", ": > \"$1\"\n"},
+    ::testing::Values(EditorCase{"EmptiedFile", ": > \"$1\"\n"},
                       EditorCase{"RemovedFile", "rm -f \"$1\"\n"},
-                      EditorCase{"QuitWithoutWriting", "exit 0\n"},
-                      EditorCase{"MissingEditor", "exec /nonexistent/editor\n"}),
+                      EditorCase{"QuitWithoutWriting", "exit 0\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct EditorFailure {
+  const char* name;
+  const char* editor;  // the Editor setting
+  const char* script;  // edit.sh
+  const char* message;
+};
+
+class EditorFailureTest : public ComposeTest, public ::testing::WithParamInterface<EditorFailure> {};
+
+// An editor that cannot start or does not end well is named with the
+// reason, and what it may have written is not sent.
+TEST_P(EditorFailureTest, SaysWhatWentWrongAndQueuesNothing) {
+  makeNews(std::string("Editor = ") + GetParam().editor + "\r\n");
+  editorScript(GetParam().script);
+  startApp();
+  openFirstArticle();
+  std::string shot;
+  term().key(keyOf("AltC"));
+  term().key(kKeyEnter);  // quote dialog
+  term().then([&] { shot = screen(); });
+  term().key(kKeyEnter);
+  run();
+  std::size_t at = 0;
+  for (std::string_view text(GetParam().message); !text.empty();) {
+    const std::string line(text.substr(0, text.find('\n')));
+    text.remove_prefix(std::min(text.size(), line.size() + 1));
+    at = shot.find(line, at);
+    EXPECT_NE(at, std::string::npos) << line << "\n" << shot;
+  }
+  EXPECT_EQ(shot.find("Nothing in post.tmp"), std::string::npos) << shot;
+  EXPECT_EQ(shot.find("Article Header"), std::string::npos) << shot;
+  EXPECT_EQ(queueFiles(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editors, EditorFailureTest,
+    ::testing::Values(
+        EditorFailure{"ExitStatus", "sh edit.sh %s", "printf 'text\\n' >> \"$1\"; exit 3\n",
+                      "Editor sh edit.sh post.tmp ended with exit status 3\nNothing sent"},
+        EditorFailure{"Signal", "sh edit.sh %s", "printf 'text\\n' >> \"$1\"; kill -TERM $$\n",
+                      "Editor sh edit.sh post.tmp ended by signal 15\nNothing sent"},
+        EditorFailure{"ProgramMissing", "/nonexistent/editor %s", "",
+                      "Cannot start editor /nonexistent/editor post.tmp\nNo such file or directory"},
+        EditorFailure{"NotExecutable", "./edit.sh %s", "exit 0\n",
+                      "Cannot start editor ./edit.sh post.tmp\nPermission denied"},
+        EditorFailure{"MissingThroughTheShell", "/nonexistent/editor %s >/dev/null", "",
+                      "Cannot start editor /nonexistent/editor post.tmp >/dev/null\n"
+                      "No such file or directory"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ComposeTest, AliasesExpandNestedAndALoopEndsAsALiteralName) {
