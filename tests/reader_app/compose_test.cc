@@ -437,7 +437,7 @@ TEST_F(ComposeTest, NewsIsLoggedToAnExistingNewsLogFolder) {
   EXPECT_NE(folder.find("\r\nPosted.\r\n"), std::string::npos) << folder;
 }
 
-TEST_F(ComposeTest, FollowupToDevNullOffersEmptyGroupsAndOkWantsAGroup) {
+TEST_F(ComposeTest, FollowupToDevNullOffersEmptyGroups) {
   makeNews();
   editorScript("printf 'x\\n' >> \"$1\"\n");
   startApp();
@@ -445,26 +445,76 @@ TEST_F(ComposeTest, FollowupToDevNullOffersEmptyGroupsAndOkWantsAGroup) {
   term().key(kKeyEnter);
   for (int i = 0; i < 4; ++i) term().key(kKeyDown);  // "Silence"
   term().key(kKeyEnter);
-  std::string header, refused, addressRefused;
+  std::string header;
   term().key(keyOf("AltC"));
   term().key(kKeyEnter);
   term().then([&] { header = screen(); });
-  term().key(kKeyEnter);  // O.K. refused: no group
-  term().then([&] { refused = screen(); });
-  term().type("someone@example.org");  // an address is no group either
-  term().key(kKeyEnter);
-  term().then([&] { addressRefused = screen(); });
   term().key(kKeyEsc);
   run();
-  EXPECT_NE(lineWith(addressRefused, "Groups:").find("someone@example.org"), std::string::npos)
-      << addressRefused;
   std::string groups = lineWith(header, "Groups:");
   EXPECT_NE(groups, "") << header;
   EXPECT_EQ(groups.find("misc"), std::string::npos) << groups;
   EXPECT_EQ(groups.find("dev"), std::string::npos) << groups;
-  EXPECT_NE(refused.find("Article Header"), std::string::npos) << refused;
   EXPECT_EQ(queueFiles(), std::vector<std::string>{});
 }
+
+struct HeaderProblem {
+  const char* name;
+  const char* command;  // "Silence": a follow-up to it; else the key of a new message
+  const char* typed;    // into the first field before O.K.
+  const char* message;
+  const char* mend;     // typed after the message: it goes to the field named
+  const char* queuedLine;
+};
+
+class HeaderProblemTest : public ComposeTest, public ::testing::WithParamInterface<HeaderProblem> {};
+
+// O.K. on a header that cannot be sent says why and leaves the dialog open
+// with the focus on the field at fault; what is typed next mends it.
+TEST_P(HeaderProblemTest, OkNamesTheFaultAndTheFieldTakesTheMend) {
+  const HeaderProblem& c = GetParam();
+  makeNews();
+  editorScript("printf 'x\\n' >> \"$1\"\n");
+  startApp();
+  if (std::string(c.command) == "Silence") {
+    for (int i = 0; i < 2; ++i) term().key(kKeyDown);
+    term().key(kKeyEnter);
+    for (int i = 0; i < 4; ++i) term().key(kKeyDown);
+    term().key(kKeyEnter);
+    term().key(keyOf("AltC"));
+  } else {
+    for (int i = 0; i < 2; ++i) term().key(kKeyDown);  // misc.test
+    term().key(keyOf(c.command));
+  }
+  term().key(kKeyEnter);  // the quote dialog
+  term().type(c.typed);
+  std::string refused, after;
+  term().key(kKeyEnter);
+  term().then([&] { refused = screen(); });
+  term().key(kKeyEnter);  // the message's O.K.
+  term().then([&] { after = screen(); });
+  term().type(c.mend);
+  term().key(kKeyEnter);
+  run();
+  EXPECT_NE(refused.find(c.message), std::string::npos) << refused;
+  EXPECT_NE(after.find("Article Header"), std::string::npos) << after;
+  EXPECT_EQ(after.find(c.message), std::string::npos) << after;
+  EXPECT_NE(queued("2.txt").find(std::string("\r\n") + c.queuedLine + "\r\n"), std::string::npos)
+      << queued("2.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, HeaderProblemTest,
+    ::testing::Values(
+        HeaderProblem{"EmptyGroups", "Silence", "", "Groups: needs a group name", "misc.test",
+                      "Newsgroups: misc.test"},
+        HeaderProblem{"AddressInGroups", "Silence", "misc.test, someone@example.org",
+                      "Groups: someone@example.org is a mail address", "comp.x", "Newsgroups: comp.x"},
+        HeaderProblem{"EmptyTo", "AltM", "", "To: needs an address", "pal@example.net",
+                      "To: pal@example.net"},
+        HeaderProblem{"NoSubject", "AltB", "", "An article needs a subject", "Topic",
+                      "Subject: Topic"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ComposeTest, F3RestoresTheSenderAndABareReplyToGetsTheLocalHost) {
   makeNews();
