@@ -84,6 +84,12 @@ RecipientList buildRecipients(const Settings& settings, int mode) {
   return recipients;
 }
 
+void expandHeaderAliases(int mode) {
+  AliasList& aliases = readerAliases();
+  if (isMailMode(mode)) setHeaderField(kToGroups, expandAliasesInText(headerField(kToGroups), aliases));
+  setHeaderField(kCcField, expandAliasesInText(headerField(kCcField), aliases));
+}
+
 bool recipientsSafe(const RecipientList& recipients) {
   std::string unsafe = unsafeRecipient(recipients);
   if (unsafe.empty() && !recipients.empty()) return true;
@@ -120,6 +126,7 @@ void postMessage(const std::string& toGroups, ArticleText* article, int mode) {
   const int lines = countBodyLines(*body);
   RecipientList recipients = buildRecipients(settings, mode);
   if (!recipientsSafe(recipients)) return;
+  expandHeaderAliases(mode);
   std::string lastText;
   if (!queuePosting(settings, mode, lines, recipients, *body, &lastText)) return;
   logPosting(settings, mode, lastText);

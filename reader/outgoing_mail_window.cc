@@ -167,6 +167,7 @@ void OutgoingMailList::editQueuedHeader() {
   addRecipients(0, recipients, headerField(kBccField), readerAliases(), settings_);
   sortRecipients(recipients);
   if (!recipientsSafe(recipients)) return;
+  expandHeaderAliases(mode);
   // The new entry is complete before the old one goes.
   if (!queuePosting(settings_, mode, lines, recipients, *body)) return;
   removeEntry(settings_, base);

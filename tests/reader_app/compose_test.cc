@@ -653,7 +653,29 @@ TEST_F(ComposeTest, AliasesExpandNestedAndALoopEndsAsALiteralName) {
   expectLines(crlfLines(queued("4.wrk")),
               {"y.org", "tester@testnode.example.org", "b@y.org", "c@y.org"});
   EXPECT_EQ(queued("2.txt"), queued("4.txt"));
-  EXPECT_NE(queued("2.txt").find("\r\nTo: Friends\r\n"), std::string::npos);
+  // The readers see the addresses, not the name of the alias.
+  EXPECT_NE(queued("2.txt").find("\r\nTo: a@x.org, c@y.org, FRIENDS, b@y.org\r\n"), std::string::npos)
+      << queued("2.txt");
+}
+
+// In news the groups are never aliases, but Cc is expanded; a group with an
+// alias's name stays a group.
+TEST_F(ComposeTest, NewsCcAliasIsWrittenAsItsAddressesAndAGroupNamedLikeAnAliasStays) {
+  makeNews("NewsCC = copies\r\n");
+  writeFile(base().baseDir() + "tavik.ali", "copies : one@x.org two@y.org\nmisc.test : nobody@x.org\n");
+  editorScript("printf 'Hi.\\n' >> \"$1\"\n");
+  startApp();
+  term().key(keyOf("AltO"));
+  term().key('r');  // "~Re-read alias file", as at start-up
+  openFirstArticle();
+  term().key(keyOf("AltC"));
+  confirmQuoteAndHeader();
+  run();
+  const std::string text = queued("2.txt");
+  EXPECT_NE(text.find("\r\nNewsgroups: misc.test\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\nCc: one@x.org, two@y.org\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("copies"), std::string::npos) << text;
+  EXPECT_EQ(field(parsedByPython(queueDir() + "2.txt"), "Cc"), "one@x.org, two@y.org");
 }
 
 TEST_F(ComposeTest, ReReadingAnInvalidAliasFileSaysSoAndLeavesNoAliases) {
