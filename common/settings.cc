@@ -178,7 +178,9 @@ bool Settings::validate(std::FILE* out) const {
 }
 
 bool saveIniFile(IniItemList& list, const std::string& path, const std::string& temporaryPath) {
-  std::unique_ptr<File> out = File::open(temporaryPath, "w");
+  // Written as the system's text (LF); read in text mode, which takes the
+  // CR LF of a file written elsewhere as well.
+  std::unique_ptr<File> out = File::open(temporaryPath, "wb");
   if (!out) return false;
   for (IniItem* item : list) item->setState(IniItem::kNotSet);
   if (std::unique_ptr<File> in = File::open(path, "r")) {

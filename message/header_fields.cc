@@ -34,20 +34,7 @@ const HeaderFieldRow& headerFieldRow(int index) { return kRows[index]; }
 
 std::string& headerField(int index) { return fields()[index]; }
 
-std::string cutToCharacters(std::string_view text, std::size_t characters) {
-  std::size_t at = 0;
-  for (std::size_t count = 0; at < text.size() && count < characters; ++count) {
-    do {
-      ++at;
-    } while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80);
-  }
-  return std::string(text.substr(0, at));
-}
-
-void setHeaderField(int index, std::string_view text) {
-  // Limits count characters: a UTF-8 field holds more bytes.
-  fields()[index] = cutToCharacters(text, kRows[index].maxLength);
-}
+void setHeaderField(int index, std::string_view text) { fields()[index] = std::string(text); }
 
 void clearHeaderFields() {
   for (std::string& value : fields()) value.clear();

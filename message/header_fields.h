@@ -43,10 +43,10 @@ const HeaderFieldRow& headerFieldRow(int index);
 // The process-wide fields. From, Full name and Reply-To carry over from one
 // message to the next; editing a message refills the others.
 std::string& headerField(int index);
-// Copies at most the field's capacity.
+// Stores the text whole. A field's capacity limits what is typed into it
+// (the header dialog); a value the program sets or reads back from the
+// queue is never cut, so an address or a group name is never sent cut.
 void setHeaderField(int index, std::string_view text);
-// The first characters of UTF-8 text (all of it when it has fewer).
-std::string cutToCharacters(std::string_view text, std::size_t characters);
 // Empties every field (a test starts afresh).
 void clearHeaderFields();
 
@@ -69,7 +69,8 @@ void prepareHeader(const Settings& settings, int mode, const ReplyContext* artic
 // "F3=Default Values": From, Full name and Reply-To from the settings.
 void defaultHeaderValues(const Settings& settings);
 
-// After the dialog: a bare user name in Reply-To gets "@" node.domain.
+// After the dialog: a bare user name in Reply-To gets "@" node.domain
+// (whole, even past the field's limit).
 void completeReplyTo(const Settings& settings);
 
 // Appends word to buffer after a separator (none when the word starts with

@@ -88,11 +88,17 @@ StartedChild startChild(const std::vector<std::string>& argv, const ChildStart& 
 }
 
 int waitForChild(int pid) {
+  ChildEnd end = waitForChildEnd(pid);
+  return end.signal != 0 ? 128 + end.signal : end.exitCode;
+}
+
+ChildEnd waitForChildEnd(int pid) {
+  ChildEnd end;
   int status = 0;
-  if (!reap(pid, status)) return -1;
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
+  if (!reap(pid, status)) return end;
+  if (WIFEXITED(status)) end.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
+  return end;
 }
 
 }  // namespace tavik

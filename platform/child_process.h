@@ -31,4 +31,11 @@ StartedChild startChild(const std::vector<std::string>& argv, const ChildStart& 
 // number when a signal ended it, or -1 (errno set) when it cannot wait.
 int waitForChild(int pid);
 
+// How a child ended, an exit status and a signal kept apart.
+struct ChildEnd {
+  int exitCode = -1;  // -1 when a signal ended it or it could not be waited for
+  int signal = 0;     // the signal that ended it
+};
+ChildEnd waitForChildEnd(int pid);
+
 }  // namespace tavik

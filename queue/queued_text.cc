@@ -34,25 +34,18 @@ int readQueuedText(const Settings& settings, const std::string& baseName, std::s
     *failure = "Can't open mail text file\n" + path;
     return -1;
   }
+  // Values come back whole: a field's limit is for typing, and a value cut
+  // here (an expanded alias list, a long References) would be sent cut.
   struct Matcher {
     const char* keyword;
-    std::size_t keep;
     std::string value;
     bool found = false;
   };
   Matcher matchers[] = {
-      {"Newsgroups:", headerFieldRow(kToGroups).maxLength, "", false},
-      {"Subject:", headerFieldRow(kSubjectField).maxLength, "", false},
-      {"From:", headerFieldRow(kFromField).maxLength, "", false},
-      {"Reply-To:", headerFieldRow(kReplyToField).maxLength, "", false},
-      {"References:", headerFieldRow(kReferencesField).maxLength, "", false},
-      {"To:", headerFieldRow(kToGroups).maxLength, "", false},
-      {"Keywords:", headerFieldRow(kKeywordsField).maxLength, "", false},
-      {"Summary:", headerFieldRow(kSummaryField).maxLength, "", false},
-      {"Distribution:", headerFieldRow(kDistributionField).maxLength, "", false},
-      {"Followup-To:", headerFieldRow(kFollowupToField).maxLength, "", false},
-      {"Cc:", headerFieldRow(kCcField).maxLength, "", false},
-      {"Bcc:", headerFieldRow(kBccField).maxLength, "", false},
+      {"Newsgroups:", "", false},  {"Subject:", "", false}, {"From:", "", false},
+      {"Reply-To:", "", false},    {"References:", "", false}, {"To:", "", false},
+      {"Keywords:", "", false},    {"Summary:", "", false},    {"Distribution:", "", false},
+      {"Followup-To:", "", false}, {"Cc:", "", false},         {"Bcc:", "", false},
   };
   enum { kNewsgroups, kSubject, kFrom, kReplyTo, kReferences, kTo, kKeywords, kSummary,
          kDistribution, kFollowupTo, kCc, kBcc };
@@ -69,8 +62,6 @@ int readQueuedText(const Settings& settings, const std::string& baseName, std::s
     for (Matcher& matcher : matchers) {
       if (!startsWithIgnoringCase(line, matcher.keyword)) continue;
       std::size_t start = line.find_first_not_of(" \t", std::strlen(matcher.keyword));
-      // Encoded words are decoded before the field's limit applies; the
-      // limit then counts characters (setHeaderField).
       std::string value = start == std::string::npos ? "" : line.substr(start);
       // A full name in a comment is decoded on its own: encoded words
       // there stand beside parentheses.
@@ -80,7 +71,7 @@ int readQueuedText(const Settings& settings, const std::string& baseName, std::s
         value = value.substr(0, open + 1) + decodeHeaderText(value.substr(open + 1, close - open - 1), charset) +
                 value.substr(close);
       }
-      matcher.value = cutToCharacters(decodeHeaderText(value, charset), matcher.keep);
+      matcher.value = decodeHeaderText(value, charset);
       matcher.found = true;
       break;
     }

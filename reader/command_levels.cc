@@ -62,4 +62,9 @@ bool confirm(const std::string& question) {
   return ask(question, "~Yes", "~No", ColorAlert);
 }
 
+bool confirmDefaultNo(const std::string& question) {
+  if (application == nullptr) return false;
+  return ask(question, "~Yes", "~No", ColorAlert, true);
+}
+
 }  // namespace tavik

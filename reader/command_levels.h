@@ -31,5 +31,8 @@ int clampedTarget(int selected, int delta, int count);
 // The "~Yes" / "~No" question in the alert colours; true for "~Yes". False
 // without an application.
 bool confirm(const std::string& question);
+// The same question with "~No" the default, for what cannot be taken back
+// with one key.
+bool confirmDefaultNo(const std::string& question);
 
 }  // namespace tavik

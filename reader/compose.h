@@ -22,4 +22,9 @@ RecipientList buildRecipients(const Settings& settings, int mode);
 // must not be queued.
 bool recipientsSafe(const RecipientList& recipients);
 
+// The To field (mail and forward) and the Cc field with their aliases
+// expanded, so the message written names the addresses it goes to. Run
+// after the recipients were built from the fields as typed.
+void expandHeaderAliases(int mode);
+
 }  // namespace tavik

@@ -26,6 +26,7 @@
 #include "reader/reader_app.h"
 #include "reader/reader_commands.h"
 #include "reader/recipient_list.h"
+#include "reader/user_text_file.h"
 
 namespace tavik {
 namespace {
@@ -83,6 +84,12 @@ RecipientList buildRecipients(const Settings& settings, int mode) {
   return recipients;
 }
 
+void expandHeaderAliases(int mode) {
+  AliasList& aliases = readerAliases();
+  if (isMailMode(mode)) setHeaderField(kToGroups, expandAliasesInText(headerField(kToGroups), aliases));
+  setHeaderField(kCcField, expandAliasesInText(headerField(kCcField), aliases));
+}
+
 bool recipientsSafe(const RecipientList& recipients) {
   std::string unsafe = unsafeRecipient(recipients);
   if (unsafe.empty() && !recipients.empty()) return true;
@@ -95,7 +102,9 @@ void postMessage(const std::string& toGroups, ArticleText* article, int mode) {
   ReaderApp* reader = readerApp();
   if (reader == nullptr) return;
   const Settings& settings = reader->settings();
-  std::unique_ptr<File> body = editFile(settings, kPostFile) ? File::open(kPostFile, "r") : nullptr;
+  if (!editForSending(settings, kPostFile)) return;
+  // Text mode: an editor that writes CR LF sends the same lines.
+  std::unique_ptr<File> body = File::open(kPostFile, "r");
   if (body == nullptr) {
     alert(kNothingInPostFile);
     return;
@@ -117,6 +126,7 @@ void postMessage(const std::string& toGroups, ArticleText* article, int mode) {
   const int lines = countBodyLines(*body);
   RecipientList recipients = buildRecipients(settings, mode);
   if (!recipientsSafe(recipients)) return;
+  expandHeaderAliases(mode);
   std::string lastText;
   if (!queuePosting(settings, mode, lines, recipients, *body, &lastText)) return;
   logPosting(settings, mode, lastText);
@@ -170,7 +180,7 @@ int forwardArticle(const std::string&) {
   if (readerApp() == nullptr || article == nullptr) return 0;
   {
     CheckedFile post;
-    if (!post.open(kPostFile, "w+", "posting file")) return 1;
+    if (!openUserText(post, kPostFile, "w+", "posting file")) return 1;
     article->quote(*post, ArticleText::kForward, "", true);
     if (!post->close()) {
       alert(std::string("Error writing posting file\n") + kPostFile);

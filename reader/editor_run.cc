@@ -1,13 +1,18 @@
 #include "reader/editor_run.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 
 #include "common/settings.h"
 #include "common/trace_frame.h"
+#include "platform/child_process.h"
 #include "platform/child_program.h"
 #include "platform/file.h"
 #include "platform/file_time.h"
+#include "reader/posting_queue.h"
+#include "reader/reader_app.h"
 #include "ui/application.h"
 
 namespace tavik {
@@ -34,20 +39,58 @@ FileSnapshot snapshot(const std::string& path) {
   return shot;
 }
 
+std::string cannotStart(const std::string& command, const std::string& reason) {
+  return "Cannot start editor " + command + "\n" + reason;
+}
+
+// Runs argv and says why it did not end well, or nothing. A command the
+// interpreter runs for us reports what it could not start with the
+// shell's own statuses: 127 (not found) and 126 (not executable).
+std::string run(const std::vector<std::string>& argv, const std::string& command) {
+  if (argv.empty()) return cannotStart(command, "The Editor setting names no program");
+  StartedChild child = startChild(argv, {.standardInput = -1, .defaultSignals = true});
+  if (child.pid < 0) return cannotStart(command, std::strerror(child.error));
+  const ChildEnd end = waitForChildEnd(child.pid);
+  if (end.signal != 0) {
+    return "Editor " + command + " ended by signal " + std::to_string(end.signal) + "\nNothing sent";
+  }
+  const bool throughShell = argv.size() == 3 && argv[0] == commandInterpreter() && argv[1] == "-c";
+  if (throughShell && end.exitCode == 127) return cannotStart(command, std::strerror(ENOENT));
+  if (throughShell && end.exitCode == 126) return cannotStart(command, std::strerror(EACCES));
+  if (end.exitCode != 0) {
+    return "Editor " + command + " ended with exit status " + std::to_string(end.exitCode) +
+           "\nNothing sent";
+  }
+  return "";
+}
+
 }  // namespace
 
-bool editFile(const Settings& settings, const std::string& file) {
+EditorRun editFile(const Settings& settings, const std::string& file) {
   TAVIK_TRACE("editFile", "tavpost");
+  EditorRun result;
   FileSnapshot before = snapshot(file);
-  std::vector<std::string> argv = commandForFile(settings.editor.value(), file);
-  if (argv.empty()) return false;
-  if (application != nullptr) application->suspend();
-  int status = runProgram(argv);
-  if (application != nullptr) application->resume();
-  if (status != 0) return false;
+  const std::string& format = settings.editor.value();
+  std::vector<std::string> argv = commandForFile(format, file);
+  const std::string command = expandCommandFormat(format, {file});
+  if (application != nullptr && !argv.empty()) application->suspend();
+  result.failure = run(argv, command);
+  if (application != nullptr && !argv.empty()) application->resume();
+  if (!result.failure.empty()) return result;
   FileSnapshot after = snapshot(file);
-  if (!after.exists || after.bytes.empty()) return false;
-  return !(before.exists && before.time == after.time && before.bytes == after.bytes);
+  result.changed = after.exists && !after.bytes.empty() &&
+                   !(before.exists && before.time == after.time && before.bytes == after.bytes);
+  return result;
+}
+
+bool editForSending(const Settings& settings, const std::string& file) {
+  EditorRun run = editFile(settings, file);
+  if (!run.failure.empty()) {
+    alert(run.failure);
+    return false;
+  }
+  if (!run.changed) alert(kNothingInPostFile);
+  return run.changed;
 }
 
 }  // namespace tavik

@@ -11,6 +11,7 @@
 #include "reader/log_stream.h"
 #include "reader/reader_app.h"
 #include "reader/reader_commands.h"
+#include "reader/user_text_file.h"
 #include "ui/application.h"
 #include "ui/colour_set.h"
 #include "ui/help_file.h"
@@ -63,11 +64,7 @@ int continueProgram(const std::string&) { return 1; }
 int memoryDump(const std::string&) {
   TAVIK_TRACE("memoryDump", "tavik");
   CheckedFile file;
-  // Binary: the dump is read on this system, whose lines end in LF.
-  if (!file.open("dump.mem", "ab")) {
-    alert(openFailureText("Memory dump file", "dump.mem", "a"));
-    return 1;
-  }
+  if (!openUserText(file, "dump.mem", "a", "Memory dump file")) return 1;
   FileDiagnosticStream stream(file.release());
   stream.write("Dump ...\n");
   dumpAll(stream);

@@ -9,6 +9,7 @@
 #include "newsbase/group_repair.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
+#include "reader/model_observer.h"
 #include "reader/reader_state.h"
 #include "reader/users_mail.h"
 
@@ -81,6 +82,7 @@ bool GroupList::insertAt(NewsGroup* group, int index) {
     return false;
   }
   if (selectedGroup != nullptr) select(indexOf(selectedGroup));
+  state_.observer().groupListChanged(*this);
   return true;
 }
 

@@ -1,5 +1,7 @@
 // The marks on threads and groups and the delete marks of mail groups.
 
+#include <string>
+
 #include "common/trace_frame.h"
 #include "reader/article_text.h"
 #include "reader/article_window.h"
@@ -70,7 +72,15 @@ int unreadThread(const std::string&) {
 
 int deleteThread(const std::string&) {
   TAVIK_TRACE("deleteThread", "tavik");
-  if (deletable()) markSelectedThread(true, kDeletedFlag);
+  Thread* thread = selectedThread();
+  if (thread == nullptr || !deletable()) return 1;
+  // A subject gathers more messages than the user may think of: they are
+  // named by their number before all of them go.
+  if (thread->count() > 1 &&
+      !confirmDefaultNo("Delete all " + std::to_string(thread->count()) + " messages\nof this thread ?")) {
+    return 1;
+  }
+  markSelectedThread(true, kDeletedFlag);
   return 1;
 }
 

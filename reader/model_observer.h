@@ -3,6 +3,7 @@
 namespace tavik {
 
 class ArticleText;
+class GroupList;
 class NewsGroup;
 class ThreadList;
 
@@ -15,6 +16,9 @@ class ModelObserver {
 
   // The group's list line (its counts) changed.
   virtual void groupChanged(const NewsGroup& group);
+  // A group was added to the list (a folder created during the session);
+  // the list's own selection is already back on the group it was on.
+  virtual void groupListChanged(const GroupList& list);
   // A line of the open thread list changed (counts or killed state).
   virtual void threadListChanged(const ThreadList& list);
   // The article's title (its status letter) changed.

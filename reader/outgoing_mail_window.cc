@@ -119,7 +119,8 @@ void OutgoingMailList::editQueuedText() {
   std::string base;
   const int mode = lockAndRead(lock, base);
   if (mode < 0) return;
-  std::unique_ptr<File> body = editFile(settings_, kPostFile) ? File::open(kPostFile, "r") : nullptr;
+  if (!editForSending(settings_, kPostFile)) return;
+  std::unique_ptr<File> body = File::open(kPostFile, "r");
   if (body == nullptr) {
     alert(kNothingInPostFile);
     return;
@@ -166,6 +167,7 @@ void OutgoingMailList::editQueuedHeader() {
   addRecipients(0, recipients, headerField(kBccField), readerAliases(), settings_);
   sortRecipients(recipients);
   if (!recipientsSafe(recipients)) return;
+  expandHeaderAliases(mode);
   // The new entry is complete before the old one goes.
   if (!queuePosting(settings_, mode, lines, recipients, *body)) return;
   removeEntry(settings_, base);

@@ -5,6 +5,7 @@
 #include "common/checked_file.h"
 #include "platform/file.h"
 #include "reader/reader_app.h"
+#include "reader/user_text_file.h"
 
 namespace tavik {
 
@@ -29,7 +30,7 @@ int readQueued(const Settings& settings, const std::string& baseName, bool write
   }
   if (writeBody) {
     CheckedFile post;
-    if (!post.open(kPostFile, "w", "Posting file")) return -1;
+    if (!openUserText(post, kPostFile, "w", "Posting file")) return -1;
     post->write(body);
     if (!post->close()) {
       alert(std::string("Error writing Posting file\n") + kPostFile);

@@ -8,6 +8,7 @@
 #include "reader/article_text.h"
 #include "reader/posting_queue.h"
 #include "reader/reader_app.h"
+#include "reader/user_text_file.h"
 #include "ui/application.h"
 #include "ui/button.h"
 #include "ui/cluster.h"
@@ -89,7 +90,7 @@ int quoteDialog(const Settings& settings, ArticleText* article, int leadLineKind
 
   CheckedFile post;
   const char* mode = (flags & kRetain) ? "a+" : "w+";
-  if (!post.open(kPostFile, mode, "posting file")) return 0;
+  if (!openUserText(post, kPostFile, mode, "posting file")) return 0;
   if (article != nullptr && choice != kDoNotQuote) {
     article->quote(*post, static_cast<ArticleText::QuoteKind>(leadLineKind), g_leadIn,
                    choice == kIncludeHeader);

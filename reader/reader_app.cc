@@ -148,6 +148,18 @@ void ReaderApp::groupChanged(const NewsGroup&) {
   if (groupListView_ != nullptr) groupListView_->setcFlag(kControlDirty);
 }
 
+void ReaderApp::groupListChanged(const GroupList&) {
+  if (groupListView_ == nullptr) return;
+  // The rows and the selected row are the list's again, and the window
+  // takes the new row where the screen has room for it.
+  groupListView_->reload();
+  groupListView_->setWidth(groupListView_->maxWidth());
+  if (mainWindow_ != nullptr) {
+    mainWindow_->arrange();
+    mainWindow_->setcFlag(kControlDirty);
+  }
+}
+
 void ReaderApp::threadListChanged(const ThreadList&) {
   if (threadListView_ != nullptr) threadListView_->setcFlag(kControlDirty);
 }

@@ -71,6 +71,7 @@ class ReaderApp : public ModelObserver {
 
   // ModelObserver.
   void groupChanged(const NewsGroup& group) override;
+  void groupListChanged(const GroupList& list) override;
   void threadListChanged(const ThreadList& list) override;
   void articleTitleChanged(const ArticleText& article) override;
   void threadListClosing(const ThreadList& list) override;

@@ -18,4 +18,10 @@ class Settings;
 void addRecipients(char separator, RecipientList& list, std::string_view text,
                    AliasList& aliases, const Settings& settings);
 
+// text with every word (split as addRecipients splits) that names an alias
+// replaced by its expansion, the addresses joined by ", "; other words and
+// the separators stay as they are. What a To: or Cc: line shows its
+// readers.
+std::string expandAliasesInText(std::string_view text, AliasList& aliases);
+
 }  // namespace tavik

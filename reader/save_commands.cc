@@ -13,6 +13,7 @@
 #include "reader/reader_commands.h"
 #include "reader/save_dialog.h"
 #include "reader/thread_list.h"
+#include "reader/user_text_file.h"
 #include "reader/users_mail.h"
 
 namespace tavik {
@@ -23,7 +24,7 @@ bool fromDeletableGroup() {
   return reader != nullptr && reader->state().deletableGroup() != nullptr;
 }
 
-bool openForAppending(CheckedFile* file) { return file->open(savedFileName(), "a", "file"); }
+bool openForAppending(CheckedFile* file) { return openUserText(*file, savedFileName(), "a", "file"); }
 
 // An article as a person reads it (decoded when it is MIME or not UTF-8)
 // and an empty line.

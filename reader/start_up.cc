@@ -18,10 +18,10 @@
 #include "platform/terminal_signals.h"
 #include "reader/alias_list.h"
 #include "reader/kill_list.h"
-#include "reader/log_stream.h"
 #include "reader/memory_reserve.h"
 #include "reader/reader_app.h"
 #include "reader/reader_help.h"
+#include "reader/reader_log.h"
 #include "reader/reader_options.h"
 #include "ui/application.h"
 #include "ui/colour_set.h"
@@ -38,27 +38,6 @@ void showOpenFailure(const std::string& text) { alert(text); }
 
 constexpr char kNoTerminal[] = "tavik needs a terminal; usage: tavik [-m]\n";
 
-// tavik.log, opened for appending at start; a run that wrote nothing to it
-// leaves no empty file behind.
-struct LogFile {
-  LogFile() : stream(File::open(kName, "a")) {}
-  ~LogFile() {
-    if (!stream.isOpen()) return;
-    stream.close();
-    FileSystem& fs = FileSystem::current();
-    int error = 0;
-    OpenFlags read;
-    read.read = true;
-    std::unique_ptr<RawFile> file = fs.open(kName, read, &error);
-    if (file != nullptr && file->size() == 0) {
-      file.reset();
-      fs.remove(kName, &error);
-    }
-  }
-  static constexpr const char* kName = "tavik.log";
-  FileDiagnosticStream stream;
-};
-
 bool monochromeRequested(int argc, char** argv) {
   return argc > 1 && (std::strcmp(argv[1], "-m") == 0 || std::strcmp(argv[1], "/m") == 0);
 }
@@ -69,7 +48,7 @@ int tavikMain(int argc, char** argv) {
   allocateMemoryReserve();
   TAVIK_TRACE("main", "tavik");
 
-  static LogFile log;
+  static ReaderLogFile log;
   if (log.stream.isOpen()) setLogStream(&log.stream);
 
   // The bindings must be registered before the settings read tavik.ini.

@@ -12,6 +12,7 @@
 #include "reader/child_screen.h"
 #include "reader/progress_window.h"
 #include "reader/reader_app.h"
+#include "reader/user_text_file.h"
 
 namespace tavik {
 namespace {
@@ -36,12 +37,8 @@ int runUserProgram(const std::string& commandLine) {
   ArticleWindow* window = reader != nullptr ? reader->articleWindow() : nullptr;
   if (window == nullptr) return 1;
 
-  // Binary, so the program sees the line ends of the system it runs on.
   CheckedFile file;
-  if (!file.open(kArticleFile, "wb")) {
-    alert(openFailureText("Temporary article file", kArticleFile, "w"));
-    return 1;
-  }
+  if (!openUserText(file, kArticleFile, "w", "Temporary article file")) return 1;
   window->article().quote(*file, ArticleText::kForward, "", true);
   file.close();
   // What was written, to see whether the program changed it (a time stamp

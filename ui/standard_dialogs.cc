@@ -32,13 +32,18 @@ void messageBox(const std::string& text, const ColorSet& colours) {
 }
 
 bool ask(const std::string& text, const std::string& yes, const std::string& no,
-         const ColorSet& colours) {
+         const ColorSet& colours, bool noIsDefault) {
+  FramedButton* noButton = new FramedButton(no, nullptr, kKeyEsc, FramedButton::kCancel, noIsDefault);
   ButtonVCluster* buttons = new ButtonVCluster(
-      {new FramedButton(yes, nullptr, 0, FramedButton::kAccept, true),
-       new FramedButton(no, nullptr, kKeyEsc, FramedButton::kCancel)},
+      {new FramedButton(yes, nullptr, 0, FramedButton::kAccept, !noIsDefault), noButton},
       "ButtonVCluster", kFill | kClusterTabStop, 0);
   HCluster* content =
       new HCluster({new MultiLineText(text), new Space(1, 1), buttons}, "HCluster", kFill, 0);
+  if (noIsDefault) {
+    // The focus starts there too: a focused button is the one Enter presses.
+    buttons->current = noButton;
+    content->current = buttons;
+  }
   return runDialog(content, colours) == 0;
 }
 

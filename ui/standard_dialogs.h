@@ -12,9 +12,9 @@ namespace tavik {
 void messageBox(const std::string& text, const ColorSet& colours);
 
 // Asks a yes/no question; Enter answers yes (the yes button is the
-// default), Esc no. True for yes.
+// default) or, with noIsDefault, no; Esc answers no. True for yes.
 bool ask(const std::string& text, const std::string& yes, const std::string& no,
-         const ColorSet& colours);
+         const ColorSet& colours, bool noIsDefault = false);
 
 }  // namespace tavik
 

@@ -406,9 +406,9 @@ TEST(Tavbatch, SettingsAreWrittenBackKeepingComments) {
   NewsBase base;
   ASSERT_EQ(base.run(kTavbatch).exitCode, 0);
   std::string ini = readFile(base.root() + "tavik.ini");
-  EXPECT_EQ(ini.rfind("# test installation\r\n", 0), 0u);
-  EXPECT_NE(ini.find("NewsDir = " + base.newsDir() + "\r\n"), std::string::npos) << ini;
-  EXPECT_NE(ini.find("MailLog = maillog\r\n"), std::string::npos);
+  EXPECT_EQ(ini.rfind("# test installation\n", 0), 0u);
+  EXPECT_NE(ini.find("NewsDir = " + base.newsDir() + "\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("MailLog = maillog\n"), std::string::npos);
 }
 
 }  // namespace
@@ -458,7 +458,7 @@ TEST(Programs, DirectorySettingThatDoesNotExistStopsAndIsKept) {
                               "file or directory\nPlease run tavsetup\n"),
               std::string::npos)
         << result.out;
-    EXPECT_NE(readFile(base.root() + "tavik.ini").find("NewsDir = /nonexistent/spool\r\n"),
+    EXPECT_NE(readFile(base.root() + "tavik.ini").find("NewsDir = /nonexistent/spool\n"),
               std::string::npos);
   }
 }

@@ -152,15 +152,19 @@ TEST_F(SettingsTest, LineSyntax) {
   EXPECT_EQ(s.newsCC.value(), "a = b");
 }
 
-TEST_F(SettingsTest, CrLfFileReadsLikeLf) {
+TEST_F(SettingsTest, CrLfFileReadsLikeLfAndIsWrittenBackWithLf) {
   std::string text = kComplete;
   for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) {
     text.insert(at, "\r");
   }
-  writeIni(text + "Name = Carriage\r\n");
+  writeIni("# written elsewhere\r\n" + text + "Name = Carriage\r\n");
   Settings& s = load();
   EXPECT_EQ(s.name.value(), "Carriage");
   EXPECT_EQ(s.signature.value(), "sig.txt");
+  finish();
+  const std::string after = readFile(ini());
+  EXPECT_EQ(after.rfind("# written elsewhere\nUserID = jdoe\n", 0), 0u) << after;
+  EXPECT_EQ(after.find('\r'), std::string::npos) << after;
 }
 
 TEST_F(SettingsTest, StringsAreCutToTheirLength) {
@@ -255,8 +259,8 @@ TEST_F(SettingsTest, BaseDirThatDoesNotExistIsReportedAndKeptInTheFile) {
   EXPECT_TRUE(failed);
   finish();
   const std::string after = readFile(home.path() + "tavik.ini");
-  EXPECT_NE(after.find("BaseDir = " + wrong + "\r\n"), std::string::npos) << after;
-  EXPECT_EQ(after.find("RootDir = /\r\n"), std::string::npos) << "nothing derived from it";
+  EXPECT_NE(after.find("BaseDir = " + wrong + "\n"), std::string::npos) << after;
+  EXPECT_EQ(after.find("RootDir = /\n"), std::string::npos) << "nothing derived from it";
 }
 
 TEST_F(SettingsTest, RawDefaultSavedForAnUnderivableDirectoryIsNotReported) {
@@ -268,7 +272,7 @@ TEST_F(SettingsTest, RawDefaultSavedForAnUnderivableDirectoryIsNotReported) {
   EXPECT_FALSE(failed);
   finish();
   const std::string after = readFile(home.path() + "tavik.ini");
-  EXPECT_NE(after.find("MailQueue = \r\n"), std::string::npos) << after;
+  EXPECT_NE(after.find("MailQueue = \n"), std::string::npos) << after;
 }
 
 TEST_F(SettingsTest, DirectoryValueThatIsAFileGivesItsReason) {
@@ -338,30 +342,30 @@ TEST_F(SettingsTest, SaveKeepsCommentsAndUnknownLinesAndAddsMissingKeys) {
   std::string after = readFile(ini());
   EXPECT_FALSE(fileExists(home.file("tavtemp.ini")));
   std::string expectedStart =
-      "# tavik settings\r\n"
-      "[Identity]\r\n"
-      "UserID = jdoe\r\n"
-      "Colour = blue\r\n"
-      "\r\n"
-      "Domain = example.org\r\n"
-      "NodeName = box\r\n"
-      "# Editor = not this\r\n"
-      "Editor = vi\r\n"
-      "Signature = sig.txt\r\n"
-      "Name = second\r\n"
-      "Name = second\r\n"
+      "# tavik settings\n"
+      "[Identity]\n"
+      "UserID = jdoe\n"
+      "Colour = blue\n"
+      "\n"
+      "Domain = example.org\n"
+      "NodeName = box\n"
+      "# Editor = not this\n"
+      "Editor = vi\n"
+      "Signature = sig.txt\n"
+      "Name = second\n"
+      "Name = second\n"
       "Home = " +
-      home.path() + "\r\n";
+      home.path() + "\n";
   ASSERT_EQ(after.substr(0, expectedStart.size()), expectedStart);
   // The rest: every other key, once each, in table order.
   std::vector<std::string> keys;
   std::string appended = after.substr(expectedStart.size());
   for (std::size_t at = 0; at < appended.size();) {
-    std::size_t end = appended.find("\r\n", at);
+    std::size_t end = appended.find("\n", at);
     ASSERT_NE(end, std::string::npos);
     std::string line = appended.substr(at, end - at);
     keys.push_back(line.substr(0, line.find(" = ")));
-    at = end + 2;
+    at = end + 1;
   }
   EXPECT_EQ(keys, (std::vector<std::string>{
                       "RootDir",     "BaseDir",   "TempDir",        "NewsDir",       "MailDir",
@@ -374,12 +378,12 @@ TEST_F(SettingsTest, SaveKeepsCommentsAndUnknownLinesAndAddsMissingKeys) {
                       "NntpServer",  "NntpPort",  "NntpTls",        "NntpCaFile",    "NntpAuthFile",
                       "FetchFirst",  "Sendmail"}));
   for (const char* line :
-       {"\r\nTempDir = ./\r\n", "\r\nBaseDir = ", "\r\nOrganisation = (none)\r\n",
-        "\r\nQuoteMark = > \r\n", "\r\nStartOfHeader = From \r\n", "\r\nMaxArticleSize = 32\r\n",
-        "\r\nSnewsCompat = 1\r\n"}) {
+       {"\nTempDir = ./\n", "\nBaseDir = ", "\nOrganisation = (none)\n",
+        "\nQuoteMark = > \n", "\nStartOfHeader = From \n", "\nMaxArticleSize = 32\n",
+        "\nSnewsCompat = 1\n"}) {
     EXPECT_NE(appended.find(line), std::string::npos) << line;
   }
-  EXPECT_NE(after.find("\r\nBaseDir = " + home.path() + "\r\n"), std::string::npos);
+  EXPECT_NE(after.find("\nBaseDir = " + home.path() + "\n"), std::string::npos);
   EXPECT_EQ(after.find("UserID"), after.rfind("UserID"));
 
   // A second run changes nothing.
@@ -393,7 +397,7 @@ TEST_F(SettingsTest, LastLineWithoutLineEndKeepsAppendedItemsApart) {
   load();
   finish();
   std::string after = readFile(ini());
-  EXPECT_NE(after.find("# no line end here\r\nRootDir = "), std::string::npos) << after;
+  EXPECT_NE(after.find("# no line end here\nRootDir = "), std::string::npos) << after;
   load();
   EXPECT_EQ(settings->tabWidth.state(), IniItem::kSet) << "the appended items load again";
 }
@@ -409,9 +413,9 @@ TEST_F(SettingsTest, OverLongLinesAreOneLine) {
   EXPECT_EQ(s.quoteMark.value(), std::string(64, 'q'));
   finish();
   std::string after = readFile(ini());
-  EXPECT_NE(after.find("\r\n" + longComment + "\r\n"), std::string::npos);
-  EXPECT_NE(after.find("\r\n" + std::string(700, '=') + "\r\n"), std::string::npos);
-  EXPECT_NE(after.find("\r\nQuoteMark = " + std::string(64, 'q') + "\r\n"), std::string::npos);
+  EXPECT_NE(after.find("\n" + longComment + "\n"), std::string::npos);
+  EXPECT_NE(after.find("\n" + std::string(700, '=') + "\n"), std::string::npos);
+  EXPECT_NE(after.find("\nQuoteMark = " + std::string(64, 'q') + "\n"), std::string::npos);
   EXPECT_EQ(after.find("Editor = evil"), std::string::npos) << "a replaced line goes whole";
 }
 
@@ -638,7 +642,7 @@ TEST_F(SettingsTest, EmptyDirectorySavedAndReadBackStaysUnset) {
   writeIni(kComplete);
   load();
   finish();
-  ASSERT_NE(readFile(ini()).find("Home = \r\n"), std::string::npos);
+  ASSERT_NE(readFile(ini()).find("Home = \n"), std::string::npos);
   Settings& again = load();
   EXPECT_EQ(again.homeDir.value(), "");
   EXPECT_EQ(again.homeDir.state(), IniItem::kNotSet);

@@ -154,8 +154,9 @@ TEST(TavlinkErrors, UnreachableServerIsOneLineAndExitCodeOne) {
   EXPECT_EQ(fetch.exitCode, 1);
   EXPECT_EQ(fetch.err, "tavlink: cannot reach 127.0.0.1 port " + std::to_string(port) +
                            ": Connection refused\n");
-  EXPECT_NE(readFile(base.baseDir() + "tavlink.log").find("cannot reach 127.0.0.1"),
-            std::string::npos);
+  const std::string log = readFile(base.baseDir() + "tavlink.log");
+  EXPECT_NE(log.find("cannot reach 127.0.0.1"), std::string::npos);
+  EXPECT_EQ(log.find('\r'), std::string::npos) << "LF text";
 }
 
 TEST(TavlinkErrors, CredentialsFileOthersCanReadIsRefused) {

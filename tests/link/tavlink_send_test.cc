@@ -128,7 +128,7 @@ TEST_F(TavlinkSend, RefusedMailStaysAndIsNeverPostedTwice) {
 
   std::string ini = readFile(failing->root() + "tavik.ini");
   std::size_t at = ini.find("Sendmail = ");
-  ini = ini.substr(0, at) + "Sendmail = " + sink_->sendmail() + ini.substr(ini.find("\r\n", at));
+  ini = ini.substr(0, at) + "Sendmail = " + sink_->sendmail() + ini.substr(ini.find('\n', at));
   writeFile(failing->root() + "tavik.ini", ini);
   ProgramResult second = failing->run("link/tavlink", {"send"});
   EXPECT_EQ(second.exitCode, 0) << second.err;

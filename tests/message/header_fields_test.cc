@@ -93,7 +93,7 @@ TEST_F(PrepareHeaderTest, SenderFieldsFilledOnlyWhenEmptyAndMailLeavesNewsFields
   EXPECT_EQ(headerField(kReferencesField), "");
 }
 
-TEST_F(PrepareHeaderTest, BareReplyToGetsTheLocalHostCutToItsField) {
+TEST_F(PrepareHeaderTest, BareReplyToGetsTheLocalHostWhole) {
   setHeaderField(kReplyToField, "someone");
   completeReplyTo(settings());
   EXPECT_EQ(headerField(kReplyToField), "someone@testnode.example.org");
@@ -101,12 +101,17 @@ TEST_F(PrepareHeaderTest, BareReplyToGetsTheLocalHostCutToItsField) {
   EXPECT_EQ(headerField(kReplyToField), "someone@testnode.example.org");
   setHeaderField(kReplyToField, std::string(60, 'u'));
   completeReplyTo(settings());
-  EXPECT_EQ(headerField(kReplyToField), std::string(60, 'u') + "@tes");
+  // Past the field's 64 characters: an address cut short would reach
+  // someone else.
+  EXPECT_EQ(headerField(kReplyToField), std::string(60, 'u') + "@testnode.example.org");
 }
 
-TEST_F(PrepareHeaderTest, FieldsKeepAtMostTheirCapacity) {
+TEST_F(PrepareHeaderTest, FieldsKeepValuesLongerThanWhatMayBeTyped) {
   setHeaderField(kFromField, std::string(30, 'f'));
-  EXPECT_EQ(headerField(kFromField), std::string(20, 'f'));
+  EXPECT_EQ(headerField(kFromField), std::string(30, 'f'));
+  const std::string groups = "comp.lang.c++.moderated," + std::string(200, 'g');
+  prepareHeader(settings(), kNewsMode, nullptr, "", groups);
+  EXPECT_EQ(headerField(kToGroups), groups);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace tavik {
@@ -60,6 +61,21 @@ TEST(RunProgram, AnswersExitStatusSignalAndStartFailure) {
   EXPECT_EQ(runProgram({"sh", "-c", "kill -TERM $$"}), 128 + 15);
   EXPECT_EQ(runProgram({"/nonexistent/program"}), -1);
   EXPECT_EQ(runProgram({}), -1);
+}
+
+TEST(WaitForChildEnd, KeepsAnExitStatusAboveAHundredAndTwentyEightApartFromASignal) {
+  struct Case {
+    const char* script;
+    int exitCode;
+    int signal;
+  } cases[] = {{"exit 0", 0, 0}, {"exit 143", 143, 0}, {"kill -TERM $$", -1, 15}};
+  for (const Case& c : cases) {
+    StartedChild child = startChild({"sh", "-c", c.script});
+    ASSERT_GT(child.pid, 0) << c.script;
+    ChildEnd end = waitForChildEnd(child.pid);
+    EXPECT_EQ(end.exitCode, c.exitCode) << c.script;
+    EXPECT_EQ(end.signal, c.signal) << c.script;
+  }
 }
 
 TEST(RunProgram, FeedsStandardInputFromAFile) {

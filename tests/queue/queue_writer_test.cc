@@ -175,8 +175,8 @@ TEST_F(MailQueueTest, NewsReadsBackWithoutToAndItsFieldsInPlace) {
   EXPECT_EQ(headerField(kFollowupToField), "misc.a");
   EXPECT_EQ(headerField(kDistributionField), "local");
   EXPECT_EQ(headerField(kFromField), "tester");
-  // The full name lay beyond the 20 characters of From that are kept.
-  EXPECT_EQ(headerField(kFullNameField), "");
+  // From is read whole: the full name after the address comes back.
+  EXPECT_EQ(headerField(kFullNameField), "Full Name");
   EXPECT_EQ(post, "Hello.\n");
   EXPECT_EQ(queuedDisplayText(), "A subject (misc.a,misc.b)");
 }

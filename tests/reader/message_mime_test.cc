@@ -96,15 +96,29 @@ TEST_F(MessageMimeTest, QueuedMessageReadsBackDecoded) {
   ASSERT_EQ(chdir(here), 0);
   EXPECT_EQ(mode, 1);
   EXPECT_EQ(headerField(kSubjectField), "Grüße und 日本語");
-  EXPECT_EQ(post, "ä " + std::string(1100, 'x') + "\r\n");
+  EXPECT_EQ(post, "ä " + std::string(1100, 'x') + "\n");
 }
 
-TEST_F(MessageMimeTest, FieldLimitsCountCharacters) {
+// The limits are for typing: what the queue holds comes back whole, an
+// encoded subject of more than its 60 characters and a To of more than 200.
+TEST_F(MessageMimeTest, QueuedFieldsLongerThanTheirLimitReadBackWhole) {
   std::string wide;
   for (int i = 0; i < 70; ++i) wide += "ä";
-  setHeaderField(kSubjectField, wide);  // Subject holds 60
-  EXPECT_EQ(headerField(kSubjectField), wide.substr(0, 120));
-  EXPECT_EQ(cutToCharacters("日本語", 2), "日本");
+  std::string to;
+  for (int i = 0; i < 30; ++i) to += (i ? ", " : "") + std::string("reader") + std::to_string(i) + "@example.org";
+  ASSERT_GT(to.size(), 200u);
+  setHeaderField(kToGroups, to);
+  setHeaderField(kSubjectField, wide);
+  EXPECT_EQ(headerField(kSubjectField), wide);
+  writeFile(base().root() + "body", "Text.\n");
+  std::unique_ptr<File> in = File::open(base().root() + "body", "r");
+  RecipientList recipients = {"reader0@example.org"};
+  ASSERT_TRUE(queuePosting(settings(), kMailMode, 1, recipients, *in));
+  clearHeaderFields();
+  std::string failure;
+  ASSERT_EQ(readQueuedText(settings(), "2", nullptr, &failure), 1) << failure;
+  EXPECT_EQ(headerField(kSubjectField), wide);
+  EXPECT_EQ(headerField(kToGroups), to);
 }
 
 }  // namespace

@@ -31,6 +31,23 @@ TEST_F(RecipientTest, SplitsAtBlanksAndCommasAndFormsGatewayAddresses) {
   EXPECT_TRUE(none.empty());
 }
 
+TEST_F(RecipientTest, AliasesInAHeaderTextBecomeTheirAddressesAndTheRestStays) {
+  writeFile(base().root() + "aliases", "team : a@x.org pals\npals : b@y.org c@y.org\nloop : loop\n");
+  ASSERT_EQ(aliases.load(base().root() + "aliases"), AliasList::kLoaded);
+  struct Case {
+    const char* text;
+    const char* expanded;
+  } cases[] = {
+      {"TEAM", "a@x.org, b@y.org, c@y.org"},
+      {"me@h, pals  other@h", "me@h, b@y.org, c@y.org  other@h"},
+      {" pals,", " b@y.org, c@y.org,"},
+      {"me@h (Me)", "me@h (Me)"},  // nothing to expand: as typed
+      {"loop", "loop"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(expandAliasesInText(c.text, aliases), c.expanded) << c.text;
+}
+
 TEST(SortRecipients, HostsDescendingThenLocalNamesAndEverySpellingOnce) {
   RecipientList list = {"zed", "b@x.org", "A@y.org", "B@y.org", "c@x.org", "alf", "a@Y.org",
                         "a@y.org"};

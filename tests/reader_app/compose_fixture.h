@@ -12,6 +12,7 @@ namespace tavik::testing {
 // run in the installation's root, where post.tmp lives.
 class ComposeTest : public ReaderNewsTest {
  protected:
+  explicit ComposeTest(int columns = 80, int rows = 25) : ReaderNewsTest(columns, rows) {}
   void SetUp() override;
   void TearDown() override;
 

@@ -236,6 +236,35 @@ TEST_F(ComposeTest, ForwardSendsTheWholeArticleToTheAddressTyped) {
   EXPECT_NE(text.find("Subject: Question\r\n", body), std::string::npos);
   EXPECT_NE(text.find("\r\n\r\nIs this it?\r\nOr that?\r\n", body), std::string::npos) << text;
   EXPECT_EQ(field(parsedByPython(queueDir() + "2.txt"), "To"), "friend@example.net");
+  // The editor was handed LF text.
+  const std::string handed = readFile(base().root() + "copy.tmp");
+  EXPECT_NE(handed.find("\n\nIs this it?\nOr that?\n"), std::string::npos) << handed;
+  EXPECT_EQ(handed.find('\r'), std::string::npos) << handed;
+}
+
+// post.tmp is the system's text: the quote and a signature written with
+// CR LF reach the editor with LF, and an editor that writes CR LF back
+// sends the same lines (the queue keeps its own CR LF).
+TEST_F(ComposeTest, PostFileIsLfTextAndAnEditorWritingCrLfSendsTheSameLines) {
+  makeNews();
+  writeFile(base().root() + ".signature", "-- \r\nTester\r\n");
+  editorScript("cp \"$1\" handed.tmp\nprintf 'Line one.\\r\\n\\r\\nLine two.\\r\\n' > \"$1\"\n");
+  startApp();
+  openFirstArticle();
+  term().key(keyOf("AltC"));
+  confirmQuoteAndHeader();
+  run();
+  EXPECT_EQ(readFile(base().root() + "handed.tmp"),
+            "In article <q1@example.org> Some One <someone@example.org> writes:\n"
+            "> Is this it?\n> Or that?\n-- \nTester\n");
+  const std::string text = queued("2.txt");
+  const std::size_t body = text.find("\r\n\r\n");
+  ASSERT_NE(body, std::string::npos) << text;
+  EXPECT_EQ(text.substr(body + 4), "Line one.\r\n\r\nLine two.\r\n");
+  EXPECT_NE(text.find("\r\nLines: 3\r\n"), std::string::npos) << text;
+  crlfLines(text);  // no bare LF, and no CR doubled
+  EXPECT_EQ(text.find("\r\r"), std::string::npos) << text;
+  EXPECT_NE(parsedByPython(queueDir() + "2.txt").find("Body:\nLine one.\n\nLine two.\n"), std::string::npos);
 }
 
 TEST_F(ComposeTest, NewArticleInTheSelectedGroupWithSubjectAndSignature) {
@@ -415,7 +444,7 @@ TEST_F(ComposeTest, NewsIsLoggedToAnExistingNewsLogFolder) {
   EXPECT_EQ(formailMessages(path).size(), 1u);
 }
 
-TEST_F(ComposeTest, FollowupToDevNullOffersEmptyGroupsAndOkWantsAGroup) {
+TEST_F(ComposeTest, FollowupToDevNullOffersEmptyGroups) {
   makeNews();
   editorScript("printf 'x\\n' >> \"$1\"\n");
   startApp();
@@ -423,26 +452,76 @@ TEST_F(ComposeTest, FollowupToDevNullOffersEmptyGroupsAndOkWantsAGroup) {
   term().key(kKeyEnter);
   for (int i = 0; i < 4; ++i) term().key(kKeyDown);  // "Silence"
   term().key(kKeyEnter);
-  std::string header, refused, addressRefused;
+  std::string header;
   term().key(keyOf("AltC"));
   term().key(kKeyEnter);
   term().then([&] { header = screen(); });
-  term().key(kKeyEnter);  // O.K. refused: no group
-  term().then([&] { refused = screen(); });
-  term().type("someone@example.org");  // an address is no group either
-  term().key(kKeyEnter);
-  term().then([&] { addressRefused = screen(); });
   term().key(kKeyEsc);
   run();
-  EXPECT_NE(lineWith(addressRefused, "Groups:").find("someone@example.org"), std::string::npos)
-      << addressRefused;
   std::string groups = lineWith(header, "Groups:");
   EXPECT_NE(groups, "") << header;
   EXPECT_EQ(groups.find("misc"), std::string::npos) << groups;
   EXPECT_EQ(groups.find("dev"), std::string::npos) << groups;
-  EXPECT_NE(refused.find("Article Header"), std::string::npos) << refused;
   EXPECT_EQ(queueFiles(), std::vector<std::string>{});
 }
+
+struct HeaderProblem {
+  const char* name;
+  const char* command;  // "Silence": a follow-up to it; else the key of a new message
+  const char* typed;    // into the first field before O.K.
+  const char* message;
+  const char* mend;     // typed after the message: it goes to the field named
+  const char* queuedLine;
+};
+
+class HeaderProblemTest : public ComposeTest, public ::testing::WithParamInterface<HeaderProblem> {};
+
+// O.K. on a header that cannot be sent says why and leaves the dialog open
+// with the focus on the field at fault; what is typed next mends it.
+TEST_P(HeaderProblemTest, OkNamesTheFaultAndTheFieldTakesTheMend) {
+  const HeaderProblem& c = GetParam();
+  makeNews();
+  editorScript("printf 'x\\n' >> \"$1\"\n");
+  startApp();
+  if (std::string(c.command) == "Silence") {
+    for (int i = 0; i < 2; ++i) term().key(kKeyDown);
+    term().key(kKeyEnter);
+    for (int i = 0; i < 4; ++i) term().key(kKeyDown);
+    term().key(kKeyEnter);
+    term().key(keyOf("AltC"));
+  } else {
+    for (int i = 0; i < 2; ++i) term().key(kKeyDown);  // misc.test
+    term().key(keyOf(c.command));
+  }
+  term().key(kKeyEnter);  // the quote dialog
+  term().type(c.typed);
+  std::string refused, after;
+  term().key(kKeyEnter);
+  term().then([&] { refused = screen(); });
+  term().key(kKeyEnter);  // the message's O.K.
+  term().then([&] { after = screen(); });
+  term().type(c.mend);
+  term().key(kKeyEnter);
+  run();
+  EXPECT_NE(refused.find(c.message), std::string::npos) << refused;
+  EXPECT_NE(after.find("Article Header"), std::string::npos) << after;
+  EXPECT_EQ(after.find(c.message), std::string::npos) << after;
+  EXPECT_NE(queued("2.txt").find(std::string("\r\n") + c.queuedLine + "\r\n"), std::string::npos)
+      << queued("2.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, HeaderProblemTest,
+    ::testing::Values(
+        HeaderProblem{"EmptyGroups", "Silence", "", "Groups: needs a group name", "misc.test",
+                      "Newsgroups: misc.test"},
+        HeaderProblem{"AddressInGroups", "Silence", "misc.test, someone@example.org",
+                      "Groups: someone@example.org is a mail address", "comp.x", "Newsgroups: comp.x"},
+        HeaderProblem{"EmptyTo", "AltM", "", "To: needs an address", "pal@example.net",
+                      "To: pal@example.net"},
+        HeaderProblem{"NoSubject", "AltB", "", "An article needs a subject", "Topic",
+                      "Subject: Topic"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ComposeTest, F3RestoresTheSenderAndABareReplyToGetsTheLocalHost) {
   makeNews();
@@ -500,11 +579,59 @@ TEST_P(NothingToSendTest, SaysNothingInPostTmpAndQueuesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Editors, NothingToSendTest,
-    ::testing::Values(EditorCase{"FailingEditor", "printf 'text\\n' >> \"$1\"; exit 3\n"},
-                      EditorCase{"EmptiedFile", ": > \"$1\"\n"},
+    ::testing::Values(EditorCase{"EmptiedFile", ": > \"$1\"\n"},
                       EditorCase{"RemovedFile", "rm -f \"$1\"\n"},
-                      EditorCase{"QuitWithoutWriting", "exit 0\n"},
-                      EditorCase{"MissingEditor", "exec /nonexistent/editor\n"}),
+                      EditorCase{"QuitWithoutWriting", "exit 0\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct EditorFailure {
+  const char* name;
+  const char* editor;  // the Editor setting
+  const char* script;  // edit.sh
+  const char* message;
+};
+
+class EditorFailureTest : public ComposeTest, public ::testing::WithParamInterface<EditorFailure> {};
+
+// An editor that cannot start or does not end well is named with the
+// reason, and what it may have written is not sent.
+TEST_P(EditorFailureTest, SaysWhatWentWrongAndQueuesNothing) {
+  makeNews(std::string("Editor = ") + GetParam().editor + "\r\n");
+  editorScript(GetParam().script);
+  startApp();
+  openFirstArticle();
+  std::string shot;
+  term().key(keyOf("AltC"));
+  term().key(kKeyEnter);  // quote dialog
+  term().then([&] { shot = screen(); });
+  term().key(kKeyEnter);
+  run();
+  std::size_t at = 0;
+  for (std::string_view text(GetParam().message); !text.empty();) {
+    const std::string line(text.substr(0, text.find('\n')));
+    text.remove_prefix(std::min(text.size(), line.size() + 1));
+    at = shot.find(line, at);
+    EXPECT_NE(at, std::string::npos) << line << "\n" << shot;
+  }
+  EXPECT_EQ(shot.find("Nothing in post.tmp"), std::string::npos) << shot;
+  EXPECT_EQ(shot.find("Article Header"), std::string::npos) << shot;
+  EXPECT_EQ(queueFiles(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editors, EditorFailureTest,
+    ::testing::Values(
+        EditorFailure{"ExitStatus", "sh edit.sh %s", "printf 'text\\n' >> \"$1\"; exit 3\n",
+                      "Editor sh edit.sh post.tmp ended with exit status 3\nNothing sent"},
+        EditorFailure{"Signal", "sh edit.sh %s", "printf 'text\\n' >> \"$1\"; kill -TERM $$\n",
+                      "Editor sh edit.sh post.tmp ended by signal 15\nNothing sent"},
+        EditorFailure{"ProgramMissing", "/nonexistent/editor %s", "",
+                      "Cannot start editor /nonexistent/editor post.tmp\nNo such file or directory"},
+        EditorFailure{"NotExecutable", "./edit.sh %s", "exit 0\n",
+                      "Cannot start editor ./edit.sh post.tmp\nPermission denied"},
+        EditorFailure{"MissingThroughTheShell", "/nonexistent/editor %s >/dev/null", "",
+                      "Cannot start editor /nonexistent/editor post.tmp >/dev/null\n"
+                      "No such file or directory"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ComposeTest, AliasesExpandNestedAndALoopEndsAsALiteralName) {
@@ -533,7 +660,29 @@ TEST_F(ComposeTest, AliasesExpandNestedAndALoopEndsAsALiteralName) {
   expectLines(crlfLines(queued("4.wrk")),
               {"y.org", "tester@testnode.example.org", "b@y.org", "c@y.org"});
   EXPECT_EQ(queued("2.txt"), queued("4.txt"));
-  EXPECT_NE(queued("2.txt").find("\r\nTo: Friends\r\n"), std::string::npos);
+  // The readers see the addresses, not the name of the alias.
+  EXPECT_NE(queued("2.txt").find("\r\nTo: a@x.org, c@y.org, FRIENDS, b@y.org\r\n"), std::string::npos)
+      << queued("2.txt");
+}
+
+// In news the groups are never aliases, but Cc is expanded; a group with an
+// alias's name stays a group.
+TEST_F(ComposeTest, NewsCcAliasIsWrittenAsItsAddressesAndAGroupNamedLikeAnAliasStays) {
+  makeNews("NewsCC = copies\r\n");
+  writeFile(base().baseDir() + "tavik.ali", "copies : one@x.org two@y.org\nmisc.test : nobody@x.org\n");
+  editorScript("printf 'Hi.\\n' >> \"$1\"\n");
+  startApp();
+  term().key(keyOf("AltO"));
+  term().key('r');  // "~Re-read alias file", as at start-up
+  openFirstArticle();
+  term().key(keyOf("AltC"));
+  confirmQuoteAndHeader();
+  run();
+  const std::string text = queued("2.txt");
+  EXPECT_NE(text.find("\r\nNewsgroups: misc.test\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\nCc: one@x.org, two@y.org\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("copies"), std::string::npos) << text;
+  EXPECT_EQ(field(parsedByPython(queueDir() + "2.txt"), "Cc"), "one@x.org, two@y.org");
 }
 
 TEST_F(ComposeTest, ReReadingAnInvalidAliasFileSaysSoAndLeavesNoAliases) {

@@ -217,12 +217,13 @@ TEST_F(MailTest, ThreadAppendedToAFileLeavesItsMarks) {
   term().key(kKeyEnter);
   run();
   const std::string text = readFile(path);
-  const std::size_t first = text.find("First alpha.\r\n");
-  const std::size_t second = text.find("Second alpha.\r\n\r\n");
+  const std::size_t first = text.find("First alpha.\n");
+  const std::size_t second = text.find("Second alpha.\n\n");
   EXPECT_NE(first, std::string::npos) << text;
   EXPECT_NE(second, std::string::npos) << text;
   EXPECT_LT(first, second);
   EXPECT_EQ(text.find("@@@@END"), std::string::npos) << text;
+  EXPECT_EQ(text.find('\r'), std::string::npos) << "LF text";
   EXPECT_EQ(threads()->at(0)->unread(), 2);
 }
 
@@ -241,7 +242,8 @@ TEST_F(MailTest, ArticleAppendedTwiceGivesTwoCopiesAndIsMarkedRead) {
   const std::size_t first = text.find("Subject: Alpha");
   ASSERT_NE(first, std::string::npos) << text;
   EXPECT_NE(text.find("Subject: Alpha", first + 1), std::string::npos) << text;
-  EXPECT_NE(text.find("a line to quote.\r\n\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("a line to quote.\n\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find('\r'), std::string::npos) << "LF text";
   EXPECT_NE(rowWith("R:Alpha"), -1) << screen();
 }
 

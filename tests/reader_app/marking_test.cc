@@ -115,12 +115,54 @@ TEST_F(MarkingTest, DeleteMarksWorkOnlyInADeletableGroup) {
     EXPECT_NE(rowWith("D:Alpha"), -1) << screen();
   });
   term().key(keyOf("AltD"));
+  term().key('y');  // the question of a thread of two (below)
   term().then([&] { EXPECT_EQ(group("misc.a")->flags(3) & kDeletedFlag, kDeletedFlag); });
   term().then([&] { undeleteThread("undeleTe"); });
   run();
   EXPECT_EQ(group("misc.a")->flags(1) & kDeletedFlag, 0);
   EXPECT_EQ(group("misc.a")->flags(3) & kDeletedFlag, 0);
   EXPECT_EQ(reader().articleWindow()->article().title(), "U:Alpha");
+}
+
+struct DeleteAnswer {
+  const char* name;
+  uint16_t key;
+  uint8_t flags;  // of both articles of Alpha afterwards
+};
+
+class ThreadDeleteTest : public MarkingTest, public ::testing::WithParamInterface<DeleteAnswer> {};
+
+// Deleting a whole thread names the number of its messages and needs a
+// "~Yes": Enter and Esc keep them.
+TEST_P(ThreadDeleteTest, ThreadOfTwoAsksWithNoTheDefault) {
+  makeNews();
+  term().key(kKeyHome);  // Alpha
+  term().then([&] { reader().state().setDeletableGroup(group("misc.a")); });
+  std::string asked;
+  pressAndShoot(keyOf("AltD"), &asked, GetParam().key);
+  run();
+  EXPECT_NE(asked.find("Delete all 2 messages"), std::string::npos) << asked;
+  EXPECT_NE(asked.find("of this thread ?"), std::string::npos) << asked;
+  EXPECT_EQ(group("misc.a")->flags(1) & kDeletedFlag, GetParam().flags);
+  EXPECT_EQ(group("misc.a")->flags(3) & kDeletedFlag, GetParam().flags);
+  EXPECT_EQ(rowWith("Delete all"), -1) << screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ThreadDeleteTest,
+                         ::testing::Values(DeleteAnswer{"Enter", kKeyEnter, 0},
+                                           DeleteAnswer{"Esc", kKeyEsc, 0},
+                                           DeleteAnswer{"No", 'n', 0},
+                                           DeleteAnswer{"Yes", 'y', kDeletedFlag}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MarkingTest, ThreadOfOneIsDeletedWithoutAQuestion) {
+  makeNews();
+  term().key(kKeyDown);  // Beta
+  term().then([&] { reader().state().setDeletableGroup(group("misc.a")); });
+  term().key(keyOf("AltD"));
+  run();
+  EXPECT_EQ(rowWith("Delete all"), -1) << screen();
+  EXPECT_EQ(group("misc.a")->flags(2) & kDeletedFlag, kDeletedFlag);
 }
 
 }  // namespace

@@ -126,8 +126,8 @@ TEST_F(MimePartsTest, OtherLinesAppendTheDecodedArticle) {
   appendTo(path);
   run();
   const std::string text = readFile(path);
-  EXPECT_NE(text.find("See the attached report.\r\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("[Part 1: application/pdf, report.pdf, 1024 bytes]\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("See the attached report.\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[Part 1: application/pdf, report.pdf, 1024 bytes]\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("AAECAwQF"), std::string::npos) << "no base64 in what a person reads";
 }
 
@@ -150,7 +150,7 @@ TEST_F(MimePartsTest, ThreadAppendedToAFileIsDecoded) {
   term().key(kKeyEnter);
   run();
   const std::string text = readFile(path);
-  EXPECT_NE(text.find("Grüße aus Köln, café crème.\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Grüße aus Köln, café crème.\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("=FC"), std::string::npos) << text;
 }
 

@@ -125,7 +125,7 @@ TEST_F(BindingsFileTest, SettingsWrittenBackKeepBindingsAndUserProgramLinesInOrd
     EXPECT_EQ(options.toolBarCommands().back(), options.binding("Group/Next"));
   }
   std::string text = readFile(ini);
-  auto at = [&](const std::string& line) { return text.find(line + "\r\n"); };
+  auto at = [&](const std::string& line) { return text.find(line + "\n"); };
   ASSERT_NE(at("; my bindings"), std::string::npos) << text;
   ASSERT_NE(at("Thread/Kill = F7"), std::string::npos) << text;
   std::size_t wc = at("Article/User option = \"~Wc\" \"wc %s\" AltW \"[Wc]\"");

@@ -110,6 +110,40 @@ TEST_F(OutgoingMailTest, EditHeaderReplacesTheEntryKeepingItsRecipients) {
   EXPECT_NE(windowText().find("Better subject"), std::string::npos) << windowText();
 }
 
+// An alias for twenty addresses gives a To line past the field's 200
+// characters; editing the entry's header sends it whole again.
+TEST_F(OutgoingMailTest, EditHeaderKeepsAToLongerThanItsFieldWhole) {
+  makeNews();
+  std::string crowd, aliases = "crowd :";
+  for (int i = 1; i <= 20; ++i) {
+    const std::string address = "reader" + std::to_string(i) + "@x.org";
+    crowd += (i > 1 ? ", " : "") + address;
+    aliases += " " + address;
+  }
+  ASSERT_GT(crowd.size(), 200u);
+  writeFile(base().baseDir() + "tavik.ali", aliases + "\n");
+  editorScript("printf 'To all.\\n' >> \"$1\"\n");
+  startApp();
+  term().key(keyOf("AltO"));
+  term().key('r');        // "~Re-read alias file"
+  term().key(keyOf("AltM"));
+  term().key(kKeyEnter);  // the quote dialog
+  term().type("crowd");
+  term().key(kKeyTab);
+  term().type("Hello");
+  term().key(kKeyEnter);
+  term().key(keyOf("AltW"));
+  term().key('e');  // "~Edit outgoing mail"
+  term().key(kKeyF3);
+  term().key(kKeyEnter);
+  run();
+  EXPECT_EQ(queueFiles(), (std::vector<std::string>{"3.txt", "3.wrk", "sequence.seq"}));
+  const std::string text = queued("3.txt");
+  EXPECT_NE(text.find("\r\nTo: " + crowd + "\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\nSubject: Hello\r\n"), std::string::npos) << text;
+  EXPECT_NE(parsedByPython(queueDir() + "3.txt").find("To: " + crowd + "\n"), std::string::npos);
+}
+
 TEST_F(OutgoingMailTest, DeleteAsksAndRemovesBothFiles) {
   queueReplyAndOpenWindow();
   std::string question;

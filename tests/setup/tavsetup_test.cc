@@ -125,13 +125,13 @@ TEST(Tavsetup, OffersValuesFromTheSystem) {
   ProgramResult set = h.run({"--set"});
   ASSERT_EQ(set.exitCode, 0) << set.out << set.err;
   std::string ini = readFile(h.home() + "tavik.ini");
-  EXPECT_TRUE(contains(ini, "Editor = myeditor -w\r\n")) << ini;
-  EXPECT_TRUE(contains(ini, "Home = " + h.top() + "\r\n")) << ini;
-  EXPECT_TRUE(contains(ini, "Signature = .signature\r\n")) << ini;
-  EXPECT_TRUE(contains(ini, "RootDir = " + h.home() + "\r\n")) << ini;
-  EXPECT_TRUE(contains(ini, "BaseDir = " + h.base() + "\r\n")) << ini;
-  EXPECT_FALSE(contains(ini, "UserID = \r\n")) << ini;
-  EXPECT_FALSE(contains(ini, "NodeName = \r\n")) << ini;
+  EXPECT_TRUE(contains(ini, "Editor = myeditor -w\n")) << ini;
+  EXPECT_TRUE(contains(ini, "Home = " + h.top() + "\n")) << ini;
+  EXPECT_TRUE(contains(ini, "Signature = .signature\n")) << ini;
+  EXPECT_TRUE(contains(ini, "RootDir = " + h.home() + "\n")) << ini;
+  EXPECT_TRUE(contains(ini, "BaseDir = " + h.base() + "\n")) << ini;
+  EXPECT_FALSE(contains(ini, "UserID = \n")) << ini;
+  EXPECT_FALSE(contains(ini, "NodeName = \n")) << ini;
   ProgramResult batch = h.batch();
   EXPECT_EQ(batch.exitCode, 0) << batch.out << batch.err;
 }
@@ -150,13 +150,15 @@ TEST(Tavsetup, SecondSetKeepsCommentsUnknownLinesAndTheNewsBase) {
   ProgramResult again = h.run({"--set", "Name=Other Name", "TabWidth=4"});
   ASSERT_EQ(again.exitCode, 0) << again.out << again.err;
   std::string after = readFile(h.home() + "tavik.ini");
-  EXPECT_EQ(after.rfind("# my own comment\r\n[Reader]\r\nColorDefault = 1 2 3 4 5 6 7 8\r\n", 0), 0u)
+  EXPECT_EQ(after.rfind("# my own comment\n[Reader]\nColorDefault = 1 2 3 4 5 6 7 8\n", 0), 0u)
       << after;
-  EXPECT_TRUE(contains(after, "  Indented = kept\r\n"));
-  EXPECT_TRUE(contains(after, "Name = Other Name\r\n"));
-  EXPECT_TRUE(contains(after, "TabWidth = 4\r\n"));
-  EXPECT_TRUE(contains(after, "UserID = tester\r\n"));
-  EXPECT_TRUE(contains(after, "Domain = example.org\r\n"));
+  EXPECT_TRUE(contains(after, "  Indented = kept\n"));
+  EXPECT_TRUE(contains(after, "Name = Other Name\n"));
+  EXPECT_TRUE(contains(after, "TabWidth = 4\n"));
+  EXPECT_TRUE(contains(after, "UserID = tester\n"));
+  EXPECT_TRUE(contains(after, "Domain = example.org\n"));
+  // The lines the user wrote with CR LF come back as the system's text.
+  EXPECT_EQ(after.find('\r'), std::string::npos) << after;
   EXPECT_EQ(readFile(h.base() + "active"), active);
   EXPECT_EQ(readFile(h.base() + "history.snw"), "<a@b> 1000 misc.misc 00000001  \r\n");
 }
@@ -170,8 +172,8 @@ TEST(Tavsetup, CreatesDirectoriesTheFileNamesButTheSettingsReject) {
   ProgramResult set = h.run({"--set"});
   ASSERT_EQ(set.exitCode, 0) << set.out << set.err;
   EXPECT_TRUE(fileExists(h.top() + "news/base/active"));
-  EXPECT_TRUE(contains(readFile(h.home() + "tavik.ini"), "BaseDir = " + h.top() + "news/base/\r\n"));
-  EXPECT_TRUE(contains(readFile(h.home() + "tavik.ini"), "UserID = me\r\n"));
+  EXPECT_TRUE(contains(readFile(h.home() + "tavik.ini"), "BaseDir = " + h.top() + "news/base/\n"));
+  EXPECT_TRUE(contains(readFile(h.home() + "tavik.ini"), "UserID = me\n"));
 }
 
 TEST(Tavsetup, AsksWithTheOfferedValueInBrackets) {
@@ -189,11 +191,11 @@ TEST(Tavsetup, AsksWithTheOfferedValueInBrackets) {
   EXPECT_TRUE(contains(ask.out, "Editor command (Editor) [myeditor -w]: ")) << ask.out;
   EXPECT_TRUE(contains(ask.err, "Value for UserID is longer than 8 characters")) << ask.err;
   std::string ini = readFile(h.home() + "tavik.ini");
-  EXPECT_TRUE(contains(ini, "BaseDir = " + root + "/spool/news/\r\n")) << ini;
-  EXPECT_TRUE(contains(ini, "Folders = " + root + "/spool/mail/\r\n")) << ini;
-  EXPECT_TRUE(contains(ini, "UserID = user\r\n")) << ini;
-  EXPECT_TRUE(contains(ini, "Domain = example.net\r\n")) << ini;
-  EXPECT_TRUE(contains(ini, "Editor = myeditor -w\r\n")) << ini;
+  EXPECT_TRUE(contains(ini, "BaseDir = " + root + "/spool/news/\n")) << ini;
+  EXPECT_TRUE(contains(ini, "Folders = " + root + "/spool/mail/\n")) << ini;
+  EXPECT_TRUE(contains(ini, "UserID = user\n")) << ini;
+  EXPECT_TRUE(contains(ini, "Domain = example.net\n")) << ini;
+  EXPECT_TRUE(contains(ini, "Editor = myeditor -w\n")) << ini;
   EXPECT_TRUE(fileExists(root + "/spool/news/active"));
 }
 
@@ -229,8 +231,8 @@ TEST(Tavsetup, BadAnswersAreAskedAgain) {
   }
   EXPECT_EQ(count, 3u) << ask.out;
   std::string ini = readFile(h.home() + "tavik.ini");
-  for (const std::string& line : {"BaseDir = " + root + "/spool/news/\r\n", std::string("UserID = good\r\n"),
-                                  std::string("Domain = example.net\r\n"), std::string("NodeName = node\r\n")}) {
+  for (const std::string& line : {"BaseDir = " + root + "/spool/news/\n", std::string("UserID = good\n"),
+                                  std::string("Domain = example.net\n"), std::string("NodeName = node\n")}) {
     EXPECT_TRUE(contains(ini, line)) << line << ini;
   }
   EXPECT_EQ(readFile(h.top() + "afile"), "in the way");

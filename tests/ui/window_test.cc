@@ -131,6 +131,16 @@ TEST_F(WindowTest, AskAnswersNoForEscAndYesForEnter) {
   EXPECT_FALSE(ask("Sure?", "~Yes", "~No", ColorAlert));
 }
 
+TEST_F(WindowTest, AskWithNoTheDefaultAnswersNoForEnterAndYesOnlyWhenChosen) {
+  term.key(kKeyEnter);
+  EXPECT_FALSE(ask("Sure?", "~Yes", "~No", ColorAlert, true));
+  term.key(kKeyUp);  // to Yes
+  term.key(kKeyEnter);
+  EXPECT_TRUE(ask("Sure?", "~Yes", "~No", ColorAlert, true));
+  term.key('y');
+  EXPECT_TRUE(ask("Sure?", "~Yes", "~No", ColorAlert, true));
+}
+
 TEST_F(WindowTest, ClickOnAButtonPressesItDragOffDoesNot) {
   int presses = 0;
   Window* w = new Window(0, 0, 19, 4, nullptr, ColorDefault, "w");
