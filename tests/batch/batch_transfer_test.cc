@@ -71,6 +71,29 @@ const std::string kNoLineEnd = [] {
   return text;
 }();
 const std::string kWithCr = article("cr", "stray\rreturns\r\n");
+// News servers keep a bare carriage return in a body and count it.
+const std::string kBareCr1 = article("cr1", "one\rbare return\n");
+const std::string kBareCr2 = article("cr2", "and\ranother\n");
+// After a carriage return, the body quotes a batch line and a whole article
+// that would lead on exactly to the next real one.
+const std::string kForged = article("forged", "planted\n");
+const std::string kForger = article("forger", "see\rbelow\n" + exact(kForged));
+std::string crlf(const std::string& text) {
+  std::string converted;
+  for (char c : text) {
+    if (c == '\n') converted += '\r';
+    converted += c;
+  }
+  return converted;
+}
+// The DOS transport's CR LF text, counted without its carriage returns.
+std::string dosCounted(const std::string& text) {
+  return counted(crlf(text), static_cast<long>(text.size()));
+}
+// An article whose count fits read both ways: as bytes it ends at the next
+// batch line, without its carriage returns it would end one article later.
+const std::string kShort = article("y", "short\n");
+const std::string kCrLine = article("x", std::string(exact(kShort).size(), '\r') + "\n");
 
 INSTANTIATE_TEST_SUITE_P(
     Tavbatch, CountsInBatch,
@@ -83,10 +106,27 @@ INSTANTIATE_TEST_SUITE_P(
                   counted(kA, 300) + exact(kB) + "\n\n",
                   {kA, kB + "\n\n"},
                   "Character count wrong in article <a@h> in comp.a\n"},
-        CountCase{"CountThatTookInCarriageReturns",
-                  exact(kWithCr) + exact(kB),
-                  {kWithCr, kB},
-                  "Character count wrong in article <cr@h> in comp.a\n"},
+        CountCase{"CountThatTookInCarriageReturns", exact(kWithCr) + exact(kB), {kWithCr, kB}, ""},
+        CountCase{"TwoBareCarriageReturnsCountedAsBytes",
+                  exact(kBareCr1) + exact(kBareCr2) + exact(kC),
+                  {kBareCr1, kBareCr2, kC},
+                  ""},
+        CountCase{"QuotedBatchLineAfterACarriageReturnStaysBodyText",
+                  exact(kForger) + exact(kB),
+                  {kForger, kB},
+                  ""},
+        CountCase{"CountWithoutCarriageReturns",
+                  dosCounted(kA) + dosCounted(kB),
+                  {crlf(kA), crlf(kB)},
+                  ""},
+        CountCase{"BothReadingsFitAndBytesWin",
+                  exact(kCrLine) + exact(kShort) + exact(kC),
+                  {kCrLine, kShort, kC},
+                  ""},
+        CountCase{"CountTooLargeSwallowedArticlesCountedEitherWay",
+                  counted(kA, 500) + exact(kBareCr1) + dosCounted(kC),
+                  {kA, kBareCr1, crlf(kC)},
+                  "Character count wrong in article <a@h> in comp.a\n"},
         CountCase{"QuotedBatchLineStaysBodyText", exact(kQuoting) + exact(kB), {kQuoting, kB}, ""},
         CountCase{"ZeroCountAtTheEndWithoutALineEnd",
                   exact(kA) + counted(kNoLineEnd, 0),
