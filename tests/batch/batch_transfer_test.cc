@@ -138,6 +138,27 @@ INSTANTIATE_TEST_SUITE_P(
                   "Character count wrong in article <a@h> in comp.a\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A count of 0 before the next batch line (or the end) is an empty article,
+// not one without a count that would take in the article after it.
+TEST(Tavbatch, ZeroCountBeforeTheNextArticleOrTheEndIsSkippedAsEmpty) {
+  NewsBase base(kGroups);
+  base.addBatch("b", "#! rnews 0\n" + exact(kA) + "#! rnews 0\n\n\n" + exact(kB) + "#! rnews 0\n\n");
+  base.ageBatch("b");
+  ProgramResult result = base.run(kTavbatch);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  expectGroupHolds(base, "comp.a", "compa", {kA, kB});
+  const std::string skipped = "Empty article in " + base.newsDir() + "b - skipped\n";
+  std::size_t times = 0;
+  for (std::size_t at = result.out.find(skipped); at != std::string::npos;
+       at = result.out.find(skipped, at + 1)) {
+    ++times;
+  }
+  EXPECT_EQ(times, 3u) << result.out;
+  EXPECT_EQ(result.out.find("Skipping"), std::string::npos) << result.out;
+  EXPECT_FALSE(fileExists(base.newsDir() + "b"));
+}
+
 TEST(Tavbatch, ArticleBrokenOffForGoodIsFiledWithALineEndAndReported) {
   NewsBase base(kGroups);
   const std::string cut = kB.substr(0, kB.size() - 3);  // "seco"
