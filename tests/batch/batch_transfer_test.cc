@@ -194,6 +194,26 @@ TEST(Tavbatch, BatchStillInTransferIsKeptAndTheRestFiledOnceLater) {
   EXPECT_FALSE(fileExists(base.newsDir() + "b"));
 }
 
+// A CR LF batch of the DOS transport cut off after count bytes but before
+// count bytes other than carriage returns: short, not right.
+TEST(Tavbatch, CrLfArticleShortOfItsCountIsStillInTransfer) {
+  NewsBase base(kGroups);
+  const std::string last = dosCounted(kB);
+  const std::size_t lastArticle = last.find('\n') + 1;
+  base.addBatch("b", dosCounted(kA) + last.substr(0, lastArticle + kB.size() + 1));
+  ProgramResult first = base.run(kTavbatch);
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_NE(first.out.find("still in transfer"), std::string::npos) << first.out;
+  expectGroupHolds(base, "comp.a", "compa", {crlf(kA)});
+
+  base.addBatch("b", dosCounted(kA) + last);
+  ProgramResult second = base.run(kTavbatch);
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(second.err, "");
+  expectGroupHolds(base, "comp.a", "compa", {crlf(kA), crlf(kB)});
+  EXPECT_FALSE(fileExists(base.newsDir() + "b"));
+}
+
 TEST(Tavbatch, ArticleOverSixteenMegabytesIsRefusedAndTheRestFiled) {
   NewsBase base(kGroups);
   const std::string huge = article("huge", std::string(16 * 1024 * 1024, 'x') + "\n");
