@@ -1,6 +1,6 @@
-// Where an article of a batch ends: its count (bytes other than carriage
-// returns), the lines it runs on with past a wrong count, or the first
-// "#! rnews" line of the articles a count too large swallowed.
+// Where an article of a batch ends: its count, read as bytes or as bytes
+// other than carriage returns, the lines it runs on with past a wrong count,
+// or the first "#! rnews" line of the articles a count too large swallowed.
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,10 +42,17 @@ std::size_t carriageReturns(std::string_view bytes) {
   return found;
 }
 
-// Consumes bytes until count of them other than carriage returns are
-// consumed or the file ends; the number still to count (0 when all were).
-// *lastByte gets the last byte consumed, if any.
-int64_t consumeCounted(File& batch, int64_t count, char* lastByte) {
+// Where count bytes from the file's position end: every byte counted, as
+// news servers count, or only those other than carriage returns, as the DOS
+// transport counts its CR LF text.
+struct Reading {
+  int64_t end = 0;      // the file position after the bytes consumed
+  int64_t missing = 0;  // what the file ended short of count; 0 when all were there
+  char lastByte = '\n';
+};
+
+Reading readCount(File& batch, int64_t count, bool everyByte) {
+  Reading reading;
   while (count > 0) {
     std::string_view ahead = batch.peek(1);
     if (ahead.empty()) break;
@@ -53,11 +60,13 @@ int64_t consumeCounted(File& batch, int64_t count, char* lastByte) {
     // leave some over for the next block.
     std::size_t take = count < static_cast<int64_t>(ahead.size()) ? static_cast<std::size_t>(count)
                                                                   : ahead.size();
-    count -= static_cast<int64_t>(take - carriageReturns(ahead.substr(0, take)));
-    *lastByte = ahead[take - 1];
+    count -= static_cast<int64_t>(everyByte ? take : take - carriageReturns(ahead.substr(0, take)));
+    reading.lastByte = ahead[take - 1];
     batch.skip(take);
   }
-  return count;
+  reading.end = batch.tell();
+  reading.missing = count;
+  return reading;
 }
 
 }  // namespace
@@ -94,17 +103,29 @@ std::vector<int64_t> Unbatcher::batchLinesWithin(File& batch, int64_t from, int6
   return lines;
 }
 
-bool Unbatcher::endsAtBatchLine(File& batch, int64_t at) {
+bool Unbatcher::endsAtBatchLine(File& batch, int64_t at, int64_t* next) {
   if (!batch.seek(at)) return false;
   std::string line;
-  while (batch.readLine(line, kBatchLineLimit)) {
-    if (!startsWithLineEnd(line)) return rnews_.compare(line);
+  for (;;) {
+    const int64_t lineStart = batch.tell();
+    if (!batch.readLine(line, kBatchLineLimit)) break;
+    if (startsWithLineEnd(line)) continue;
+    if (!rnews_.compare(line)) return false;
+    if (next != nullptr) *next = lineStart;
+    return true;
   }
+  if (next != nullptr) *next = -1;
   return !batch.error();
 }
 
+bool Unbatcher::countFits(File& batch, int64_t articleStart, int64_t count, bool everyByte,
+                          int64_t* next) {
+  if (!batch.seek(articleStart)) return false;
+  const Reading reading = readCount(batch, count, everyByte);
+  return reading.missing == 0 && endsAtBatchLine(batch, reading.end, next);
+}
+
 bool Unbatcher::chainsToEnd(File& batch, int64_t from) {
-  if (!batch.seek(from)) return false;
   // Every batch line a chain passes through leads on as the chain does:
   // remembered, so a hostile batch of many wrong counts is read a bounded
   // number of times, not once per article.
@@ -114,17 +135,22 @@ bool Unbatcher::chainsToEnd(File& batch, int64_t from) {
     return result;
   };
   std::string line;
-  for (;;) {
-    const int64_t at = batch.tell();
-    if (!batch.readLine(line, kBatchLineLimit)) return settle(!batch.error());
-    if (startsWithLineEnd(line)) continue;
-    if (!rnews_.compare(line)) return settle(false);
+  for (int64_t at = from;;) {
     auto known = chainResults_.find(at);
     if (known != chainResults_.end()) return settle(known->second);
     passed.push_back(at);
-    long count = rnewsCount(line);
-    char lastByte = 0;
-    if (count <= 0 || consumeCounted(batch, count, &lastByte) != 0) return settle(false);
+    if (!batch.seek(at) || !batch.readLine(line, kBatchLineLimit)) return settle(false);
+    const long count = rnewsCount(line);
+    const int64_t articleStart = batch.tell();
+    // Each count is read as the article it introduces was read: bytes
+    // first, then bytes other than carriage returns.
+    int64_t next = -1;
+    if (count <= 0 || (!countFits(batch, articleStart, count, true, &next) &&
+                       !countFits(batch, articleStart, count, false, &next))) {
+      return settle(false);
+    }
+    if (next < 0) return settle(true);
+    at = next;
   }
 }
 
@@ -136,31 +162,34 @@ Unbatcher::Extent Unbatcher::measureArticle(File& batch, int64_t articleStart, i
   CopyMode mode = kHeaderOnly;
   if (count > 0) {
     mode = kCharacter;
+    // A count is right when the article it measures ends where the next one
+    // (or the end of the batch) begins, whatever its body quotes. News
+    // servers count every byte; the DOS transport leaves carriage returns
+    // out. Where both readings fit, the bytes win.
     batch.seek(articleStart);
-    // Batch lines inside the counted extent matter only when the count is
-    // wrong; they are looked for then.
-    const int64_t remaining = consumeCounted(batch, count, &lastByte);
-    // A count that took the carriage returns in is not short.
-    extent.shortOfCount = remaining > 0 && batch.tell() - articleStart < count;
-    extent.counted = count - remaining;
-    const int64_t countEnd = batch.tell();
-    // A count that ends where the next article begins is right, whatever
-    // its body quotes. One that does not, and swallowed batch lines that
-    // lead on to the end of the batch, took in the articles after it.
-    const bool countRight =
-        remaining == 0 ? endsAtBatchLine(batch, countEnd) : !extent.shortOfCount;
-    if (!countRight) {
-      for (int64_t start : batchLinesWithin(batch, articleStart, countEnd)) {
-        if (!chainsToEnd(batch, start)) continue;
-        reportCountWrong(kCharacter);
-        batch.seek(start);
-        extent.end = start;
-        extent.shortOfCount = false;
-        extent.endsWithLineFeed = true;  // a batch line starts a line
-        return extent;
+    Reading reading = readCount(batch, count, true);
+    if (reading.missing != 0 || !endsAtBatchLine(batch, reading.end)) {
+      const Reading bytes = reading;
+      batch.seek(articleStart);
+      reading = readCount(batch, count, false);
+      if (reading.missing != 0 || !endsAtBatchLine(batch, reading.end)) {
+        // The count is wrong. One too large swallowed the articles after it
+        // when batch lines inside its extent lead on to the end of the batch.
+        for (int64_t start : batchLinesWithin(batch, articleStart, reading.end)) {
+          if (!chainsToEnd(batch, start)) continue;
+          reportCountWrong(kCharacter);
+          batch.seek(start);
+          extent.end = start;
+          extent.endsWithLineFeed = true;  // a batch line starts a line
+          return extent;
+        }
+        // The file ended before either reading was complete.
+        extent.shortOfCount = reading.missing > 0;
+        extent.counted = bytes.missing > 0 ? count - bytes.missing : count - reading.missing;
       }
     }
-    batch.seek(countEnd);
+    lastByte = reading.lastByte;
+    batch.seek(reading.end);
   } else {
     batch.seek(headerEnd_);
     long lineCount = 0;

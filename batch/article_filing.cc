@@ -2,7 +2,9 @@
 // records, SNEWS index lines and history line.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,11 +25,58 @@ constexpr const char* kGroupSeparators = " ,\t\r\n";
   fatal("Disk error writing news\n" + file.path() + ": " + errorText(file.lastError()));
 }
 
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// The Message-ID value without the white space around it.
+std::string_view trimmed(std::string_view value) {
+  while (!value.empty() && isBlank(value.front())) value.remove_prefix(1);
+  while (!value.empty() && isBlank(value.back())) value.remove_suffix(1);
+  return value;
+}
+
+// A blank or a control character inside an identifier would end it early
+// in the history line, and what follows would be read as the article's
+// time, groups and numbers.
+bool malformedMessageId(std::string_view identifier) {
+  // Eight bytes at a time look for one outside "!" to "~": every article
+  // passes here, and nearly every identifier is plain ASCII.
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  std::size_t at = 0;
+  bool plain = true;
+  for (; plain && at + 8 <= identifier.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, identifier.data() + at, sizeof word);
+    // A byte below "!", or one from DEL up (a carry out of 0xFF only
+    // starts at a byte that is flagged itself).
+    plain = ((((word - kOnes * '!') & ~word) | (word + kOnes) | word) & kHighs) == 0;
+  }
+  for (; plain && at < identifier.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(identifier[at]);
+    plain = byte > ' ' && byte < 0x7F;
+  }
+  if (plain) return false;
+  for (char c : identifier) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= ' ' || byte == 0x7F) return true;
+  }
+  // C1 controls, raw or in UTF-8, are what visibleText escapes beside those.
+  return visibleText(identifier) != identifier;
+}
+
 }  // namespace
 
 bool Unbatcher::fileArticle(File& batch, int64_t articleStart, int32_t count) {
-  const std::string_view identifier = messageId_.found() ? messageId_.value() : std::string_view();
-  if (!noDuplicateCheck_.given() && historySet_.contains(identifier)) {
+  const std::string_view identifier =
+      messageId_.found() ? trimmed(messageId_.value()) : std::string_view();
+  if (malformedMessageId(identifier)) {
+    std::fprintf(stderr, "Article with malformed Message-ID in %s - not filed\n",
+                 visibleText(batchPath_).c_str());
+    batch.seek(extent_.end);
+    return true;
+  }
+  const bool checkDuplicates = !noDuplicateCheck_.given();
+  if (checkDuplicates && historySet_.contains(identifier)) {
     std::printf("Duplicate article %s\n", visibleText(identifier).c_str());
     writeArticleToGroup(nullptr, batch, articleStart, count, false);
     return true;
@@ -74,6 +123,11 @@ bool Unbatcher::fileArticle(File& batch, int64_t articleStart, int32_t count) {
     at = end;
     CachedGroup* group = groups_->findGroup(name);
     if (group == nullptr) continue;
+    // A group named twice gets one copy.
+    if (checkDuplicates && std::any_of(written.begin(), written.end(),
+                                       [group](const Written& w) { return w.group == group; })) {
+      continue;
+    }
     fileInto(group, attempted);
     attempted = true;
     if (end == std::string::npos) break;
@@ -96,6 +150,9 @@ bool Unbatcher::fileArticle(File& batch, int64_t articleStart, int32_t count) {
     }
     return false;
   }
+  // A second copy later in this run is a duplicate as well. Lines that do
+  // not begin with "<" take no part, as when the history is read.
+  if (checkDuplicates && !identifier.empty() && identifier[0] == '<') historySet_.add(identifier);
   return true;
 }
 

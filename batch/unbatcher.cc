@@ -221,6 +221,21 @@ Unbatcher::Verdict Unbatcher::processBatchFile(const std::string& path, int64_t 
     int32_t count = static_cast<int32_t>(std::clamp<long>(length, -1, INT32_MAX));
 
     int64_t articleStart = batch->tell();
+    if (count == 0) {
+      // A count of 0 with the next article (or the end) right after it is
+      // an empty article: read as one without a count, it would take in
+      // the article after it.
+      int64_t next = -1;
+      const bool empty = endsAtBatchLine(*batch, articleStart, &next);
+      if (batch->error()) return readError(*batch);
+      if (empty) {
+        std::printf("Empty article in %s - skipped\n", visibleText(path).c_str());
+        if (next < 0) return batchGrew(*batch) ? keepInTransfer() : Verdict::kDelete;
+        batch->seek(next);
+        continue;
+      }
+      batch->seek(articleStart);
+    }
     // The whole article in the read buffer when it fits there: it is read
     // several times (header, extent, every copy), and one that ran past the
     // buffer's end would be read from the file again for each.

@@ -59,8 +59,8 @@ class Unbatcher {
   // and copied to every group as it is.
   struct Extent {
     int64_t end = 0;            // the next "#! rnews" line, or the end of the file
-    int64_t counted = 0;        // bytes other than CR found of a positive count
-    bool shortOfCount = false;  // the file ended before count bytes
+    int64_t counted = 0;        // what was found of a positive count the file ended short of
+    bool shortOfCount = false;  // the file ended before either reading of the count
     bool endsWithLineFeed = true;
   };
   // Prints the "count wrong" warning when the article runs on past its
@@ -71,8 +71,12 @@ class Unbatcher {
   // lead exactly to the end of the batch (blank lines aside).
   bool chainsToEnd(File& batch, int64_t from);
   // True when only blank lines lie between `at` and the next "#! rnews"
-  // line or the end of the batch.
-  bool endsAtBatchLine(File& batch, int64_t at);
+  // line or the end of the batch; *next is where that line begins, -1 at
+  // the end of the batch.
+  bool endsAtBatchLine(File& batch, int64_t at, int64_t* next = nullptr);
+  // True when count, read from articleStart as every byte or as the bytes
+  // other than carriage returns, ends where endsAtBatchLine says it may.
+  bool countFits(File& batch, int64_t articleStart, int64_t count, bool everyByte, int64_t* next);
   // The first few "#! rnews" lines that start in [from, to), the first line
   // aside: where a count too large may have swallowed later articles.
   std::vector<int64_t> batchLinesWithin(File& batch, int64_t from, int64_t to);

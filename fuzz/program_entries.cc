@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/unbatcher.h"
@@ -76,6 +78,41 @@ void checkNewsBaseInStep(ScratchBase& base, bool snewsCompat) {
   }
 }
 
+// What a run that checks for duplicates adds to the history: every line
+// starts with an identifier free of blanks and control characters, no
+// identifier is filed twice, and no line names a group twice.
+void checkEachArticleOnce(ScratchBase& base) {
+  const std::string history = readWholeFile(base.baseDir() + "history.snw");
+  std::set<std::string> identifiers;
+  std::size_t at = 0;
+  while (at < history.size()) {
+    std::size_t end = history.find('\n', at);
+    if (end == std::string::npos) end = history.size();
+    std::string_view line(history.data() + at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::vector<std::string_view> fields;
+    for (std::size_t from = 0; from <= line.size();) {
+      std::size_t blank = line.find(' ', from);
+      if (blank == std::string_view::npos) blank = line.size();
+      if (blank > from || fields.empty()) fields.push_back(line.substr(from, blank - from));
+      from = blank + 1;
+    }
+    for (char c : fields[0]) {
+      const auto byte = static_cast<unsigned char>(c);
+      TAVIK_FUZZ_CHECK(byte > ' ' && byte != 0x7F, "no control character in an identifier");
+    }
+    if (!fields[0].empty() && fields[0][0] == '<') {
+      TAVIK_FUZZ_CHECK(identifiers.insert(std::string(fields[0])).second,
+                       "an identifier is filed once");
+    }
+    std::set<std::string_view> groups;
+    for (std::size_t i = 2; i < fields.size(); i += 2) {
+      TAVIK_FUZZ_CHECK(groups.insert(fields[i]).second, "a group once in a history line");
+    }
+  }
+}
+
 const char kHistory[] =
     "<old@site> 1600000000 comp.a 00000001  \r\n"
     "<dup@site> 1690000000 comp.b 00000001  misc.test 00000001  \r\n"
@@ -126,6 +163,8 @@ void fuzzBatch(const uint8_t* data, std::size_t size) {
   if (!completed) return;
   TAVIK_FUZZ_CHECK(exitCode == 0, "a run that does not stop ends with code 0");
   checkNewsBaseInStep(base, snewsCompat);
+  // Without -d, and with the history written (-n writes history.tmp).
+  if ((options & (2 | 8)) == 0) checkEachArticleOnce(base);
 }
 
 void fuzzHistoryExpire(const uint8_t* data, std::size_t size) {

@@ -115,6 +115,24 @@ int main(int argc, char** argv) {
   }
   tavik::fuzz::releaseScratchBase();
 
+  // Batches as servers write them: counts of every byte with bare carriage
+  // returns, a quoted batch line, empty articles, hostile Message-IDs, a
+  // group named twice, an article repeated in a second batch.
+  auto counted = [](const std::string& text) {
+    return "#! rnews " + std::to_string(text.size()) + "\n" + text;
+  };
+  using tavik::testing::makeArticle;
+  const std::string bare = makeArticle({"Newsgroups: comp.a", "Message-ID: <cr@site>"}, "a\rb\n");
+  const std::string planted = makeArticle({"Newsgroups: misc.test", "Message-ID: <p@site>"}, "x\n");
+  const std::string quoting =
+      makeArticle({"Newsgroups: comp.b", "Message-ID: <q@site>"}, "see\r\n" + counted(planted));
+  seed("batch", "bare-cr", bytes({0}) + counted(bare) + counted(quoting) + counted(bare));
+  seed("batch", "empty", bytes({1}) + "#! rnews 0\n" + counted(bare) + "#! rnews 0\n\n");
+  const std::string evil =
+      makeArticle({"Newsgroups: comp.a", "Message-ID: <evil@x> 100 misc.test 00000002"}, "e\n");
+  const std::string twice = makeArticle({"Newsgroups: comp.a,comp.a,COMP.A", "Message-ID: <t@site>"}, "t\n");
+  seed("batch", "hostile", bytes({0}) + join({counted(evil) + counted(twice), counted(twice) + counted(bare)}));
+
   seed("active_file", "hand", "junk junk 00000000 00000000 y\r\ncomp.a compa 00000005 00000009 y\n\x1a\n");
   seed("ini", "hand",
        "# comment\r\n[section]\r\nUserID = someone_long\r\n  Name = indented\r\nTabWidth=4x\r\n"

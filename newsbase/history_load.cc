@@ -29,10 +29,11 @@ constexpr int64_t kBytesPerLine = 60;
 constexpr unsigned kMostThreads = 16;
 constexpr unsigned kRegionsPerThread = 4;
 
-// Room in the text block beyond the file, for the identifiers added later;
-// reserved but unused, it costs no memory.
+// Room in the text block beyond the file, for the identifiers added later
+// (the unbatcher adds every one it files): a block outgrown is copied whole.
+// Reserved but unused, it costs no memory.
 std::size_t textSlack(int64_t size) {
-  return static_cast<std::size_t>(size / 16) + (std::size_t{64} << 10);
+  return static_cast<std::size_t>(size / 2) + (std::size_t{1} << 20);
 }
 
 // The first line end in [from, end), or nullptr. Inline, sixteen bytes at a

@@ -71,6 +71,29 @@ const std::string kNoLineEnd = [] {
   return text;
 }();
 const std::string kWithCr = article("cr", "stray\rreturns\r\n");
+// News servers keep a bare carriage return in a body and count it.
+const std::string kBareCr1 = article("cr1", "one\rbare return\n");
+const std::string kBareCr2 = article("cr2", "and\ranother\n");
+// After a carriage return, the body quotes a batch line and a whole article
+// that would lead on exactly to the next real one.
+const std::string kForged = article("forged", "planted\n");
+const std::string kForger = article("forger", "see\rbelow\n" + exact(kForged));
+std::string crlf(const std::string& text) {
+  std::string converted;
+  for (char c : text) {
+    if (c == '\n') converted += '\r';
+    converted += c;
+  }
+  return converted;
+}
+// The DOS transport's CR LF text, counted without its carriage returns.
+std::string dosCounted(const std::string& text) {
+  return counted(crlf(text), static_cast<long>(text.size()));
+}
+// An article whose count fits read both ways: as bytes it ends at the next
+// batch line, without its carriage returns it would end one article later.
+const std::string kShort = article("y", "short\n");
+const std::string kCrLine = article("x", std::string(exact(kShort).size(), '\r') + "\n");
 
 INSTANTIATE_TEST_SUITE_P(
     Tavbatch, CountsInBatch,
@@ -83,10 +106,27 @@ INSTANTIATE_TEST_SUITE_P(
                   counted(kA, 300) + exact(kB) + "\n\n",
                   {kA, kB + "\n\n"},
                   "Character count wrong in article <a@h> in comp.a\n"},
-        CountCase{"CountThatTookInCarriageReturns",
-                  exact(kWithCr) + exact(kB),
-                  {kWithCr, kB},
-                  "Character count wrong in article <cr@h> in comp.a\n"},
+        CountCase{"CountThatTookInCarriageReturns", exact(kWithCr) + exact(kB), {kWithCr, kB}, ""},
+        CountCase{"TwoBareCarriageReturnsCountedAsBytes",
+                  exact(kBareCr1) + exact(kBareCr2) + exact(kC),
+                  {kBareCr1, kBareCr2, kC},
+                  ""},
+        CountCase{"QuotedBatchLineAfterACarriageReturnStaysBodyText",
+                  exact(kForger) + exact(kB),
+                  {kForger, kB},
+                  ""},
+        CountCase{"CountWithoutCarriageReturns",
+                  dosCounted(kA) + dosCounted(kB),
+                  {crlf(kA), crlf(kB)},
+                  ""},
+        CountCase{"BothReadingsFitAndBytesWin",
+                  exact(kCrLine) + exact(kShort) + exact(kC),
+                  {kCrLine, kShort, kC},
+                  ""},
+        CountCase{"CountTooLargeSwallowedArticlesCountedEitherWay",
+                  counted(kA, 500) + exact(kBareCr1) + dosCounted(kC),
+                  {kA, kBareCr1, crlf(kC)},
+                  "Character count wrong in article <a@h> in comp.a\n"},
         CountCase{"QuotedBatchLineStaysBodyText", exact(kQuoting) + exact(kB), {kQuoting, kB}, ""},
         CountCase{"ZeroCountAtTheEndWithoutALineEnd",
                   exact(kA) + counted(kNoLineEnd, 0),
@@ -97,6 +137,27 @@ INSTANTIATE_TEST_SUITE_P(
                   {kA + "#! rnews 9999\nnot an article\n", kLong},
                   "Character count wrong in article <a@h> in comp.a\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A count of 0 before the next batch line (or the end) is an empty article,
+// not one without a count that would take in the article after it.
+TEST(Tavbatch, ZeroCountBeforeTheNextArticleOrTheEndIsSkippedAsEmpty) {
+  NewsBase base(kGroups);
+  base.addBatch("b", "#! rnews 0\n" + exact(kA) + "#! rnews 0\n\n\n" + exact(kB) + "#! rnews 0\n\n");
+  base.ageBatch("b");
+  ProgramResult result = base.run(kTavbatch);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  expectGroupHolds(base, "comp.a", "compa", {kA, kB});
+  const std::string skipped = "Empty article in " + base.newsDir() + "b - skipped\n";
+  std::size_t times = 0;
+  for (std::size_t at = result.out.find(skipped); at != std::string::npos;
+       at = result.out.find(skipped, at + 1)) {
+    ++times;
+  }
+  EXPECT_EQ(times, 3u) << result.out;
+  EXPECT_EQ(result.out.find("Skipping"), std::string::npos) << result.out;
+  EXPECT_FALSE(fileExists(base.newsDir() + "b"));
+}
 
 TEST(Tavbatch, ArticleBrokenOffForGoodIsFiledWithALineEndAndReported) {
   NewsBase base(kGroups);
@@ -130,6 +191,26 @@ TEST(Tavbatch, BatchStillInTransferIsKeptAndTheRestFiledOnceLater) {
   ASSERT_EQ(second.exitCode, 0) << second.err;
   EXPECT_NE(second.out.find("Duplicate article <a@h>"), std::string::npos);
   expectGroupHolds(base, "comp.a", "compa", {kA, kB, kC});
+  EXPECT_FALSE(fileExists(base.newsDir() + "b"));
+}
+
+// A CR LF batch of the DOS transport cut off after count bytes but before
+// count bytes other than carriage returns: short, not right.
+TEST(Tavbatch, CrLfArticleShortOfItsCountIsStillInTransfer) {
+  NewsBase base(kGroups);
+  const std::string last = dosCounted(kB);
+  const std::size_t lastArticle = last.find('\n') + 1;
+  base.addBatch("b", dosCounted(kA) + last.substr(0, lastArticle + kB.size() + 1));
+  ProgramResult first = base.run(kTavbatch);
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_NE(first.out.find("still in transfer"), std::string::npos) << first.out;
+  expectGroupHolds(base, "comp.a", "compa", {crlf(kA)});
+
+  base.addBatch("b", dosCounted(kA) + last);
+  ProgramResult second = base.run(kTavbatch);
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(second.err, "");
+  expectGroupHolds(base, "comp.a", "compa", {crlf(kA), crlf(kB)});
   EXPECT_FALSE(fileExists(base.newsDir() + "b"));
 }
 

@@ -95,6 +95,26 @@ INSTANTIATE_TEST_SUITE_P(Tools, CompressedBatch,
                            return std::string(info.param.tool) + "_" + info.param.keyword;
                          });
 
+// Servers compress the batches they count byte for byte: bare carriage
+// returns in a body are counted there too.
+TEST(CompressedBatch, BareCarriageReturnsAreCountedAsBytes) {
+  if (!toolAvailable("gzip")) GTEST_SKIP() << "gzip is not installed";
+  std::vector<std::string> texts;
+  std::string plain;
+  for (const char* id : {"<cr1@h>", "<cr2@h>", "<cr3@h>"}) {
+    texts.push_back(makeArticle({"Newsgroups: comp.a", std::string("Message-ID: ") + id},
+                                "bare\rreturn in " + std::string(id) + "\n"));
+    plain += "#! rnews " + std::to_string(texts.back().size()) + "\n" + texts.back();
+  }
+  NewsBase base(kGroups);
+  base.addBatch("packed", compressWith("gzip", "gunbatch", plain));
+  ProgramResult result = base.run(kTavbatch);
+  ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+  EXPECT_EQ(result.err, "");
+  expectGroupHolds(base, "comp.a", "compa", texts);
+  EXPECT_FALSE(fileExists(base.newsDir() + "packed"));
+}
+
 TEST(CompressedBatch, UndecodableBatchIsKeptAndTheRunGoesOn) {
   if (!toolAvailable("gzip")) GTEST_SKIP() << "gzip is not installed";
   auto good = someArticles(5, "good");

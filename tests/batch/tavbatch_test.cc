@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "tests/batch/news_base_check.h"
@@ -22,14 +23,17 @@ const std::vector<Group> kRealGroups = {
     {"rec.humor", "humor"},          {"sci.physics", "physics"},
 };
 
-// Expected texts per group file after filing articles in order: each goes to
-// every listed group the base carries (twice if listed twice), else to junk.
+// Expected texts per group file after filing articles in order: each goes
+// once to every listed group the base carries, else to junk.
 std::map<std::string, std::vector<std::string>> expectedFiling(
     const std::vector<Group>& groups, const std::vector<std::string>& texts) {
   std::map<std::string, std::vector<std::string>> expected;
   for (const std::string& text : texts) {
     bool filed = false;
+    std::vector<std::string> seen;
     for (const std::string& name : groupNames(headerValue(text, "Newsgroups:"))) {
+      if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
+      seen.push_back(name);
       for (const Group& group : groups) {
         if (group.name == name) {
           expected[group.file].push_back(text);
@@ -150,6 +154,111 @@ TEST(Tavbatch, SecondRunRejectsDuplicatesUnlessDashD) {
   ProgramResult forced = base.run(kTavbatch, {"-d"});
   EXPECT_EQ(forced.out.find("Duplicate"), std::string::npos);
   expectGroupHolds(base, "comp.a", "compa", {article, article});
+}
+
+// A repeated fetch, or a second server, hands over an article again in the
+// same run: filed once, whatever batch it comes in.
+TEST(Tavbatch, ArticleRepeatedInTheSameRunIsADuplicateUnlessDashD) {
+  NewsBase base(std::vector<Group>{{"comp.a", "compa"}});
+  std::string first = makeArticle({"Newsgroups: comp.a", "Message-ID: <r1@h>"}, "one\n");
+  std::string second = makeArticle({"Newsgroups: comp.a", "Message-ID: <r2@h>"}, "two\n");
+  base.addBatch("1", makeBatch({{"", "", "", first}}));
+  base.addBatch("2", makeBatch({{"", "", "", second}, {"", "", "", first}, {"", "", "", second}}));
+  ProgramResult result = base.run(kTavbatch);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.out.find("Duplicate article <r1@h>\nDuplicate article <r2@h>\n"),
+            std::string::npos)
+      << result.out;
+  expectGroupHolds(base, "comp.a", "compa", {first, second});
+  const std::string history = base.historyText();
+  EXPECT_EQ(history.find("<r1@h> "), history.rfind("<r1@h> ")) << history;
+  EXPECT_FALSE(fileExists(base.newsDir() + "1"));
+  EXPECT_FALSE(fileExists(base.newsDir() + "2"));
+
+  std::string third = makeArticle({"Newsgroups: comp.a", "Message-ID: <r3@h>"}, "three\n");
+  base.addBatch("3", makeBatch({{"", "", "", third}}));
+  base.addBatch("4", makeBatch({{"", "", "", third}}));
+  ProgramResult forced = base.run(kTavbatch, {"-d"});
+  ASSERT_EQ(forced.exitCode, 0) << forced.err;
+  EXPECT_EQ(forced.out.find("Duplicate"), std::string::npos) << forced.out;
+  expectGroupHolds(base, "comp.a", "compa", {first, second, third, third});
+}
+
+TEST(Tavbatch, GroupNamedTwiceGetsOneCopyUnlessDashD) {
+  std::vector<Group> groups = {{"comp.a", "compa"}, {"comp.b", "compb"}};
+  NewsBase base(groups);
+  std::string twice = makeArticle(
+      {"Newsgroups: comp.a,comp.b, comp.a,COMP.A", "Message-ID: <t1@h>"}, "body\n");
+  base.addBatch("b", makeBatch({{"", "", "", twice}}));
+  ASSERT_EQ(base.run(kTavbatch).exitCode, 0);
+  expectGroupHolds(base, "comp.a", "compa", {twice});
+  expectGroupHolds(base, "comp.b", "compb", {twice});
+  EXPECT_NE(base.historyText().find("<t1@h> "), std::string::npos);
+  EXPECT_NE(base.historyText().find(" comp.a 00000001  comp.b 00000001  \r\n"), std::string::npos)
+      << base.historyText();
+
+  std::string forced = makeArticle({"Newsgroups: comp.b,comp.b", "Message-ID: <t2@h>"}, "x\n");
+  base.addBatch("c", makeBatch({{"", "", "", forced}}));
+  ASSERT_EQ(base.run(kTavbatch, {"-d"}).exitCode, 0);
+  expectGroupHolds(base, "comp.b", "compb", {twice, forced, forced});
+}
+
+// An identifier that holds a blank or a control character would write the
+// rest of the header into the history line as times, groups and numbers.
+TEST(Tavbatch, MalformedMessageIdIsRefusedAndLeavesNoHistoryLine) {
+  std::vector<Group> groups = {{"comp.a", "compa"}, {"misc.test", "misc"}};
+  NewsBase base(groups);
+  struct Case {
+    std::string value;  // as it stands in the header
+    const char* recorded;  // the identifier in the history; null when refused
+  } cases[] = {
+      {"<evil@x> 100 misc.test 00000002", nullptr},
+      {"<tab\t@x>", nullptr},
+      {"<esc\x1b[2J@x>", nullptr},
+      {"<cr\r@x>", nullptr},
+      {"<del\x7f@x>", nullptr},
+      {"<c1\xc2\x85@x>", nullptr},
+      {"<raw\x85@x>", nullptr},
+      {"<padded@x> \t ", "<padded@x>"},
+      {"<caf\xc3\xa9@x>", "<caf\xc3\xa9@x>"},
+  };
+  std::vector<GeneratedArticle> articles;
+  std::vector<std::string> filed;
+  int refused = 0;
+  for (const Case& c : cases) {
+    std::string text =
+        makeArticle({"Newsgroups: comp.a", "Message-ID: " + c.value}, "body " + c.value + "\n");
+    articles.push_back({"", "", "", text});
+    if (c.recorded != nullptr) filed.push_back(text);
+    refused += c.recorded == nullptr;
+  }
+  base.addBatch("b", makeBatch(articles));
+  ProgramResult result = base.run(kTavbatch);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  std::string refusals;
+  for (int i = 0; i < refused; ++i) {
+    refusals += "Article with malformed Message-ID in " + base.newsDir() + "b - not filed\n";
+  }
+  EXPECT_EQ(result.err, refusals);
+  EXPECT_EQ((result.out + result.err).find('\x1b'), std::string::npos);
+  expectGroupHolds(base, "comp.a", "compa", filed);
+  expectGroupHolds(base, "misc.test", "misc", {});
+  EXPECT_FALSE(fileExists(base.newsDir() + "b"));
+  // One line per filed article, each starting with its identifier alone.
+  const std::string history = base.historyText();
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < history.size();) {
+    std::size_t end = history.find('\n', at);
+    lines.push_back(history.substr(at, end - at + 1));
+    at = end + 1;
+  }
+  ASSERT_EQ(lines.size(), filed.size()) << history;
+  std::size_t line = 0;
+  for (const Case& c : cases) {
+    if (c.recorded == nullptr) continue;
+    EXPECT_EQ(lines[line].rfind(std::string(c.recorded) + " ", 0), 0u) << lines[line];
+    ++line;
+  }
 }
 
 // Fingerprints keep only sixteen significant characters and ignore case; a
