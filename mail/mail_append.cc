@@ -72,7 +72,7 @@ bool appendMessage(const MailFile& folder, bool markRead, int64_t length, int64_
   const std::string message = mboxMessage(withoutLeadingLines(text), fromMailFile, markRead, std::time(nullptr));
 
   CheckedFile out;
-  if (!out.open(folder.mailPath(), "a+b", "folder")) return false;
+  if (!out.open(folder.mailPath(), "a+bp", "folder")) return false;
   const int64_t oldSize = out->size();
   const std::string_view padding = paddingAfter(*out);
   HashString subjectHash;
@@ -87,7 +87,7 @@ bool appendMessage(const MailFile& folder, bool markRead, int64_t length, int64_
   }
   out.close();
 
-  std::unique_ptr<File> index = File::open(folder.indexPath(), "ab");
+  std::unique_ptr<File> index = File::open(folder.indexPath(), "abp");
   bool indexed = index != nullptr && entry.write(*index, subjectHash);
   indexed = index != nullptr && index->close() && indexed;
   if (!indexed) {

@@ -141,7 +141,7 @@ MailIndexLoad loadMailIndex(File& mail, const MailFile& file, const std::string&
     events.progressStart(name, size - indexedEnd);
     if (index == nullptr) {
       CheckedFile created;
-      if (created.open(indexPath, "wb", "mail index")) index = created.release();
+      if (created.open(indexPath, "wbp", "mail index")) index = created.release();
     } else {
       index->seek(0, SEEK_END);
     }

@@ -194,7 +194,7 @@ bool rewriteThroughNewFile(const MailFile& file, const Plan& plan, File& mail, M
   const std::string temporaryIndex = file.sidePath(".tdx");
   CheckedFile out;
   CheckedFile newIndex;
-  if (!out.open(temporary, "wb", "mail file") || !newIndex.open(temporaryIndex, "wb", "temp mail index")) {
+  if (!out.open(temporary, "wbp", "mail file") || !newIndex.open(temporaryIndex, "wbp", "temp mail index")) {
     out.close();
     newIndex.close();
     removeFile(temporary);
@@ -238,14 +238,14 @@ bool rewriteInPlace(const MailFile& file, const Plan& plan, MailEvents& events) 
   const int64_t start = plan.keptEnd;
   CheckedFile out;
   CheckedFile newIndex;
-  bool ok = out.open(temporary, "wb+", "mail file") && newIndex.open(temporaryIndex, "wb", "temp mail index");
+  bool ok = out.open(temporary, "wb+p", "mail file") && newIndex.open(temporaryIndex, "wbp", "temp mail index");
   ok = ok && writeRewrite(file, plan, mail, *out, *newIndex, start, false);
   ok = ok && out->sync() && syncAndClose(*newIndex);
   const int64_t oldSize = ok ? mail.size() : 0;
   const int64_t newSize = ok ? start + out->size() : 0;
   if (ok) {
     CheckedFile marker;
-    ok = marker.open(mark, "wb", "mail file") &&
+    ok = marker.open(mark, "wbp", "mail file") &&
          marker->printf("%" PRId64 " %" PRId64 " %" PRId64 " %s\n", start, oldSize, newSize,
                         probeText(mail, newSize, oldSize).c_str()) &&
          syncAndClose(*marker);

@@ -10,10 +10,10 @@
 namespace tavik {
 
 std::unique_ptr<FileLock> FileLock::tryLock(const std::string& path, Status* status,
-                                            int* error) {
+                                            int* error, bool create) {
   *status = Status::kFailed;
   *error = 0;
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
   if (fd < 0) {
     *error = errno;
     return nullptr;

@@ -13,9 +13,10 @@ class FileLock {
  public:
   enum class Status { kLocked, kBusy, kFailed };
 
-  // Opens path for reading and writing and locks it without waiting.
+  // Opens path for reading and writing and locks it without waiting. With
+  // create a missing file is made, the user's alone (0600).
   static std::unique_ptr<FileLock> tryLock(const std::string& path, Status* status,
-                                           int* error);
+                                           int* error, bool create = false);
   ~FileLock();
   FileLock(const FileLock&) = delete;
 

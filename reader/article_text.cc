@@ -274,7 +274,7 @@ int ArticleText::attachmentOnLine(int line) const {
 bool ArticleText::saveAttachment(int index, const std::string& path) const {
   TAVIK_TRACE("ArticleText::saveAttachment", "tavart");
   if (index < 0 || static_cast<std::size_t>(index) >= attachments_.size()) return false;
-  std::unique_ptr<File> out = File::open(path, "wb");
+  std::unique_ptr<File> out = File::open(path, "wbp");
   if (out == nullptr) return false;
   const std::string& data = attachments_[static_cast<std::size_t>(index)].data;
   out->write(data.data(), data.size());

@@ -9,10 +9,11 @@ namespace tavik {
 class ArticleText;
 class Settings;
 
-// Runs the editor on post.tmp, asks for the header and queues the message
-// for its recipients (then logs it). toGroups is the To/Groups proposal;
-// article the one answered or forwarded (or null); mode a PostingMode.
-void postMessage(const std::string& toGroups, ArticleText* article, int mode);
+// Runs the editor on the posting file (currentPostFile), asks for the
+// header and queues the message for its recipients (then logs it).
+// toGroups is the To/Groups proposal; article the one answered or
+// forwarded (or null); mode a PostingMode. True once it is queued.
+bool postMessage(const std::string& toGroups, ArticleText* article, int mode);
 
 // The recipients of the header fields for mode: To (aliases expanded) or
 // the news gateway, then Cc and Bcc; sorted, duplicates dropped.

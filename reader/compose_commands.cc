@@ -18,6 +18,7 @@
 #include "reader/editor_run.h"
 #include "reader/header_dialog.h"
 #include "message/header_fields.h"
+#include "reader/post_file.h"
 #include "reader/posting_queue.h"
 #include "reader/message_log.h"
 #include "reader/news_group.h"
@@ -97,17 +98,18 @@ bool recipientsSafe(const RecipientList& recipients) {
   return false;
 }
 
-void postMessage(const std::string& toGroups, ArticleText* article, int mode) {
+bool postMessage(const std::string& toGroups, ArticleText* article, int mode) {
   TAVIK_TRACE("postMessage", "tavpost");
   ReaderApp* reader = readerApp();
-  if (reader == nullptr) return;
+  if (reader == nullptr) return false;
   const Settings& settings = reader->settings();
-  if (!editForSending(settings, kPostFile)) return;
+  const std::string postFile = currentPostFile();
+  if (!editForSending(settings, postFile)) return false;
   // Text mode: an editor that writes CR LF sends the same lines.
-  std::unique_ptr<File> body = File::open(kPostFile, "r");
+  std::unique_ptr<File> body = File::open(postFile, "r");
   if (body == nullptr) {
     alert(kNothingInPostFile);
-    return;
+    return false;
   }
   std::string to = toGroups;
   std::string subject;
@@ -122,14 +124,15 @@ void postMessage(const std::string& toGroups, ArticleText* article, int mode) {
   }
   ReplyContext context;
   if (article != nullptr) context = replyContext(*article);
-  if (!editHeader(settings, mode, article != nullptr ? &context : nullptr, subject, to)) return;
+  if (!editHeader(settings, mode, article != nullptr ? &context : nullptr, subject, to)) return false;
   const int lines = countBodyLines(*body);
   RecipientList recipients = buildRecipients(settings, mode);
-  if (!recipientsSafe(recipients)) return;
+  if (!recipientsSafe(recipients)) return false;
   expandHeaderAliases(mode);
   std::string lastText;
-  if (!queuePosting(settings, mode, lines, recipients, *body, &lastText)) return;
+  if (!queuePosting(settings, mode, lines, recipients, *body, &lastText)) return false;
   logPosting(settings, mode, lastText);
+  return true;
 }
 
 int sendArticle(const std::string&) {
@@ -142,8 +145,10 @@ int sendArticle(const std::string&) {
   const std::string name = group->name();
   const int mode = name.compare(0, 5, "Mail-") == 0 ? kMailMode : kNewsMode;
   ArticleText* article = currentArticle();
-  if (quoteDialog(reader->settings(), nullptr, ArticleText::kFollowUp)) {
-    postMessage(mode == kNewsMode ? name : "", nullptr, mode);
+  Composition composition(reader->settings());
+  if (quoteDialog(reader->settings(), nullptr, ArticleText::kFollowUp) &&
+      postMessage(mode == kNewsMode ? name : "", nullptr, mode)) {
+    composition.queued();
   }
   markRead(article);
   return 1;
@@ -154,8 +159,10 @@ int mailReplyToArticle(const std::string&) {
   ReaderApp* reader = readerApp();
   if (reader == nullptr) return 1;
   ArticleText* article = currentArticle();
-  if (quoteDialog(reader->settings(), article, ArticleText::kMailReply)) {
-    postMessage(article != nullptr ? article->replyAddress() : "", article, kMailMode);
+  Composition composition(reader->settings());
+  if (quoteDialog(reader->settings(), article, ArticleText::kMailReply) &&
+      postMessage(article != nullptr ? article->replyAddress() : "", article, kMailMode)) {
+    composition.queued();
   }
   markRead(article);
   return 1;
@@ -167,8 +174,9 @@ int commentToArticle(const std::string& name) {
   ArticleText* article = currentArticle();
   if (reader == nullptr || article == nullptr) return 1;
   if (reader->state().deletableGroup() != nullptr) return mailReplyToArticle(name);
+  Composition composition(reader->settings());
   if (quoteDialog(reader->settings(), article, ArticleText::kFollowUp)) {
-    postMessage(article->newsgroups(), article, kNewsMode);
+    if (postMessage(article->newsgroups(), article, kNewsMode)) composition.queued();
     markRead(article);
   }
   return 1;
@@ -178,16 +186,17 @@ int forwardArticle(const std::string&) {
   TAVIK_TRACE("forwardArticle", "tavpost");
   ArticleText* article = currentArticle();
   if (readerApp() == nullptr || article == nullptr) return 0;
+  Composition composition(readerApp()->settings());
   {
     CheckedFile post;
-    if (!openUserText(post, kPostFile, "w+", "posting file")) return 1;
+    if (!openUserText(post, currentPostFile(), "w+", "posting file", kWorkFile)) return 1;
     article->quote(*post, ArticleText::kForward, "", true);
     if (!post->close()) {
-      alert(std::string("Error writing posting file\n") + kPostFile);
+      alert("Error writing posting file\n" + currentPostFile());
       return 1;
     }
   }
-  postMessage("", article, kForwardMode);
+  if (postMessage("", article, kForwardMode)) composition.queued();
   markRead(article);
   return 1;
 }

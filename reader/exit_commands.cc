@@ -11,6 +11,7 @@
 #include "reader/log_stream.h"
 #include "reader/reader_app.h"
 #include "reader/reader_commands.h"
+#include "reader/work_files.h"
 #include "reader/user_text_file.h"
 #include "ui/application.h"
 #include "ui/colour_set.h"
@@ -63,8 +64,11 @@ int continueProgram(const std::string&) { return 1; }
 
 int memoryDump(const std::string&) {
   TAVIK_TRACE("memoryDump", "tavik");
+  ReaderApp* reader = readerApp();
+  const std::string path = reader != nullptr ? workFilePath(reader->settings(), "dump.mem") : "dump.mem";
   CheckedFile file;
-  if (!openUserText(file, "dump.mem", "a", "Memory dump file")) return 1;
+  // One file for every dump, appended to (O_APPEND) by whoever writes.
+  if (!openUserText(file, path, "a", "Memory dump file", kWorkFile)) return 1;
   FileDiagnosticStream stream(file.release());
   stream.write("Dump ...\n");
   dumpAll(stream);

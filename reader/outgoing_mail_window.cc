@@ -20,6 +20,7 @@
 #include "message/header_fields.h"
 #include "message/message_writer.h"
 #include "queue/queue_entry.h"
+#include "reader/post_file.h"
 #include "reader/posting_queue.h"
 #include "reader/reader_app.h"
 #include "reader/recipient_list.h"
@@ -115,12 +116,13 @@ int OutgoingMailList::lockAndRead(std::unique_ptr<FileLock>& lock, std::string& 
 
 void OutgoingMailList::editQueuedText() {
   TAVIK_TRACE("editQueuedText", "tavpost");
+  Composition composition(settings_);
   std::unique_ptr<FileLock> lock;
   std::string base;
   const int mode = lockAndRead(lock, base);
   if (mode < 0) return;
-  if (!editForSending(settings_, kPostFile)) return;
-  std::unique_ptr<File> body = File::open(kPostFile, "r");
+  if (!editForSending(settings_, currentPostFile())) return;
+  std::unique_ptr<File> body = File::open(currentPostFile(), "r");
   if (body == nullptr) {
     alert(kNothingInPostFile);
     return;
@@ -135,11 +137,14 @@ void OutgoingMailList::editQueuedText() {
         return writeMessage(*body, out, now, id, lines, mode, settings_);
       }, &failure)) {
     alert(failure);
+    return;
   }
+  composition.queued();
 }
 
 void OutgoingMailList::editQueuedHeader() {
   TAVIK_TRACE("editQueuedHeader", "tavpost");
+  Composition composition(settings_);
   std::unique_ptr<FileLock> lock;
   std::string base;
   const int mode = lockAndRead(lock, base);
@@ -147,7 +152,7 @@ void OutgoingMailList::editQueuedHeader() {
   setHeaderField(kCcField, "");
   setHeaderField(kBccField, "");
   if (!headerDialog(settings_, mode, false)) return;
-  std::unique_ptr<File> body = File::open(kPostFile, "r");
+  std::unique_ptr<File> body = File::open(currentPostFile(), "r");
   if (body == nullptr) {
     alert(kNothingInPostFile);
     return;
@@ -170,6 +175,7 @@ void OutgoingMailList::editQueuedHeader() {
   expandHeaderAliases(mode);
   // The new entry is complete before the old one goes.
   if (!queuePosting(settings_, mode, lines, recipients, *body)) return;
+  composition.queued();
   removeEntry(settings_, base);
   lock.reset();
   build();

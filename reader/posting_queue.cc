@@ -4,12 +4,12 @@
 
 #include "common/checked_file.h"
 #include "platform/file.h"
+#include "reader/post_file.h"
 #include "reader/reader_app.h"
 #include "reader/user_text_file.h"
 
 namespace tavik {
 
-const char kPostFile[] = "post.tmp";
 const char kNothingInPostFile[] = "Nothing in post.tmp";
 
 bool queuePosting(const Settings& settings, int mode, int lineCount, const RecipientList& recipients,
@@ -30,10 +30,11 @@ int readQueued(const Settings& settings, const std::string& baseName, bool write
   }
   if (writeBody) {
     CheckedFile post;
-    if (!openUserText(post, kPostFile, "w", "Posting file")) return -1;
+    const std::string postFile = currentPostFile();
+    if (!openUserText(post, postFile, "w", "Posting file", kWorkFile)) return -1;
     post->write(body);
     if (!post->close()) {
-      alert(std::string("Error writing Posting file\n") + kPostFile);
+      alert("Error writing Posting file\n" + postFile);
       return -1;
     }
   }

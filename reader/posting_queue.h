@@ -14,16 +14,16 @@ class Settings;
 // The reader's side of the outgoing queue: the posting file the user edits,
 // and the queue's operations with their failures shown.
 
-// The posting file in the current directory, and what is shown when the
-// editor left nothing in it to send.
-extern const char kPostFile[];
+// What is shown when the editor left nothing in the posting file to send
+// (post_file.h: where that file is).
 extern const char kNothingInPostFile[];
 
 // queueMessage, a failure shown.
 bool queuePosting(const Settings& settings, int mode, int lineCount, const RecipientList& recipients,
                   File& body, std::string* lastTextFile = nullptr);
 
-// readQueuedText, with writeBody its body written into post.tmp; a failure
+// readQueuedText, with writeBody its body written into the posting file
+// (currentPostFile); a failure
 // shown, and then -1.
 int readQueued(const Settings& settings, const std::string& baseName, bool writeBody);
 

@@ -6,6 +6,7 @@
 #include "platform/file.h"
 #include "platform/terminal_keys.h"
 #include "reader/article_text.h"
+#include "reader/post_file.h"
 #include "reader/posting_queue.h"
 #include "reader/reader_app.h"
 #include "reader/user_text_file.h"
@@ -90,14 +91,15 @@ int quoteDialog(const Settings& settings, ArticleText* article, int leadLineKind
 
   CheckedFile post;
   const char* mode = (flags & kRetain) ? "a+" : "w+";
-  if (!openUserText(post, kPostFile, mode, "posting file")) return 0;
+  const std::string postFile = currentPostFile();
+  if (!openUserText(post, postFile, mode, "posting file", kWorkFile)) return 0;
   if (article != nullptr && choice != kDoNotQuote) {
     article->quote(*post, static_cast<ArticleText::QuoteKind>(leadLineKind), g_leadIn,
                    choice == kIncludeHeader);
   }
   if (flags & kAddSignature) addsig(*post, settings, g_signature);
   if (!post->close()) {
-    alert(std::string("Error writing posting file\n") + kPostFile);
+    alert("Error writing posting file\n" + postFile);
     return 0;
   }
   return 1;

@@ -51,7 +51,7 @@ int savePartToFile(ArticleText& article, int part) {
   const std::string name = savedFileName();
   if (File::open(name, "rb") != nullptr && !confirm("Replace the file\n" + name)) return 1;
   CheckedFile out;
-  if (!out.open(name, "wb", "file")) return 0;
+  if (!out.open(name, "wbp", "file")) return 0;
   const std::string& data = article.attachments()[static_cast<std::size_t>(part)].data;
   out->write(data.data(), data.size());
   return 1;

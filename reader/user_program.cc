@@ -1,5 +1,7 @@
 #include "reader/user_program.h"
 
+#include <unistd.h>
+
 #include <memory>
 #include <vector>
 
@@ -7,12 +9,14 @@
 #include "common/trace_frame.h"
 #include "platform/child_program.h"
 #include "platform/file.h"
+#include "platform/file_system.h"
 #include "reader/article_text.h"
 #include "reader/article_window.h"
 #include "reader/child_screen.h"
 #include "reader/progress_window.h"
 #include "reader/reader_app.h"
 #include "reader/user_text_file.h"
+#include "reader/work_files.h"
 
 namespace tavik {
 namespace {
@@ -29,6 +33,12 @@ bool readWhole(const std::string& path, std::string* text) {
 
 }  // namespace
 
+std::string articleFilePath() {
+  ReaderApp* reader = readerApp();
+  const std::string name = "article-" + std::to_string(::getpid()) + ".tmp";
+  return reader != nullptr ? workFilePath(reader->settings(), name) : name;
+}
+
 int RunProgramCommand::execute(const std::string&) { return runUserProgram(*commandLine_); }
 
 int runUserProgram(const std::string& commandLine) {
@@ -37,29 +47,34 @@ int runUserProgram(const std::string& commandLine) {
   ArticleWindow* window = reader != nullptr ? reader->articleWindow() : nullptr;
   if (window == nullptr) return 1;
 
+  const std::string articleFile = articleFilePath();
+  // A file left by a reader of the same number that was killed is stale.
+  int error = 0;
+  FileSystem::current().remove(articleFile, &error);
   CheckedFile file;
-  if (!openUserText(file, kArticleFile, "w", "Temporary article file")) return 1;
+  if (!openUserText(file, articleFile, "w", "Temporary article file", kNewWorkFile)) return 1;
   window->article().quote(*file, ArticleText::kForward, "", true);
   file.close();
   // What was written, to see whether the program changed it (a time stamp
   // of whole seconds misses a quick rewrite).
   std::string written;
-  readWhole(kArticleFile, &written);
+  readWhole(articleFile, &written);
 
   ChildScreen guard;
-  std::vector<std::string> argv = commandForFile(commandLine, kArticleFile);
+  std::vector<std::string> argv = commandForFile(commandLine, articleFile);
   if (!argv.empty()) runSuspended([&argv] { return runProgram(argv); });
 
   std::string after;
-  if (readWhole(kArticleFile, &after) && after != written && after.size() > 10 &&
+  if (readWhole(articleFile, &after) && after != written && after.size() > 10 &&
       reader->articleWindow() == window) {
     ProgressWindow progress;
-    if (window->article().reloadFrom(kArticleFile, progress)) {
+    if (window->article().reloadFrom(articleFile, progress)) {
       window->view().reload();
       window->textChanged();
       for (const std::string& text : window->article().takeAlerts()) alert(text);
     }
   }
+  FileSystem::current().remove(articleFile, &error);
   return 1;
 }
 

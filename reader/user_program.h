@@ -19,10 +19,13 @@ class RunProgramCommand : public Command {
   const std::string* commandLine_;
 };
 
-// The file the shown article is written to, in the current directory.
-constexpr const char* kArticleFile = "article.tmp";
+// The file the shown article is written to for a user program: TempDir +
+// "article-<pid>.tmp", made new (never through a name someone else made
+// first) and removed once the program ran, so that two readers in one
+// directory never share it.
+std::string articleFilePath();
 
-// Writes the shown article (header and body) to "article.tmp", runs the
+// Writes the shown article (header and body) to articleFilePath(), runs the
 // command line with its first "%s" standing for that file (later ones
 // vanish) and, when the program left more than 10 bytes there that differ
 // from what was written, shows the article from that file. Nothing without

@@ -14,9 +14,14 @@ namespace tavik {
 // text mode, which takes CR LF and LF alike.
 //
 // Opens path for writing with mode ("w", "w+", "a", "a+") without the text
-// mode's CR. A failure shows "Error opening <description>\n<path>\nusing
-// mode <mode>" with the mode as given, and leaves file closed.
+// mode's CR. A file it creates is the user's alone (0600): it holds news or
+// mail he saved, or a message he writes. A work file in a directory others
+// may write asks for kWorkFile: a symbolic link in the name's place is
+// refused; kNewFile also refuses any file already there. A failure shows
+// "Error opening <description>\n<path>\nusing mode <mode>" with the mode as
+// given, and leaves file closed.
+enum UserTextKind { kUserFile = 0, kWorkFile = 1, kNewWorkFile = 3 };
 bool openUserText(CheckedFile& file, const std::string& path, std::string_view mode,
-                  const char* description);
+                  const char* description, UserTextKind kind = kUserFile);
 
 }  // namespace tavik

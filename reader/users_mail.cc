@@ -255,7 +255,7 @@ UsersMail* findFolder(const std::string& name) {
   ReaderState& state = reader->state();
   const std::string fileName = name.substr(0, UsersMail::kMaxFolderName);
   CheckedFile created;
-  if (!created.open(state.settings().folders.path(fileName, state.settings().mailExt.value()), "w",
+  if (!created.open(state.settings().folders.path(fileName, state.settings().mailExt.value()), "wp",
                     "new folder")) {
     return nullptr;
   }

@@ -2,8 +2,12 @@
 // post.tmp and leaves queue entries whose text and envelope are checked line
 // by line, and read back by Python's email package.
 
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -265,6 +269,64 @@ TEST_F(ComposeTest, PostFileIsLfTextAndAnEditorWritingCrLfSendsTheSameLines) {
   crlfLines(text);  // no bare LF, and no CR doubled
   EXPECT_EQ(text.find("\r\r"), std::string::npos) << text;
   EXPECT_NE(parsedByPython(queueDir() + "2.txt").find("Body:\nLine one.\n\nLine two.\n"), std::string::npos);
+}
+
+// Holds the fcntl lock on a file from another process until destroyed.
+class LockHolder {
+ public:
+  explicit LockHolder(const std::string& path) {
+    const std::string command = "exec /usr/bin/python3 -c 'import fcntl, os, sys, time\n"
+                                "f = open(sys.argv[1], \"a+\")\nfcntl.lockf(f, fcntl.LOCK_EX)\n"
+                                "print(os.getpid(), flush=True)\ntime.sleep(60)' '" + path + "'";
+    pipe_ = popen(command.c_str(), "r");
+    char line[32] = "";
+    if (pipe_ != nullptr && std::fgets(line, sizeof line, pipe_) != nullptr) pid_ = std::atoi(line);
+    locked_ = pid_ > 0;
+  }
+  ~LockHolder() {
+    if (pipe_ == nullptr) return;
+    if (pid_ > 0) ::kill(pid_, SIGKILL);
+    pclose(pipe_);
+  }
+  bool locked() const { return locked_; }
+
+ private:
+  FILE* pipe_ = nullptr;
+  int pid_ = 0;
+  bool locked_ = false;
+};
+
+TEST_F(ComposeTest, ASecondReaderComposingMeanwhileWritesAPostFileOfItsOwn) {
+  makeNews();
+  writeFile(base().root() + "post.tmp", "the other reader's message\n");
+  LockHolder other(base().root() + "post.lck");
+  ASSERT_TRUE(other.locked());
+  editorScript("printf '%s' \"$1\" > name\nprintf 'Mine.\\n' >> \"$1\"\n");
+  startApp();
+  openFirstArticle();
+  term().key(keyOf("AltC"));
+  confirmQuoteAndHeader();
+  run();
+  const std::string own = "post-" + std::to_string(getpid()) + ".tmp";
+  EXPECT_EQ(readFile(base().root() + "name"), own);
+  EXPECT_EQ(readFile(base().root() + "post.tmp"), "the other reader's message\n");
+  EXPECT_FALSE(fileExists(base().root() + own)) << "removed once queued";
+  EXPECT_NE(queued("2.txt").find("\r\nMine.\r\n"), std::string::npos);
+}
+
+TEST_F(ComposeTest, ThePostFileIsTheUsersAlone) {
+  makeNews();
+  editorScript("printf 'Mine.\\n' >> \"$1\"\n");
+  const mode_t old = ::umask(022);
+  startApp();
+  openFirstArticle();
+  term().key(keyOf("AltC"));
+  confirmQuoteAndHeader();
+  run();
+  ::umask(old);
+  struct stat st {};
+  ASSERT_EQ(::stat((base().root() + "post.tmp").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(ComposeTest, NewArticleInTheSelectedGroupWithSubjectAndSignature) {

@@ -3,6 +3,7 @@
 // replaces one; on any other line the decoded article is appended.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "reader/reader_commands.h"
 #include "tests/reader_app/reader_app_news.h"
@@ -104,9 +105,14 @@ TEST_F(MimePartsTest, APartFarPastSixtyFourKilobytesIsSavedWhole) {
   term().key(kKeyEnter);
   const std::string path = base().root() + "big.pdf";
   selectLine("[Part 1: application/pdf");
+  const mode_t old = ::umask(022);
   appendTo(path);
   run();
+  ::umask(old);
   EXPECT_EQ(readFile(path), pdf);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "a saved part is the user's alone";
 }
 
 TEST_F(MimePartsTest, RefusingTheQuestionKeepsTheFile) {

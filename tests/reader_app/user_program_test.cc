@@ -65,20 +65,24 @@ class ProgramTest : public AppFixture {
   std::string oldCwd_;
 };
 
+// The article file of this reader: the tests run the reader in-process.
+std::string articleFile() { return "article-" + std::to_string(getpid()) + ".tmp"; }
+
 TEST_F(ProgramTest, CommandLineGetsTheArticleFileForItsFirstPercentS) {
+  const std::string file = articleFile();
   struct Case {
     const char* format;  // REC stands for the recording script
-    const char* arguments;
+    std::string arguments;
   } cases[] = {
-      {"REC %s", "article.tmp|"},
+      {"REC %s", file + "|"},
       {"REC", ""},
-      {"REC %s %s %s", "article.tmp|"},
-      {"REC -f%s", "-farticle.tmp|"},
-      {"REC %d %s", "%d|article.tmp|"},
+      {"REC %s %s %s", file + "|"},
+      {"REC -f%s", "-f" + file + "|"},
+      {"REC %d %s", "%d|" + file + "|"},
   };
   for (const Case& c : cases) {
     std::string rec = script(
-        "rec", "for a in \"$@\"; do printf '%s|' \"$a\"; done > args\ncp article.tmp seen\n");
+        "rec", "for a in \"$@\"; do printf '%s|' \"$a\"; done > args\ncp " + file + " seen\n");
     std::string line = c.format;
     line.replace(0, 3, rec);
     start(line);
@@ -93,6 +97,8 @@ TEST_F(ProgramTest, CommandLineGetsTheArticleFileForItsFirstPercentS) {
     // Back to the reader: the stand-in screen is gone.
     EXPECT_EQ(ChildScreen::window(), nullptr);
     EXPECT_TRUE(term().isOpen());
+    // The work file goes once the program ran.
+    EXPECT_FALSE(fileExists(work.file(file)));
     stopApp();
     unlink(work.file("args").c_str());
   }
@@ -125,7 +131,7 @@ TEST_F(ProgramTest, ShortOrUnchangedFileLeavesTheArticle) {
 
 TEST_F(ProgramTest, UncreatableArticleFileIsReportedAndNothingRuns) {
   std::string rec = script("rec", "touch ran\n");
-  makeDir(work.file("article.tmp"));
+  makeDir(work.file(articleFile()));
   start(rec + " %s");
   openArticle();
   term().key(kKeyF7);
@@ -138,13 +144,27 @@ TEST_F(ProgramTest, UncreatableArticleFileIsReportedAndNothingRuns) {
   EXPECT_FALSE(fileExists(work.file("ran")));
 }
 
+// Another's file (or link) in the work file's place is never written through.
+TEST_F(ProgramTest, AnArticleFileThatIsALinkIsReplacedNotFollowed) {
+  const std::string target = work.file("someone-elses");
+  writeFile(target, "theirs");
+  ASSERT_EQ(symlink(target.c_str(), work.file(articleFile()).c_str()), 0);
+  std::string rec = script("rec", "cp \"$1\" seen\n");
+  start(rec + " %s");
+  openArticle();
+  term().key(kKeyF7);
+  run();
+  EXPECT_EQ(readFile(target), "theirs");
+  EXPECT_NE(readFile(work.file("seen")).find("First alpha."), std::string::npos);
+}
+
 TEST_F(ProgramTest, WithoutArticleWindowNothingRuns) {
   std::string rec = script("rec", "touch ran\n");
   start(rec + " %s");
   term().key(kKeyF7);
   run();
   EXPECT_FALSE(fileExists(work.file("ran")));
-  EXPECT_FALSE(fileExists(work.file("article.tmp")));
+  EXPECT_FALSE(fileExists(work.file(articleFile())));
 }
 
 TEST_F(ProgramTest, WordwrapDialogStoresTheColumnAndShowsTheArticleAgain) {
