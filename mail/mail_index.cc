@@ -14,6 +14,7 @@
 #include "mail/mail_events.h"
 #include "mail/mail_file.h"
 #include "mail/mailbox_lock.h"
+#include "mail/message_extent.h"
 #include "newsbase/article_flags.h"
 #include "newsbase/article_scanner.h"
 #include "newsbase/index_entry.h"
@@ -126,8 +127,9 @@ MailIndexLoad loadMailIndex(File& mail, const MailFile& file, const std::string&
       records.clear();
     }
   }
-  for (const Record& record : records) {
-    indexedEnd = record.entry.offset + record.entry.length;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const Record& record = records[i];
+    indexedEnd = messageEnd(mail, record.entry, i + 1 < records.size() ? records[i + 1].entry.offset : -1);
     if (leftForPurge(record.entry)) {
       load.needsRewrite = true;
       continue;
@@ -167,7 +169,8 @@ MailIndexLoad loadMailIndex(File& mail, const MailFile& file, const std::string&
         continue;
       }
       if (!mail.seek(at) || !scanner.scanArticle(mail, 0, separator, &extra)) break;
-      const int64_t end = at + scanner.entry.length;
+      // The whole message: a record's 24 bits may not hold its length.
+      const int64_t end = at + scanner.extent;
       if (end >= mail.size()) {
         // The last message is complete when the file ends in a line end and
         // no delivery is writing to it: for the mailbox, under the lock.

@@ -23,6 +23,7 @@
 #include "mail/mail_file.h"
 #include "mail/mail_index.h"
 #include "mail/mailbox_lock.h"
+#include "mail/message_extent.h"
 #include "mail/mbox_message.h"
 #include "newsbase/article_flags.h"
 #include "newsbase/index_entry.h"
@@ -92,6 +93,7 @@ struct Rewrite {
 
 struct Plan {
   std::vector<Record> records;
+  std::vector<int64_t> ends;    // where each record's message ends
   std::vector<uint8_t> status;  // the new status byte of each record
   std::vector<bool> dropped;
   std::size_t firstChange = kNoChange;
@@ -101,8 +103,8 @@ struct Plan {
 };
 
 // Whether the message of entry is already in the form a rewrite writes.
-bool keepsBytes(File& mail, const IndexEntry& entry, bool read) {
-  const std::size_t length = entry.length;
+bool keepsBytes(File& mail, const IndexEntry& entry, int64_t end, bool read) {
+  const std::size_t length = static_cast<std::size_t>(end - entry.offset);
   // Most headers fit the first few kilobytes; a longer one is read on.
   std::string head;
   for (std::size_t want = 4096;; want *= 2) {
@@ -129,6 +131,9 @@ bool planRewrite(File& mail, File& index, const Rewrite& rewrite, Plan* plan) {
   int64_t expected = 0;
   for (std::size_t i = 0; i < plan->records.size(); ++i) {
     const IndexEntry& entry = plan->records[i].entry;
+    const int64_t end =
+        messageEnd(mail, entry, i + 1 < plan->records.size() ? plan->records[i + 1].entry.offset : -1);
+    plan->ends.push_back(end);
     const bool listed = !leftForPurge(entry);
     uint8_t flag = entry.status;
     if (listed && rewrite.flags != nullptr) flag = flagOf(*rewrite.flags, ++n);
@@ -137,11 +142,11 @@ bool planRewrite(File& mail, File& index, const Rewrite& rewrite, Plan* plan) {
     plan->dropped.push_back(drop);
     plan->drops = plan->drops || drop;
     if (plan->firstChange == kNoChange &&
-        (drop || entry.offset != expected || !keepsBytes(mail, entry, (flag & kReadFlag) != 0))) {
+        (drop || entry.offset != expected || !keepsBytes(mail, entry, end, (flag & kReadFlag) != 0))) {
       plan->firstChange = i;
       plan->keptEnd = expected;
     }
-    expected = entry.offset + static_cast<int64_t>(entry.length);
+    expected = end;
   }
   plan->lastEnd = expected;
   return !(rewrite.flags != nullptr && n < rewrite.flags->size());
@@ -162,7 +167,7 @@ bool writeRewrite(const MailFile& file, const Plan& plan, File& mail, File& out,
     IndexEntry entry = plan.records[i].entry;
     HashString hash = plan.records[i].hash;
     if (i >= plan.firstChange) {
-      if (!readMessageText(mail, entry.offset, entry.offset + static_cast<int64_t>(entry.length), endTest, &text)) {
+      if (!readMessageText(mail, entry.offset, plan.ends[i], endTest, &text)) {
         return false;
       }
       const std::string written = mboxMessage(text, true, (plan.status[i] & kReadFlag) != 0, now);

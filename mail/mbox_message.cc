@@ -2,6 +2,7 @@
 
 #include "mail/mbox_message.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "common/parse_line.h"
@@ -234,7 +235,8 @@ IndexEntry describeMessage(std::string_view text, int64_t offset, HashString* su
   auto distance = [](bool found, int64_t position) { return found ? static_cast<uint16_t>(position) : uint16_t{0}; };
   IndexEntry entry;
   entry.offset = static_cast<int32_t>(offset);
-  entry.length = static_cast<uint32_t>(text.size()) & IndexEntry::kMaxLength;
+  // A message past 24 bits of length reads "up to the next message".
+  entry.length = static_cast<uint32_t>(std::min<std::size_t>(text.size(), IndexEntry::kMaxLength));
   entry.subjectPos = distance(subject.found(), subject.position());
   entry.messageIdPos = distance(messageId.found(), messageId.position());
   entry.referencesPos = distance(references.found(), references.position());

@@ -1,5 +1,6 @@
 #include "newsbase/article_scanner.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <string>
@@ -122,7 +123,8 @@ bool ArticleScanner::scanArticle(File& file, int32_t count, ParseLine& separator
     end = start + count;
     file.seek(end);
   }
-  entry.length = static_cast<uint32_t>(end - start) & IndexEntry::kMaxLength;
+  extent = end - start;
+  entry.length = static_cast<uint32_t>(std::min<int64_t>(extent, IndexEntry::kMaxLength));
   finishEntry(start);
   return !file.error();
 }

@@ -42,6 +42,10 @@ class ArticleScanner {
   bool copyHeaderWithStatus(char status, File& in, File& out);
 
   IndexEntry entry;
+  // The article's whole length. entry.length holds it up to its 24 bits;
+  // a longer one is stored as IndexEntry::kMaxLength, which a mail index
+  // reads as "up to the next message".
+  int64_t extent = 0;
   HashString subjectHash;
 
  private:

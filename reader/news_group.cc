@@ -1,5 +1,7 @@
 #include "reader/news_group.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -228,7 +230,8 @@ int32_t NewsGroup::endSeparator(std::string_view text) const {
 
 ArticleTextBlock NewsGroup::readArticle(const IndexEntry& entry) {
   TAVIK_TRACE("NewsGroup::readArticle", "tavgroup");
-  int32_t length = static_cast<int32_t>(entry.length & IndexEntry::kMaxLength);
+  const int64_t whole = articleLength(entry);
+  int32_t length = static_cast<int32_t>(std::min<int64_t>(whole, INT32_MAX));
   return fetchArticle(length, [&](char* buffer, int32_t size) {
     return readText(entry.offset, size, buffer);
   });
@@ -300,11 +303,13 @@ bool NewsGroup::readLine(int64_t offset, std::size_t size, std::string* line) {
   return true;
 }
 
+int64_t NewsGroup::articleLength(const IndexEntry& entry) const { return entry.length & IndexEntry::kMaxLength; }
+
 bool NewsGroup::quote(File& out, const IndexEntry& entry, int skip, std::string_view prefix) {
   TAVIK_TRACE("NewsGroup::quote", "tavgroup");
   File& in = state_.newsFile().openFor(*this);
   const int64_t start = entry.offset;
-  const int64_t end = start + (entry.length & IndexEntry::kMaxLength);
+  const int64_t end = start + articleLength(entry);
   if (!in.seek(start)) return !out.error();
   std::string line;
   int64_t lineStart = start;

@@ -99,6 +99,9 @@ class NewsGroup : public Protected {
   // True for an index record that stands for no article (a mail message
   // left for the next purge); the thread list passes over it.
   virtual bool skipsRecord(const IndexEntry&) const { return false; }
+  // The bytes of the article of entry: its 24-bit length (a mail group reads
+  // a message too long for that up to the next message).
+  virtual int64_t articleLength(const IndexEntry& entry) const;
 
   // Text fetching. All of them read through the reader's open news file.
 

@@ -16,7 +16,7 @@ namespace {
 
 constexpr int32_t kChunkBytes = 16384;
 
-int64_t extentLength(const IndexEntry& entry) { return entry.length & IndexEntry::kMaxLength; }
+int64_t extentLength(const NewsGroup& group, const IndexEntry& entry) { return group.articleLength(entry); }
 
 // The articles of a thread list by their place in the group file, so that
 // a hit is placed without scanning every article. The first holder in list
@@ -30,7 +30,7 @@ class ArticleExtents {
       Thread* thread = list.at(t);
       for (int a = 0; a < thread->count(); ++a) {
         const IndexEntry& entry = thread->article(a).entry;
-        extents_.push_back({entry.offset, entry.offset + extentLength(entry), order++, thread, a});
+        extents_.push_back({entry.offset, entry.offset + extentLength(list.group(), entry), order++, thread, a});
       }
     }
     std::sort(extents_.begin(), extents_.end(), [](const Extent& x, const Extent& y) {
@@ -109,7 +109,7 @@ ThreadSearchResult findInThread(NewsGroup& group, const Thread& thread, int star
   if (pattern.empty()) return result;
   start = std::max(start, 0);
   int64_t longest = 0;
-  for (int i = start; i < thread.count(); ++i) longest = std::max(longest, extentLength(thread.article(i).entry));
+  for (int i = start; i < thread.count(); ++i) longest = std::max(longest, extentLength(group, thread.article(i).entry));
   if (longest == 0) return result;
   std::size_t size = static_cast<std::size_t>(std::min<int64_t>(longest, kChunkBytes));
   TextBlock buffer = allocateBuffer(&size, false, &result.alert);
@@ -119,7 +119,7 @@ ThreadSearchResult findInThread(NewsGroup& group, const Thread& thread, int star
   for (int i = start; i < thread.count(); ++i) {
     const IndexEntry& entry = thread.article(i).entry;
     int64_t offset = entry.offset;
-    int64_t remaining = extentLength(entry);
+    int64_t remaining = extentLength(group, entry);
     while (remaining > 0) {
       const int32_t chunk = static_cast<int32_t>(std::min<int64_t>(remaining, static_cast<int64_t>(size)));
       const int32_t got = group.readText(offset, chunk, buffer.get());
@@ -146,7 +146,7 @@ GroupSearchStart groupSearchStart(const NewsGroup& group, const ArticleText* sho
     start.failAtOnce = true;
     return start;
   }
-  start.position = static_cast<int64_t>(article.entry.offset) + extentLength(article.entry);
+  start.position = static_cast<int64_t>(article.entry.offset) + extentLength(group, article.entry);
   return start;
 }
 

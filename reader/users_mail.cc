@@ -12,6 +12,7 @@
 #include "mail/mail_append.h"
 #include "mail/mail_index.h"
 #include "mail/mail_purge.h"
+#include "mail/message_extent.h"
 #include "mail/mailbox_lock.h"
 #include "reader/command_levels.h"
 #include "reader/group_list.h"
@@ -80,6 +81,11 @@ int32_t UsersMail::endSeparator(std::string_view text) const {
 }
 
 bool UsersMail::skipsRecord(const IndexEntry& entry) const { return leftForPurge(entry); }
+
+int64_t UsersMail::articleLength(const IndexEntry& entry) const {
+  if (entry.length < IndexEntry::kMaxLength) return entry.length;
+  return messageLength(state().newsFile().openFor(*this), entry);
+}
 
 void UsersMail::load(int64_t sizeBytes) {
   NewsFile& newsFile = state().newsFile();
@@ -307,7 +313,7 @@ int copyToFolder(UsersMail* folder, const ArticleRef& article) {
   }
   File& source = state.newsFile().openFor(*current);
   const bool markRead = current->flags(article.number) != 0;
-  return Mail::appendArticle(folder, markRead, static_cast<long>(article.entry.length & IndexEntry::kMaxLength),
+  return Mail::appendArticle(folder, markRead, static_cast<long>(current->articleLength(article.entry)),
                              static_cast<long>(article.entry.offset), &source, current);
 }
 

@@ -59,6 +59,7 @@ class UsersMail : public NewsGroup {
   // is a boundary line; -1 otherwise.
   int32_t endSeparator(std::string_view text) const override;
   bool skipsRecord(const IndexEntry& entry) const override;
+  int64_t articleLength(const IndexEntry& entry) const override;
 
   // A message was appended to the file and its record to the index: one
   // more message, read when markRead.

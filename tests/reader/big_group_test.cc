@@ -86,5 +86,46 @@ TEST_F(BigGroupTest, AMailboxPastSixteenBitsOfMessagesIsIndexedWhole) {
   EXPECT_EQ(mail->count(), 32999);
 }
 
+// A message past the index record's 24 bits of length: one message, shown,
+// purged and saved whole.
+TEST_F(BigGroupTest, AMailOfTwentyMegabytesIsOneMessageShownAndPurgedWhole) {
+  makeBase({});
+  std::string body;
+  for (int i = 0; body.size() < 20u * 1024 * 1024; ++i) body += "line " + std::to_string(i) + " of a long mail\n";
+  const std::string big = "From a@b Sun Jan  3 08:00:00 2027\nFrom: a@b\nSubject: Big\n\n" + body + "\n";
+  const std::string small = "From c@d Sun Jan  3 08:00:01 2027\nFrom: c@d\nSubject: Small\n\nshort\n\n";
+  const std::string mailbox = base().root() + "spool/mail/tester.txt";
+  writeFile(mailbox, small + big + small);
+  loadGroups();
+  NewsGroup* mail = state().groupList()->find("Mail-tester");
+  ASSERT_NE(mail, nullptr);
+  ASSERT_EQ(mail->count(), 3);
+  ThreadList& threads = openGroup("Mail-tester");
+  const Thread* bigThread = nullptr;
+  for (int32_t i = 0; i < threads.count(); ++i) {
+    if (threads.at(i)->subject() == "Big") bigThread = threads.at(i);
+  }
+  ASSERT_NE(bigThread, nullptr);
+  const ArticleRef& article = bigThread->article(0);
+  ArticleTextBlock text = mail->readArticle(article.entry);
+  ASSERT_NE(text.text, nullptr);
+  EXPECT_EQ(text.alert, "");
+  // Compared without gtest's diff, which would take minutes over 20 MB.
+  const std::string shown(text.text.get(), static_cast<std::size_t>(text.length));
+  EXPECT_EQ(shown.size(), big.size());
+  EXPECT_TRUE(shown == big) << shown.substr(shown.size() - 40);
+
+  // The first small message goes at the purge; the big one stays whole.
+  mail->setBits(1, kDeletedFlag);
+  state().closeThreadList();
+  ASSERT_EQ(state().groupList()->writeReadList(true), "");
+  stopReader();
+  const std::string after = readFile(mailbox);
+  EXPECT_EQ(after.size(), big.size() + small.size());
+  EXPECT_TRUE(after == big + small);
+  loadGroups();
+  EXPECT_EQ(state().groupList()->find("Mail-tester")->count(), 2);
+}
+
 }  // namespace
 }  // namespace tavik::testing
