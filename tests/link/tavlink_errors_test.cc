@@ -44,8 +44,10 @@ TEST_P(TavlinkBreak, KeepsWhatWasCompleteAndStops) {
   const BreakCase& c = GetParam();
   ScriptedServer server("200 scripted\r\n", serverWith(c.second));
   NewsBase base = siteFor(server.port());
+  // Short deadlines only where the server stalls or trickles: the other
+  // cases must not depend on the machine's speed.
   ProgramOptions options;
-  options.environment = {{"TAVIK_READ_PACE", kQuickPace}};
+  if (c.second.hold) options.environment = {{"TAVIK_READ_PACE", kQuickPace}};
   ProgramResult fetch = base.run("link/tavlink", {"fetch"}, options);
   EXPECT_EQ(fetch.exitCode, 1);
   EXPECT_NE(fetch.err.find(std::string("tavlink: ") + c.error + "\n"), std::string::npos)

@@ -29,9 +29,11 @@ NewsBase siteFor(int port, const LinkSettings& given = {}) {
   return NewsBase(kGroups, true, linkIni(settings));
 }
 
-ProgramResult fetch(const NewsBase& base, const char* pace = kQuickPace) {
+// pace: TAVIK_READ_PACE, for the tests of a server too slow; the others
+// keep the real limits, so that a busy machine cannot make them fail.
+ProgramResult fetch(const NewsBase& base, const char* pace = nullptr) {
   ProgramOptions options;
-  options.environment = {{"TAVIK_READ_PACE", pace}};
+  if (pace) options.environment = {{"TAVIK_READ_PACE", pace}};
   return base.run("link/tavlink", {"fetch"}, options);
 }
 
@@ -116,7 +118,7 @@ TEST(TavlinkHostile, ArticleOfTheSizeLimitIsTaken) {
       "200 scripted\r\n",
       newsScript({{"ARTICLE 2", {"220 2 <big@example.org>\r\n" + big + ".\r\n"}}}));
   NewsBase base = siteFor(server.port());
-  ProgramResult result = fetch(base, "5000:5000:10240");
+  ProgramResult result = fetch(base);
   ASSERT_EQ(result.exitCode, 0) << result.err;
   std::vector<std::string> articles = batchArticles(base.newsDir());
   ASSERT_EQ(articles.size(), 6u);
@@ -133,7 +135,7 @@ TEST(TavlinkHostile, ArticleWithoutEndIsCutOffAtTheSizeLimit) {
   endless.repeat = std::string(1000, 'x') + "\r\n";
   ScriptedServer server("200 scripted\r\n", newsScript({{"ARTICLE 2", endless}}));
   NewsBase base = siteFor(server.port());
-  ProgramResult result = fetch(base, "5000:5000:10240");
+  ProgramResult result = fetch(base);
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err,
             "tavlink: misc.test 2: article of more than 16777215 bytes, left out\n"
@@ -286,7 +288,8 @@ TEST(TavlinkHostile, LargeArticleAtAFairRateIsTaken) {
   paced.pauseMs = 10;  // 500 KB a second, 200 ms in all
   ScriptedServer server("200 scripted\r\n", newsScript({{"ARTICLE 2", paced}}));
   NewsBase base = siteFor(server.port());
-  ProgramResult result = fetch(base, "300:50:10240");
+  // A grace time of 50 ms; the idle limit stays far from the pauses.
+  ProgramResult result = fetch(base, "5000:50:10240");
   ASSERT_EQ(result.exitCode, 0) << result.err;
   std::vector<std::string> articles = batchArticles(base.newsDir());
   ASSERT_EQ(articles.size(), 6u);
@@ -311,7 +314,7 @@ TEST(TavlinkHostile, TricklingServerBehindTlsIsGivenUp) {
   settings.server = "localhost";
   settings.caFile = certificates.caFile();
   NewsBase base = siteFor(tunnel.port(), settings);
-  ProgramResult result = fetch(base);
+  ProgramResult result = fetch(base, kQuickPace);
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err.find("tavlink: Server localhost too slow - given up\n"), std::string::npos)
       << result.err;
