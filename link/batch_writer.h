@@ -15,7 +15,8 @@ class BatchWriter {
   explicit BatchWriter(std::string newsDir) : newsDir_(std::move(newsDir)) {}
   ~BatchWriter();  // drops an uncommitted batch
 
-  // article is in its stored form (LF line ends); its count is its size.
+  // article is in its stored form (LF line ends), and not empty: tavbatch
+  // would take what follows a count of 0 for it. Its count is its size.
   bool add(const std::string& article, std::string* error);
   bool empty() const { return articles_ == 0; }
   std::size_t bytes() const { return bytes_; }

@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <unordered_set>
 
-#include "link/batch_writer.h"
-#include "link/marks_file.h"
+#include "common/visible_text.h"
+#include "link/article_id.h"
 #include "link/netrc.h"
-#include "link/nntp_client.h"
 #include "newsbase/active_file.h"
 #include "platform/file.h"
 
@@ -16,6 +14,10 @@ namespace tavik {
 namespace {
 
 constexpr std::size_t kActiveLineLimit = 511;
+
+std::string articleName(const std::string& group, long number) {
+  return visibleText(group) + " " + std::to_string(number);
+}
 
 }  // namespace
 
@@ -62,125 +64,147 @@ bool Fetcher::run() {
     log_.line(client.error());
     return false;
   }
-  const std::string& server = nntp.host;
   BatchWriter writer(settings_.newsDir.value());
   writer.removeStale();
-  long total = 0;
+  client_ = &client;
+  writer_ = &writer;
+  marks_ = &marks;
+  server_ = nntp.host;
+  total_ = 0;
   bool ok = true;
-  std::unordered_set<std::string> seen;
   for (const std::string& group : groups) {
-    GroupInfo info;
-    bool exists = false;
-    if (!client.selectGroup(group, &info, &exists)) {
-      ok = false;
-      break;
+    GroupEnd end = fetchGroup(group);
+    if (end == GroupEnd::kDone) continue;
+    ok = false;
+    if (end == GroupEnd::kStop) break;
+  }
+  if (!client.error().empty()) log_.line(client.error());
+  client.close();
+  if (verbose_) std::printf("fetched %ld articles\n", total_);
+  return ok;
+}
+
+Fetcher::GroupEnd Fetcher::fetchGroup(const std::string& group) {
+  NntpClient& client = *client_;
+  BatchWriter& writer = *writer_;
+  GroupInfo info;
+  GroupAnswer answer = GroupAnswer::kSelected;
+  NntpReply reply;
+  if (!client.selectGroup(group, &info, &answer, &reply)) return GroupEnd::kStop;
+  if (answer == GroupAnswer::kNotCarried) {
+    log_.line("the server does not carry " + visibleText(group));
+    return GroupEnd::kDone;
+  }
+  if (answer == GroupAnswer::kBadNumbers) {
+    log_.line(visibleText(group) + ": the server's article numbers cannot be used (" +
+              printable(reply.line) + "); left as it is");
+    return GroupEnd::kGroupFailed;
+  }
+  std::optional<long> mark = marks_->mark(server_, group);
+  if (mark && info.high < *mark) {
+    log_.line(visibleText(group) + ": the server's numbers went back (high " +
+              std::to_string(info.high) + ", fetched up to " + std::to_string(*mark) +
+              "); left as it is");
+    return GroupEnd::kDone;
+  }
+  const long last = info.high;
+  long first = mark ? *mark + 1 : last - config_.fetchFirst + 1;
+  first = std::max(first, info.low);
+  // done: the last number whose answer was handled, in order. A group whose
+  // low number lies past its high one holds nothing up to high.
+  long done = std::min(first - 1, last);
+  long committedDone = done;
+  long fetched = 0;
+  long next = first;
+  int inFlight = 0;
+  std::string error;
+  auto commit = [&]() {
+    if (!writer.commit(&error)) {
+      log_.line(error);
+      return false;
     }
-    if (!exists) {
-      log_.line("the server does not carry " + group);
-      continue;
+    marks_->setMark(server_, group, done);
+    if (!marks_->save(&error)) {
+      log_.line(error);
+      return false;
     }
-    std::optional<long> mark = marks.mark(server, group);
-    long first = mark ? *mark + 1 : info.high - config_.fetchFirst + 1;
-    first = std::max(first, info.low);
-    if (mark && info.high < *mark) {
-      log_.line(group + ": the server's numbers went back (high " + std::to_string(info.high) +
-                ", fetched up to " + std::to_string(*mark) + "); left as it is");
-      continue;
+    committedDone = done;
+    return true;
+  };
+  // A stop keeps what was complete before it: its batch and its mark.
+  auto stop = [&]() {
+    commit();
+    return GroupEnd::kStop;
+  };
+  std::string requests;
+  std::string article;
+  while (done < last) {
+    requests.clear();
+    while (next <= last && inFlight < kWindow) {
+      requests += "ARTICLE " + std::to_string(next++) + "\r\n";
+      ++inFlight;
     }
-    long last = info.high;
-    // done: the last number whose answer was handled, in order.
-    long done = first - 1;
-    long committedDone = done;
-    long fetched = 0;
-    long next = first;
-    int inFlight = 0;
-    auto commit = [&]() {
-      if (!writer.commit(&error)) {
-        log_.line(error);
-        return false;
+    if (!requests.empty() && !client.sendRaw(requests)) return stop();
+    if (!client.readReply(&reply)) return stop();
+    --inFlight;
+    const long number = done + 1;
+    if (reply.code == 220) {
+      // Replies come in the order of the requests; one for another article
+      // means the server is out of step, and no mark could be trusted.
+      if (articleNumberOf(reply) != number) {
+        log_.line(articleName(group, number) + ": the server answered with another article (" +
+                  printable(reply.line) + ")");
+        return stop();
       }
-      marks.setMark(server, group, done);
-      if (!marks.save(&error)) {
-        log_.line(error);
-        return false;
+      TextEnd end = client.readText(&article, kMaxArticleBytes);
+      if (end == TextEnd::kBroken) return stop();
+      if (end == TextEnd::kOverSize) {
+        log_.line(articleName(group, number) + ": article of more than " +
+                  std::to_string(kMaxArticleBytes) + " bytes, left out");
+        done = number;
+        return stop();
       }
-      committedDone = done;
-      return true;
-    };
-    std::string requests;
-    std::string article;
-    while (ok && done < last) {
-      requests.clear();
-      while (next <= last && inFlight < kWindow) {
-        requests += "ARTICLE " + std::to_string(next++) + "\r\n";
-        ++inFlight;
-      }
-      if (!requests.empty() && !client.sendRaw(requests)) {
-        ok = false;
-        break;
-      }
-      NntpReply reply;
-      if (!client.readReply(&reply)) {
-        ok = false;
-        break;
-      }
-      --inFlight;
-      if (reply.code == 220) {
-        bool tooBig = false;
-        if (!client.readText(&article, kMaxArticleBytes, &tooBig)) {
-          ok = false;
-          break;
-        }
-        // "220 n <id>": a cross-post met again in a later group of this run
-        // is not fetched twice, since tavbatch would file it twice.
-        std::size_t idStart = reply.line.find('<');
-        std::string id = idStart == std::string::npos ? "" : reply.line.substr(idStart);
-        id = id.substr(0, id.find(' '));
-        if (!id.empty() && !seen.insert(id).second) {
-          // Already in a batch of this run.
-        } else if (tooBig) {
-          log_.line(group + " " + std::to_string(done + 1) + ": article too big, left out");
+      if (end == TextEnd::kLongLine) {
+        log_.line(articleName(group, number) + ": article with a line of more than " +
+                  std::to_string(NntpClient::kMaxTextLine) + " bytes, left out");
+      } else if (article.empty()) {
+        // A count of 0 would make tavbatch take what follows for it.
+        log_.line(articleName(group, number) + ": empty article, left out");
+      } else {
+        std::string id = articleMessageId(article);
+        if (!id.empty() && !seen_.insert(id).second) {
+          // Already in a batch of this run, which commits before this mark.
         } else if (!writer.add(article, &error)) {
           // The batch went with the failed write; its articles are fetched again.
           log_.line(error);
           done = committedDone;
-          ok = false;
-          break;
+          return stop();
         } else {
           ++fetched;
         }
-      } else if (reply.code == 480) {
-        log_.line("the server wants a login: " + printable(reply.line));
-        ok = false;
-        break;
-      } else if (reply.code / 100 != 4) {
-        log_.line("unexpected reply to ARTICLE: " + printable(reply.line));
-        ok = false;
-        break;
       }
-      ++done;
-      if (writer.bytes() >= kBatchBytes && !commit()) {
-        done = committedDone;
-        ok = false;
-        break;
-      }
+    } else if (reply.code == 423 || reply.code == 430) {
+      // The server has no such article: nothing to wait for.
+    } else if (reply.code == 480) {
+      log_.line("the server wants a login: " + printable(reply.line));
+      return stop();
+    } else {
+      // 400 (service ends), 403 (server fault) and the like: the article may
+      // well exist, so the mark stays before it.
+      log_.line(articleName(group, number) +
+                ": unexpected reply to ARTICLE: " + printable(reply.line));
+      return stop();
     }
-    if (!ok) {
-      // What was complete before the break stays: its batch and its mark.
-      commit();
-      break;
+    done = number;
+    if (writer.bytes() >= kBatchBytes && !commit()) {
+      done = committedDone;
+      return GroupEnd::kStop;
     }
-    if (!commit()) {
-      ok = false;
-      break;
-    }
-    total += fetched;
-    if (verbose_) std::printf("%s: %ld articles\n", group.c_str(), fetched);
   }
-  if (!ok && !client.error().empty()) log_.line(client.error());
-  client.close();
-  if (verbose_) std::printf("fetched %ld articles\n", total);
-  return ok;
+  if (!commit()) return GroupEnd::kStop;
+  total_ += fetched;
+  if (verbose_) std::printf("%s: %ld articles\n", visibleText(group).c_str(), fetched);
+  return GroupEnd::kDone;
 }
 
 }  // namespace tavik

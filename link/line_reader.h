@@ -23,8 +23,15 @@ class LineReader {
   }
 
   // The next line without its line end (CR LF or a lone LF). A line longer
-  // than limit is kTooLong; the connection is then out of step.
+  // than limit is kTooLong, with *line holding what was taken of it; the
+  // connection is then out of step until skipLine.
   Status readLine(std::string* line, std::size_t limit);
+  // Drops the rest of the current line and its line end, but no more than
+  // budget bytes before the line feed: kTooLong when the budget ran out
+  // first. *dropped counts the bytes dropped, the line feed not included.
+  Status skipLine(std::size_t budget, std::size_t* dropped);
+  // Bytes read from the stream and not yet handed out.
+  std::size_t buffered() const { return end_ - begin_; }
   std::string errorText() const { return stream_->errorText(); }
 
  private:

@@ -49,6 +49,7 @@ bool makeLinkConfig(const Settings& settings, LinkConfig* config, std::string* e
     nntp.port = static_cast<int>(number);
   }
   nntp.caFile = settings.nntpCaFile.value();
+  nntp.pace = paceLimitsFromEnvironment();
   config->authFile = settings.nntpAuthFile.value();
   if (config->authFile.empty()) {
     std::optional<std::string> home = environmentVariable("HOME");

@@ -3,13 +3,15 @@
 #include <cstdio>
 #include <ctime>
 
+#include "common/visible_text.h"
 #include "platform/environment.h"
 
 namespace tavik {
 
 LinkLog::LinkLog(const std::string& path) : file_(File::open(path, "ab")) {}
 
-void LinkLog::line(const std::string& text) {
+void LinkLog::line(const std::string& raw) {
+  const std::string text = visibleText(raw);
   std::fflush(stdout);
   std::fprintf(stderr, "tavlink: %s\n", text.c_str());
   if (!file_) return;

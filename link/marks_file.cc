@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "common/decimal_number.h"
+#include "link/nntp_client.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
 
@@ -24,12 +26,20 @@ bool MarksFile::load(std::string* error) {
   }
   std::string line;
   while (file->readLine(line, kMaxMarksLine)) {
-    char server[512];
-    char group[512];
-    long number = 0;
-    if (std::sscanf(line.c_str(), "%511s %511s %ld", server, group, &number) == 3 && number >= 0) {
-      marks_[{server, group}] = number;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    // "server group number", single blanks: a name holds none.
+    std::size_t firstBlank = line.find(' ');
+    std::size_t secondBlank =
+        firstBlank == std::string::npos ? std::string::npos : line.find(' ', firstBlank + 1);
+    if (firstBlank == 0 || secondBlank == std::string::npos || secondBlank == firstBlank + 1) {
+      continue;
     }
+    std::optional<uint64_t> number =
+        parseDecimal(std::string_view(line).substr(secondBlank + 1), kMaxArticleNumber);
+    if (!number) continue;
+    marks_[{line.substr(0, firstBlank),
+            line.substr(firstBlank + 1, secondBlank - firstBlank - 1)}] =
+        static_cast<long>(*number);
   }
   if (file->error()) {
     *error = "cannot read " + path_ + ": " + errorText(file->lastError());

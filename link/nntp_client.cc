@@ -1,22 +1,65 @@
 #include "link/nntp_client.h"
 
 #include <cstdlib>
+#include <string_view>
+#include <vector>
 
+#include "common/decimal_number.h"
+#include "common/visible_text.h"
 #include "link/tls_stream.h"
 
 namespace tavik {
-std::string printable(const std::string& line) {
-  std::string shown;
-  for (char c : line.substr(0, 200)) {
-    unsigned char u = static_cast<unsigned char>(c);
-    shown += (u < 0x20 || u == 0x7F) ? '?' : c;
+namespace {
+
+// The words of a status line after its code, at blanks.
+std::vector<std::string_view> replyWords(std::string_view line) {
+  std::vector<std::string_view> words;
+  std::size_t at = line.size() < 3 ? line.size() : 3;
+  while (at < line.size()) {
+    while (at < line.size() && line[at] == ' ') ++at;
+    std::size_t end = line.find(' ', at);
+    if (end == std::string_view::npos) end = line.size();
+    if (end > at) words.push_back(line.substr(at, end - at));
+    at = end;
   }
-  return shown;
+  return words;
+}
+
+std::optional<long> articleNumber(std::string_view word) {
+  std::optional<uint64_t> value = parseDecimal(word, kMaxArticleNumber);
+  if (!value) return std::nullopt;
+  return static_cast<long>(*value);
+}
+
+}  // namespace
+
+std::string printable(const std::string& line) {
+  return visibleText(std::string_view(line).substr(0, 200));
+}
+
+std::optional<long> articleNumberOf(const NntpReply& reply) {
+  std::vector<std::string_view> words = replyWords(reply.line);
+  if (words.empty()) return std::nullopt;
+  return articleNumber(words[0]);
+}
+
+bool parseGroupReply(const std::string& line, GroupInfo* info) {
+  std::vector<std::string_view> words = replyWords(line);
+  if (words.size() < 3) return false;
+  std::optional<long> count = articleNumber(words[0]);
+  std::optional<long> low = articleNumber(words[1]);
+  std::optional<long> high = articleNumber(words[2]);
+  if (!count || !low || !high) return false;
+  info->count = *count;
+  info->low = *low;
+  info->high = *high;
+  return true;
 }
 
 NntpClient::~NntpClient() {
   reader_.reset();
   tls_.reset();
+  paced_.reset();
   socket_.reset();
 }
 
@@ -26,6 +69,7 @@ bool NntpClient::fail(const std::string& why) {
 }
 
 bool NntpClient::failRead(LineReader::Status status) {
+  if (tooSlow()) return fail("Server " + host_ + " too slow - given up");
   switch (status) {
     case LineReader::Status::kClosed:
       return fail("the server closed the connection");
@@ -36,10 +80,16 @@ bool NntpClient::failRead(LineReader::Status status) {
   }
 }
 
+bool NntpClient::failTls(const std::string& why) {
+  if (tooSlow()) return fail("Server " + host_ + " too slow - given up");
+  return fail("TLS with " + host_ + " failed: " + why);
+}
+
 bool NntpClient::sendRaw(const std::string& bytes) {
   if (!reader_) return fail("not connected");
-  ByteStream* stream = tls_ ? tls_.get() : static_cast<ByteStream*>(socket_.get());
+  ByteStream* stream = tls_ ? tls_.get() : static_cast<ByteStream*>(paced_.get());
   if (!stream->writeAll(bytes.data(), bytes.size())) {
+    if (tooSlow()) return fail("Server " + host_ + " too slow - given up");
     return fail("writing to the server failed: " + stream->errorText());
   }
   return true;
@@ -60,21 +110,58 @@ bool NntpClient::readReply(NntpReply* reply) {
   return true;
 }
 
-bool NntpClient::readText(std::string* text, std::size_t maxBytes, bool* tooBig) {
+TextEnd NntpClient::readText(std::string* text, std::size_t maxBytes) {
   text->clear();
-  *tooBig = false;
+  if (!reader_) {
+    fail("not connected");
+    return TextEnd::kBroken;
+  }
+  pace_.beginItem(reader_->buffered(), monotonicMilliseconds());
+  TextEnd end = readTextLines(text, maxBytes);
+  pace_.endItem();
+  if (end != TextEnd::kWhole) text->clear();
+  return end;
+}
+
+TextEnd NntpClient::overSize(std::size_t maxBytes) {
+  fail("the server sent an article of more than " + std::to_string(maxBytes) +
+       " bytes - connection given up");
+  return TextEnd::kOverSize;
+}
+
+TextEnd NntpClient::readTextLines(std::string* text, std::size_t maxBytes) {
+  // size: the bytes of the text as stored, so far; they bound the reading
+  // even when nothing is kept.
+  std::size_t size = 0;
+  bool longLine = false;
   std::string line;
   for (;;) {
     LineReader::Status status = reader_->readLine(&line, kMaxTextLine);
-    if (status != LineReader::Status::kLine) return failRead(status);
-    if (line == ".") return true;
-    std::size_t skip = (!line.empty() && line[0] == '.') ? 1 : 0;
-    if (*tooBig) continue;
-    if (text->size() + line.size() - skip + 1 > maxBytes) {
-      *tooBig = true;
+    if (status == LineReader::Status::kTooLong) {
+      longLine = true;
       text->clear();
+      size += line.size();
+      if (size > maxBytes) return overSize(maxBytes);
+      std::size_t dropped = 0;
+      status = reader_->skipLine(maxBytes - size, &dropped);
+      size += dropped;
+      if (status == LineReader::Status::kTooLong) return overSize(maxBytes);
+      if (status != LineReader::Status::kLine) {
+        failRead(status);
+        return TextEnd::kBroken;
+      }
+      if (++size > maxBytes) return overSize(maxBytes);
       continue;
     }
+    if (status != LineReader::Status::kLine) {
+      failRead(status);
+      return TextEnd::kBroken;
+    }
+    if (line == ".") return longLine ? TextEnd::kLongLine : TextEnd::kWhole;
+    std::size_t skip = (!line.empty() && line[0] == '.') ? 1 : 0;
+    size += line.size() - skip + 1;
+    if (size > maxBytes) return overSize(maxBytes);
+    if (longLine) continue;
     text->append(line, skip, std::string::npos);
     text->push_back('\n');
   }
@@ -94,17 +181,19 @@ bool NntpClient::open(const NntpConfig& config) {
   error_.clear();
   host_ = config.host;
   std::string why;
-  socket_ = TcpSocket::connect(config.host, config.port, config.timeoutSeconds, &why);
+  pace_ = ReadPace(config.pace);
+  socket_ = TcpSocket::connect(config.host, config.port, config.pace.idleMilliseconds, &why);
   if (!socket_) {
     return fail("cannot reach " + config.host + " port " + std::to_string(config.port) + ": " +
                 why);
   }
+  paced_ = std::make_unique<PacedStream>(*socket_, pace_);
   if (config.tls == TlsMode::kNntps) {
-    tls_ = startTls(*socket_, config.host, config.caFile, &why);
-    if (!tls_) return fail("TLS with " + config.host + " failed: " + why);
+    tls_ = startTls(*paced_, config.host, config.caFile, &why);
+    if (!tls_) return failTls(why);
   }
-  reader_ = std::make_unique<LineReader>(tls_ ? tls_.get()
-                                              : static_cast<ByteStream*>(socket_.get()));
+  reader_ =
+      std::make_unique<LineReader>(tls_ ? tls_.get() : static_cast<ByteStream*>(paced_.get()));
   NntpReply reply;
   if (!readReply(&reply)) return false;
   if (reply.code != 200 && reply.code != 201) {
@@ -116,8 +205,8 @@ bool NntpClient::open(const NntpConfig& config) {
     if (reply.code != 382) {
       return fail("the server does not offer STARTTLS: " + printable(reply.line));
     }
-    tls_ = startTls(*socket_, config.host, config.caFile, &why);
-    if (!tls_) return fail("TLS with " + config.host + " failed: " + why);
+    tls_ = startTls(*paced_, config.host, config.caFile, &why);
+    if (!tls_) return failTls(why);
     reader_->setStream(tls_.get());
   }
   if (config.credentials) return authenticate(*config.credentials);
@@ -131,20 +220,20 @@ void NntpClient::close() {
   }
   reader_.reset();
   tls_.reset();
+  paced_.reset();
   socket_.reset();
 }
 
-bool NntpClient::selectGroup(const std::string& name, GroupInfo* info, bool* exists) {
-  NntpReply reply;
-  if (!command("GROUP " + name, &reply)) return false;
-  *exists = reply.code == 211;
-  if (reply.code == 411) return true;
-  if (reply.code == 480) return fail("the server wants a login: " + printable(reply.line));
-  if (reply.code != 211 ||
-      std::sscanf(reply.line.c_str() + 3, "%ld %ld %ld", &info->count, &info->low, &info->high) !=
-          3) {
-    return fail("unexpected reply to GROUP: " + printable(reply.line));
+bool NntpClient::selectGroup(const std::string& name, GroupInfo* info, GroupAnswer* answer,
+                             NntpReply* reply) {
+  if (!command("GROUP " + name, reply)) return false;
+  if (reply->code == 411) {
+    *answer = GroupAnswer::kNotCarried;
+    return true;
   }
+  if (reply->code == 480) return fail("the server wants a login: " + printable(reply->line));
+  if (reply->code != 211) return fail("unexpected reply to GROUP: " + printable(reply->line));
+  *answer = parseGroupReply(reply->line, info) ? GroupAnswer::kSelected : GroupAnswer::kBadNumbers;
   return true;
 }
 

@@ -8,7 +8,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 
 #include "platform/file_system.h"
 
@@ -16,7 +19,7 @@ namespace tavik {
 namespace {
 
 // Connects without blocking for longer than the timeout; -1 with errno set.
-int connectWithin(const struct addrinfo* address, int timeoutSeconds) {
+int connectWithin(const struct addrinfo* address, int64_t timeoutMilliseconds) {
   int fd = ::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
                     address->ai_protocol);
   if (fd < 0) return -1;
@@ -30,7 +33,7 @@ int connectWithin(const struct addrinfo* address, int timeoutSeconds) {
     struct pollfd wait = {fd, POLLOUT, 0};
     int ready;
     do {
-      ready = ::poll(&wait, 1, timeoutSeconds * 1000);
+      ready = ::poll(&wait, 1, static_cast<int>(timeoutMilliseconds));
     } while (ready < 0 && errno == EINTR);
     int error = ready == 0 ? ETIMEDOUT : errno;
     if (ready > 0) {
@@ -45,8 +48,10 @@ int connectWithin(const struct addrinfo* address, int timeoutSeconds) {
   }
   int flags = ::fcntl(fd, F_GETFL);
   ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  struct timeval limit = {timeoutSeconds, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  // Reads wait in poll, with the timeout of the moment; writes block, but
+  // not for longer than this.
+  struct timeval limit = {static_cast<time_t>(timeoutMilliseconds / 1000),
+                          static_cast<suseconds_t>(timeoutMilliseconds % 1000 * 1000)};
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
   // Requests leave in batches written at once; small ones must not wait.
   int on = 1;
@@ -57,7 +62,7 @@ int connectWithin(const struct addrinfo* address, int timeoutSeconds) {
 }  // namespace
 
 std::unique_ptr<TcpSocket> TcpSocket::connect(const std::string& host, int port,
-                                              int timeoutSeconds, std::string* error) {
+                                              int64_t timeoutMilliseconds, std::string* error) {
   struct addrinfo hints = {};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -68,12 +73,14 @@ std::unique_ptr<TcpSocket> TcpSocket::connect(const std::string& host, int port,
     *error = ::gai_strerror(status);
     return nullptr;
   }
+  // poll takes an int of milliseconds.
+  timeoutMilliseconds = std::clamp<int64_t>(timeoutMilliseconds, 1, INT_MAX);
   int lastError = ECONNREFUSED;
   for (struct addrinfo* address = found; address != nullptr; address = address->ai_next) {
-    int fd = connectWithin(address, timeoutSeconds);
+    int fd = connectWithin(address, timeoutMilliseconds);
     if (fd >= 0) {
       ::freeaddrinfo(found);
-      return std::unique_ptr<TcpSocket>(new TcpSocket(fd));
+      return std::unique_ptr<TcpSocket>(new TcpSocket(fd, timeoutMilliseconds));
     }
     lastError = errno;
   }
@@ -85,16 +92,35 @@ std::unique_ptr<TcpSocket> TcpSocket::connect(const std::string& host, int port,
 TcpSocket::~TcpSocket() { ::close(fd_); }
 
 long TcpSocket::read(void* data, std::size_t size) {
+  lastError_ = 0;
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(std::clamp<int64_t>(readTimeout_, 0, INT_MAX));
   for (;;) {
-    ssize_t n = ::recv(fd_, data, size, 0);
+    // Waiting in poll rather than on a socket timeout lets the caller set
+    // a new limit before every read, as deadlines need.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    struct pollfd wait = {fd_, POLLIN, 0};
+    int ready = ::poll(&wait, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) {
+      lastError_ = ETIMEDOUT;
+      return -1;
+    }
+    if (ready < 0) {
+      lastError_ = errno;
+      return -1;
+    }
+    ssize_t n = ::recv(fd_, data, size, MSG_DONTWAIT);
     if (n >= 0) return static_cast<long>(n);
-    if (errno == EINTR) continue;
-    lastError_ = (errno == EAGAIN || errno == EWOULDBLOCK) ? ETIMEDOUT : errno;
+    if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+    lastError_ = errno;
     return -1;
   }
 }
 
 bool TcpSocket::writeAll(const void* data, std::size_t size) {
+  lastError_ = 0;
   const char* bytes = static_cast<const char*>(data);
   while (size > 0) {
     ssize_t n = ::send(fd_, bytes, size, MSG_NOSIGNAL);
@@ -109,6 +135,10 @@ bool TcpSocket::writeAll(const void* data, std::size_t size) {
   return true;
 }
 
-std::string TcpSocket::errorText() const { return tavik::errorText(lastError_); }
+bool TcpSocket::timedOut() const { return lastError_ == ETIMEDOUT; }
+
+std::string TcpSocket::errorText() const {
+  return lastError_ == 0 ? std::string() : tavik::errorText(lastError_);
+}
 
 }  // namespace tavik

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -13,17 +14,20 @@ class ByteStream {
   // Bytes read, 0 when the peer closed, -1 on an error or a timeout.
   virtual long read(void* data, std::size_t size) = 0;
   virtual bool writeAll(const void* data, std::size_t size) = 0;
-  // Why the last call failed.
+  // Why the last call failed; empty when it did not (a read that found the
+  // peer gone did not fail).
   virtual std::string errorText() const = 0;
 };
 
-// A TCP connection whose every read and write gives up after the timeout.
+// A TCP connection. Connecting and each write give up after the timeout
+// given to connect; each read waits for bytes at most as long as the read
+// timeout says (at first the same).
 class TcpSocket : public ByteStream {
  public:
   // Tries each address of host in turn; nullptr with *error set when none
   // answers.
   static std::unique_ptr<TcpSocket> connect(const std::string& host, int port,
-                                            int timeoutSeconds, std::string* error);
+                                            int64_t timeoutMilliseconds, std::string* error);
   ~TcpSocket() override;
   TcpSocket(const TcpSocket&) = delete;
   TcpSocket& operator=(const TcpSocket&) = delete;
@@ -32,12 +36,17 @@ class TcpSocket : public ByteStream {
   bool writeAll(const void* data, std::size_t size) override;
   std::string errorText() const override;
 
-  // For a TLS layer on top; the socket keeps owning it.
-  int descriptor() const { return fd_; }
+  // The longest the next reads wait for a first byte; the caller may change
+  // it before each read, to hold a deadline.
+  void setReadTimeout(int64_t milliseconds) { readTimeout_ = milliseconds; }
+  // The last read or write failed because the peer sent or took nothing in
+  // time.
+  bool timedOut() const;
 
  private:
-  explicit TcpSocket(int fd) : fd_(fd) {}
+  TcpSocket(int fd, int64_t timeout) : fd_(fd), readTimeout_(timeout) {}
   int fd_;
+  int64_t readTimeout_;
   int lastError_ = 0;
 };
 

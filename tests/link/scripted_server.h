@@ -14,11 +14,20 @@ class ScriptedServer {
   struct Answer {
     std::string bytes;
     bool close = false;  // hang up after sending
+    // bytes leave in pieces of this size, pauseMs apart (0: all at once).
+    std::size_t piece = 0;
+    int pauseMs = 0;
+    // After bytes, no further command is read: repeat goes out again and
+    // again (pauseMs apart), or, when empty, nothing at all, until the
+    // client hangs up.
+    bool hold = false;
+    std::string repeat = {};
   };
   using Script = std::function<Answer(const std::string& command)>;
 
   // The greeting is sent first; then each command gets its answer.
   ScriptedServer(std::string greeting, Script script);
+  ScriptedServer(Answer greeting, Script script);
   ~ScriptedServer();
   int port() const { return port_; }
 
@@ -27,7 +36,7 @@ class ScriptedServer {
 
   int listener_ = -1;
   int port_ = 0;
-  std::string greeting_;
+  Answer greeting_;
   Script script_;
   std::thread thread_;
 };

@@ -5,9 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tests/support/inn_server.h"
 #include "tests/link/link_site.h"
+#include "tests/link/scripted_news.h"
 #include "tests/link/scripted_server.h"
+#include "tests/support/inn_server.h"
 #include "tests/support/news_base.h"
 
 namespace tavik::testing {
@@ -15,27 +16,10 @@ namespace {
 
 const std::vector<Group> kGroups = {{"misc.test", "misct"}};
 
-std::string article(int n) {
-  return "Path: x!not-for-mail\r\nNewsgroups: misc.test\r\nSubject: number " +
-         std::to_string(n) + "\r\nMessage-ID: <n" + std::to_string(n) +
-         "@example.org>\r\n\r\nbody of " + std::to_string(n) + "\r\n..dot line\r\n";
-}
-
 // A server holding articles 1 to 3 of misc.test, whose answer to ARTICLE 2
 // is given.
 ScriptedServer::Script serverWith(ScriptedServer::Answer second) {
-  return [second](const std::string& command) -> ScriptedServer::Answer {
-    if (command == "MODE READER") return {"200 reader\r\n"};
-    if (command == "GROUP misc.test") return {"211 3 1 3 misc.test\r\n"};
-    if (command == "ARTICLE 2") return second;
-    if (command.rfind("ARTICLE ", 0) == 0) {
-      int n = std::stoi(command.substr(8));
-      return {"220 " + std::to_string(n) + " <n" + std::to_string(n) + "@example.org>\r\n" +
-              article(n) + ".\r\n"};
-    }
-    if (command == "QUIT") return {"205 bye\r\n", true};
-    return {"500 what?\r\n"};
-  };
+  return newsScript({{"ARTICLE 2", second}});
 }
 
 NewsBase siteFor(int port, const std::string& authFile = "/nonexistent/tavlink-netrc") {
@@ -53,19 +37,34 @@ struct BreakCase {
 
 class TavlinkBreak : public ::testing::TestWithParam<BreakCase> {};
 
+// Whatever the server does at article 2, article 1 is kept and the mark
+// stays before 2: only a batch on the disk or the server's word that it has
+// no such article moves it.
 TEST_P(TavlinkBreak, KeepsWhatWasCompleteAndStops) {
   const BreakCase& c = GetParam();
   ScriptedServer server("200 scripted\r\n", serverWith(c.second));
   NewsBase base = siteFor(server.port());
-  ProgramResult fetch = base.run("link/tavlink", {"fetch"});
+  // Short deadlines only where the server stalls or trickles: the other
+  // cases must not depend on the machine's speed.
+  ProgramOptions options;
+  if (c.second.hold) options.environment = {{"TAVIK_READ_PACE", kQuickPace}};
+  ProgramResult fetch = base.run("link/tavlink", {"fetch"}, options);
   EXPECT_EQ(fetch.exitCode, 1);
   EXPECT_NE(fetch.err.find(std::string("tavlink: ") + c.error + "\n"), std::string::npos)
       << fetch.err;
   // Article 1 is safe in a finished batch, and its mark says so.
   std::vector<std::string> fetched = batchArticles(base.newsDir());
   ASSERT_EQ(fetched.size(), 1u);
-  EXPECT_EQ(fetched[0], lfOnly(article(1)).replace(lfOnly(article(1)).find("..dot"), 2, "."));
+  EXPECT_EQ(fetched[0], storedArticle(1));
   EXPECT_EQ(readFile(base.baseDir() + "tavlink.marks"), "127.0.0.1 misc.test 1\r\n");
+}
+
+ScriptedServer::Answer held(std::string bytes, std::string repeat = "", int pauseMs = 0) {
+  ScriptedServer::Answer answer{std::move(bytes)};
+  answer.hold = true;
+  answer.repeat = std::move(repeat);
+  answer.pauseMs = pauseMs;
+  return answer;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -77,11 +76,32 @@ INSTANTIATE_TEST_SUITE_P(
         BreakCase{"ClosedBeforeTheEndLine",
                   {"220 2 <n2@example.org>\r\nPath: x\r\n\r\nbody\r\n", true},
                   "the server closed the connection"},
-        BreakCase{"OverLongLine",
-                  {"220 2 <n2@example.org>\r\n" + std::string(2 * 1024 * 1024, 'x'), false},
+        BreakCase{"OverLongStatusLine",
+                  {std::string(4096, '2') + "\r\n"},
                   "the server sent an over-long line"},
-        BreakCase{"GarbageReply", {"hello\r\n", false},
-                  "the server sent a malformed reply: hello"}),
+        BreakCase{"GarbageReply", {"hello\r\n", false}, "the server sent a malformed reply: hello"},
+        BreakCase{"ServerFault",
+                  {"403 internal fault\r\n"},
+                  "misc.test 2: unexpected reply to ARTICLE: 403 internal fault"},
+        BreakCase{"ServiceEndsAndCloses",
+                  {"400 service discontinued\r\n", true},
+                  "misc.test 2: unexpected reply to ARTICLE: 400 service discontinued"},
+        BreakCase{"PermanentRefusal",
+                  {"502 not for you\r\n"},
+                  "misc.test 2: unexpected reply to ARTICLE: 502 not for you"},
+        BreakCase{"AnotherArticleNumber",
+                  {"220 3 <n3@example.org>\r\n" + servedArticle(3) + ".\r\n"},
+                  "misc.test 2: the server answered with another article (220 3 <n3@example.org>)"},
+        BreakCase{"NumberPastTheRange",
+                  {"220 18446744073709551618 <n2@example.org>\r\n" + servedArticle(2) + ".\r\n"},
+                  "misc.test 2: the server answered with another article (220 "
+                  "18446744073709551618 <n2@example.org>)"},
+        BreakCase{"NoAnswerAtAll", held(""), "Server 127.0.0.1 too slow - given up"},
+        BreakCase{"StallsInTheArticle", held("220 2 <n2@example.org>\r\nPath: x\r\n"),
+                  "Server 127.0.0.1 too slow - given up"},
+        // 450 bytes a second, never a pause the idle limit would catch.
+        BreakCase{"TricklesTheArticle", held("220 2 <n2@example.org>\r\n", "Path: x\r\n", 20),
+                  "Server 127.0.0.1 too slow - given up"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TavlinkErrors, KilledFetchLeavesNoHiddenBatchForLong) {
