@@ -146,8 +146,11 @@ TEST(TavlinkHostile, ArticleWithoutEndIsCutOffAtTheSizeLimit) {
 
   ScriptedServer fair("200 scripted\r\n", newsScript());
   std::string ini = readFile(base.root() + "tavik.ini");
-  std::string port = "NntpPort = " + std::to_string(server.port()) + "\r\n";
-  ini.replace(ini.find(port), port.size(), "NntpPort = " + std::to_string(fair.port()) + "\r\n");
+  // tavik.ini is LF text once a program has written it back.
+  std::string port = "NntpPort = " + std::to_string(server.port());
+  const std::size_t at = ini.find(port);
+  ASSERT_NE(at, std::string::npos) << ini;
+  ini.replace(at, port.size(), "NntpPort = " + std::to_string(fair.port()));
   writeFile(base.root() + "tavik.ini", ini);
   ProgramResult next = fetch(base);
   EXPECT_EQ(next.exitCode, 0) << next.err;
