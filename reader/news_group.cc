@@ -1,5 +1,6 @@
 #include "reader/news_group.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,6 +91,7 @@ NewsGroup::NewsGroup(ReaderState& state, std::string_view activeLine, int lineNu
   if (difference < 0 || difference > kMaxArticles) fatal(message);
   readFlags_.reset(new (std::nothrow) uint8_t[difference + 1]());
   if (readFlags_ == nullptr) fatal("Out of memory");
+  flagCapacity_ = difference + 1;
   unread_ = static_cast<int32_t>(difference);
 }
 
@@ -169,11 +171,20 @@ void NewsGroup::grow(int32_t n) {
   TAVIK_TRACE("NewsGroup::grow", "tavgroup");
   if (n <= count()) return;
   if (n > kMaxArticles) fatal("Out of memory");
-  std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[n + 1]());
-  if (grown == nullptr) fatal("Out of memory");
-  std::memcpy(grown.get(), readFlags_.get(), static_cast<std::size_t>(count()));
+  const int64_t needed = int64_t{n} + 1;
+  if (needed > flagCapacity_) {
+    const int64_t capacity = std::min<int64_t>(std::max(needed, flagCapacity_ + flagCapacity_ / 2), int64_t{kMaxArticles} + 1);
+    std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[capacity]());
+    if (grown == nullptr) fatal("Out of memory");
+    std::memcpy(grown.get(), readFlags_.get(), static_cast<std::size_t>(count()));
+    readFlags_ = std::move(grown);
+    flagCapacity_ = capacity;
+  } else {
+    // The new articles start with no flags, also the spare byte after the
+    // last one (marking all sets it).
+    std::memset(readFlags_.get() + count(), 0, static_cast<std::size_t>(needed - count()));
+  }
   unread_ += n - count();
-  readFlags_ = std::move(grown);
   high_ = low_ + n;
 }
 
@@ -188,6 +199,7 @@ void NewsGroup::replaceFlags(const std::vector<uint8_t>& flags) {
     if (!(replaced[i] & kReadFlag)) ++unread;
   }
   readFlags_ = std::move(replaced);
+  flagCapacity_ = int64_t{n} + 1;
   high_ = low_ + n;
   unread_ = unread;
 }

@@ -2,7 +2,10 @@
 // (500 MB, made in /tmp and removed afterwards), each figure beside a plain
 // `cp` of the same mailbox measured in the same run:
 //   indexing it anew at start-up (goal: at most 2 x cp),
-//   opening its thread list (goal: < 500 ms).
+//   opening its thread list (goal: < 500 ms),
+//   making room for 100,000 messages added one at a time, as copying to a
+//   folder does (goal: a cost per message that does not grow with the
+//   folder, far below indexing them).
 // Run: big_mailbox_bench [--benchmark_filter=...]; each benchmark repeats and
 // prints min, median and max.
 
@@ -118,6 +121,16 @@ void BM_OpenMailGroupOf100000Messages(benchmark::State& run) {
   }
 }
 
+void BM_Add100000MessagesOneByOne(benchmark::State& run) {
+  restore();
+  Reader reader;
+  for (auto _ : run) {
+    NewsGroup folder(reader.state, "bench.folder folder 0 0 y", 0);
+    for (int i = 0; i < kMessages; ++i) folder.grow(folder.count() + 1);
+    if (folder.count() != kMessages || folder.unread() != kMessages) run.SkipWithError("wrong count");
+  }
+}
+
 void stats(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ComputeStatistics("min", [](const std::vector<double>& v) {
     return *std::min_element(v.begin(), v.end());
@@ -129,6 +142,7 @@ void stats(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_CopyMailboxWithCp)->Apply(stats);
 BENCHMARK(BM_IndexNewMailbox)->Apply(stats);
 BENCHMARK(BM_OpenMailGroupOf100000Messages)->Apply(stats);
+BENCHMARK(BM_Add100000MessagesOneByOne)->Apply(stats);
 
 }  // namespace
 }  // namespace tavik
