@@ -1,6 +1,7 @@
 #include "reader/news_group.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -209,15 +210,27 @@ std::string NewsGroup::filePath(std::string_view extension) const {
 }
 
 void NewsGroup::writeReadListEntry(File& out) {
-  out.printf("%s ", name_.c_str());
+  // Formatted here and written in pieces: a group of a million read
+  // articles is a million numbers, too many for a formatted write each.
+  constexpr std::size_t kPiece = 64 * 1024;
+  std::string text = name_;
+  text += ' ';
   int written = 0;
+  char digits[16];
   // 64-bit, so a group that ends at the largest article number ends the loop.
   for (int64_t number = int64_t{low_} + 1; number <= high_; ++number) {
     if (flags(static_cast<int32_t>(number)) == 0) continue;
-    out.printf("%ld ", static_cast<long>(number));
-    if (++written % 10 == 0) out.write("\\ \n");
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, number);
+    text.append(digits, end.ptr);
+    text += ' ';
+    if (++written % 10 == 0) text += "\\ \n";
+    if (text.size() >= kPiece) {
+      out.write(text);
+      text.clear();
+    }
   }
-  out.write("\n");
+  text += '\n';
+  out.write(text);
   modified_ = 0;
 }
 
