@@ -2,9 +2,10 @@
 // directly rather than filed: the group file, its native index and its
 // SNEWS index are replaced, its active line gets low 0 and high COUNT, and
 // with a history time each article gets a history line, the first OLD of
-// them filed at that time, the rest now.
+// them filed at that time, the rest now. A body is one short line, or
+// about BODY bytes of lines.
 //
-//   make_big_group BASEDIR GROUP COUNT [old-time OLD]
+//   make_big_group BASEDIR GROUP COUNT [old-time OLD [BODY]]
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,15 +36,21 @@ std::string padded(long n) {
 
 int main(int argc, char** argv) {
   using namespace tavik;
-  if (argc != 4 && argc != 6) {
-    std::fprintf(stderr, "usage: %s BASEDIR GROUP COUNT [old-time OLD]\n", argv[0]);
+  if (argc != 4 && argc != 6 && argc != 7) {
+    std::fprintf(stderr, "usage: %s BASEDIR GROUP COUNT [old-time OLD [BODY]]\n", argv[0]);
     return 2;
   }
   const std::string base = std::string(argv[1]) + "/";
   const std::string name = argv[2];
   const long count = std::atol(argv[3]);
-  const long oldTime = argc == 6 ? std::atol(argv[4]) : 0;
-  const long old = argc == 6 ? std::atol(argv[5]) : 0;
+  const long oldTime = argc >= 6 ? std::atol(argv[4]) : 0;
+  const long old = argc >= 6 ? std::atol(argv[5]) : 0;
+  std::string body = "A short article.\r\n";
+  if (argc == 7) {
+    const std::size_t bytes = static_cast<std::size_t>(std::atol(argv[6]));
+    body.clear();
+    while (body.size() < bytes) body += "Some words of a body line, long enough to look like news text.\r\n";
+  }
 
   // The group's line in the active file.
   std::ifstream in(base + "active", std::ios::binary);
@@ -80,7 +87,7 @@ int main(int argc, char** argv) {
     article += subject + "\r\n";
     const std::size_t messageIdPos = article.size() + 12;
     article += "Message-ID: " + id + "\r\n";
-    article += "Date: Wed, 23 Dec 2026 12:00:00 GMT\r\n\r\nA short article.\r\n";
+    article += "Date: Wed, 23 Dec 2026 12:00:00 GMT\r\n\r\n" + body;
     IndexEntry entry;
     entry.offset = static_cast<int32_t>(offset);
     entry.length = static_cast<uint32_t>(article.size());

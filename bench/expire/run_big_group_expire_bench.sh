@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times tavexpir on one group of 1,000,000 short articles (made directly, not
 # filed) removing the older half, against copying that group file, with the
-# medians of several rounds. Goal: at most the copy.
+# medians of several rounds. Goal: at most the copy. BENCH_BODY gives the
+# articles bodies of about that many bytes instead of one short line.
 #   tmpfs: against cp of the group file; nothing is synced;
 #   disk:  against cp of the group file followed by an fsync of the copy,
 #          since tavexpir syncs every file it rewrites.
@@ -23,7 +24,7 @@ for place in ${BENCH_PLACES:-tmpfs disk}; do
   "$build/bench/batch/make_news_load" "$work/big" 1 0 1 0 >/dev/null
   : >"$work/big/spool/news/history.snw"
   "$build/bench/batch/make_big_group" "$work/big/spool/news" bench.group0 1000000 \
-    "$(( $(date +%s) - 20 * 86400 ))" 500000 >/dev/null
+    "$(( $(date +%s) - 20 * 86400 ))" 500000 ${BENCH_BODY:+"$BENCH_BODY"} >/dev/null
   group="$work/big/spool/news/newsbase/grp0"
 
   copy=(); expire=()
@@ -43,7 +44,7 @@ for place in ${BENCH_PLACES:-tmpfs disk}; do
     grep -q " 00500000 01000000 " "$work/run/spool/news/active" ||
       { echo "half not removed:"; cat "$work/run/spool/news/active" "$work/report"; exit 1; }
   done
-  echo "$place ($dir), $rounds rounds; $(grep "articles deleted" "$work/report" | head -1)"
+  echo "$place ($dir), $rounds rounds, group file of $(( $(stat -c %s "$group") / 1000000 )) MB;$(grep "articles deleted" "$work/report" | head -1)"
   if [ "$place" = tmpfs ]; then
     echo "  cp of the group file       : $(stats "${copy[@]}") s"
   else
