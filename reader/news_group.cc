@@ -1,6 +1,7 @@
 #include "reader/news_group.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -92,6 +93,7 @@ NewsGroup::NewsGroup(ReaderState& state, std::string_view activeLine, int lineNu
   if (difference < 0 || difference > kMaxArticles) fatal(message);
   readFlags_.reset(new (std::nothrow) uint8_t[difference + 1]());
   if (readFlags_ == nullptr) fatal("Out of memory");
+  flagCapacity_ = difference + 1;
   unread_ = static_cast<int32_t>(difference);
 }
 
@@ -171,11 +173,20 @@ void NewsGroup::grow(int32_t n) {
   TAVIK_TRACE("NewsGroup::grow", "tavgroup");
   if (n <= count()) return;
   if (n > kMaxArticles) fatal("Out of memory");
-  std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[n + 1]());
-  if (grown == nullptr) fatal("Out of memory");
-  std::memcpy(grown.get(), readFlags_.get(), static_cast<std::size_t>(count()));
+  const int64_t needed = int64_t{n} + 1;
+  if (needed > flagCapacity_) {
+    const int64_t capacity = std::min<int64_t>(std::max(needed, flagCapacity_ + flagCapacity_ / 2), int64_t{kMaxArticles} + 1);
+    std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[capacity]());
+    if (grown == nullptr) fatal("Out of memory");
+    std::memcpy(grown.get(), readFlags_.get(), static_cast<std::size_t>(count()));
+    readFlags_ = std::move(grown);
+    flagCapacity_ = capacity;
+  } else {
+    // The new articles start with no flags, also the spare byte after the
+    // last one (marking all sets it).
+    std::memset(readFlags_.get() + count(), 0, static_cast<std::size_t>(needed - count()));
+  }
   unread_ += n - count();
-  readFlags_ = std::move(grown);
   high_ = low_ + n;
 }
 
@@ -190,6 +201,7 @@ void NewsGroup::replaceFlags(const std::vector<uint8_t>& flags) {
     if (!(replaced[i] & kReadFlag)) ++unread;
   }
   readFlags_ = std::move(replaced);
+  flagCapacity_ = int64_t{n} + 1;
   high_ = low_ + n;
   unread_ = unread;
 }
@@ -199,15 +211,27 @@ std::string NewsGroup::filePath(std::string_view extension) const {
 }
 
 void NewsGroup::writeReadListEntry(File& out) {
-  out.printf("%s ", name_.c_str());
+  // Formatted here and written in pieces: a group of a million read
+  // articles is a million numbers, too many for a formatted write each.
+  constexpr std::size_t kPiece = 64 * 1024;
+  std::string text = name_;
+  text += ' ';
   int written = 0;
+  char digits[16];
   // 64-bit, so a group that ends at the largest article number ends the loop.
   for (int64_t number = int64_t{low_} + 1; number <= high_; ++number) {
     if (flags(static_cast<int32_t>(number)) == 0) continue;
-    out.printf("%ld ", static_cast<long>(number));
-    if (++written % 10 == 0) out.write("\\ \n");
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, number);
+    text.append(digits, end.ptr);
+    text += ' ';
+    if (++written % 10 == 0) text += "\\ \n";
+    if (text.size() >= kPiece) {
+      out.write(text);
+      text.clear();
+    }
   }
-  out.write("\n");
+  text += '\n';
+  out.write(text);
   modified_ = 0;
 }
 

@@ -147,7 +147,10 @@ class NewsGroup : public Protected {
   std::string file_;
   int32_t low_ = 0;
   int32_t high_ = 0;
-  std::unique_ptr<uint8_t[]> readFlags_;  // count() + 1 bytes
+  std::unique_ptr<uint8_t[]> readFlags_;  // count() + 1 bytes in use
+  // Bytes held at readFlags_: grow makes room by half again at once, so
+  // messages added one at a time cost no copy of all the flags each.
+  int64_t flagCapacity_ = 0;
   int32_t unread_ = 0;
   int16_t modified_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -88,28 +89,88 @@ std::optional<int64_t> articleDate(FileWindow& window, const IndexEntry& entry) 
   return std::nullopt;
 }
 
+// The first article of each Message-ID, found without a node per article:
+// the identifiers sit in one block of text and an open-addressed table of
+// article indexes points into it. A table of nodes keyed by strings costs a
+// group of a million articles most of its opening time in cache misses.
+class IdTable {
+ public:
+  explicit IdTable(std::size_t articles) : start_(articles + 1, 0) {
+    std::size_t size = 16;
+    while (size < articles * 2) size *= 2;
+    slots_.assign(size, Slot{});
+    text_.reserve(articles * 24);
+  }
+
+  // Article i's identifier (empty: none); call for every i in order.
+  void add(std::size_t i, std::string_view id) {
+    text_.append(id);
+    start_[i + 1] = text_.size();
+    if (id.empty()) return;
+    const std::size_t hash = std::hash<std::string_view>()(id);
+    for (std::size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+      Slot& slot = slots_[at];
+      if (slot.article == kEmpty) {
+        slot = Slot{static_cast<uint32_t>(hash >> 32), static_cast<uint32_t>(i)};
+        return;
+      }
+      // The first article of an identifier keeps it.
+      if (slot.hash == static_cast<uint32_t>(hash >> 32) && idOf(slot.article) == id) return;
+    }
+  }
+
+  // The article holding id, or kNone.
+  std::size_t find(std::string_view id) const {
+    const std::size_t hash = std::hash<std::string_view>()(id);
+    for (std::size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+      const Slot& slot = slots_[at];
+      if (slot.article == kEmpty) return kNone;
+      if (slot.hash == static_cast<uint32_t>(hash >> 32) && idOf(slot.article) == id) return slot.article;
+    }
+  }
+
+ private:
+  static constexpr uint32_t kEmpty = std::numeric_limits<uint32_t>::max();
+  struct Slot {
+    uint32_t hash = 0;
+    uint32_t article = kEmpty;
+  };
+  std::string_view idOf(std::size_t i) const {
+    return std::string_view(text_).substr(start_[i], start_[i + 1] - start_[i]);
+  }
+
+  std::string text_;
+  std::vector<std::size_t> start_;
+  std::vector<Slot> slots_;
+};
+
 }  // namespace
 
 std::vector<ReplyThread> threadByReferences(NewsGroup& group, const std::vector<IndexedArticle>& articles) {
   const std::size_t n = articles.size();
+  // Article indexes are kept in 32 bits in the table.
+  if (n >= std::numeric_limits<uint32_t>::max()) return {};
   FileWindow window(group);
 
-  std::unordered_map<std::string, std::size_t> byId;
-  byId.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::vector<std::string_view> id = identifiers(fieldAt(window, articles[i].entry, articles[i].entry.messageIdPos));
-    if (!id.empty()) byId.emplace(std::string(id.front()), i);
-  }
-
+  // Each article's parent: the table of identifiers is dropped once they
+  // are found, before the threads are built.
   std::vector<std::size_t> parent(n, kNone);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::vector<std::string_view> refs =
-        identifiers(fieldAt(window, articles[i].entry, articles[i].entry.referencesPos));
-    for (auto ref = refs.rbegin(); ref != refs.rend(); ++ref) {
-      auto found = byId.find(std::string(*ref));
-      if (found != byId.end() && found->second != i) {
-        parent[i] = found->second;
-        break;
+  {
+    IdTable byId(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::vector<std::string_view> id =
+          identifiers(fieldAt(window, articles[i].entry, articles[i].entry.messageIdPos));
+      byId.add(i, id.empty() ? std::string_view() : id.front());
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::vector<std::string_view> refs =
+          identifiers(fieldAt(window, articles[i].entry, articles[i].entry.referencesPos));
+      for (auto ref = refs.rbegin(); ref != refs.rend(); ++ref) {
+        const std::size_t found = byId.find(*ref);
+        if (found != kNone && found != i) {
+          parent[i] = found;
+          break;
+        }
       }
     }
   }
@@ -157,9 +218,19 @@ std::vector<ReplyThread> threadByReferences(NewsGroup& group, const std::vector<
     if (r == i) roots[slot->second].push_back(i);
   }
 
-  std::vector<std::vector<std::size_t>> children(n);
+  // The answers to each article, in index order, as one array: children
+  // of article a are child[firstChild[a] .. firstChild[a + 1]).
+  std::vector<std::size_t> firstChild(n + 1, 0);
   for (std::size_t i = 0; i < n; ++i) {
-    if (parent[i] != kNone) children[parent[i]].push_back(i);
+    if (parent[i] != kNone) ++firstChild[parent[i] + 1];
+  }
+  for (std::size_t i = 0; i < n; ++i) firstChild[i + 1] += firstChild[i];
+  std::vector<std::size_t> child(firstChild[n]);
+  {
+    std::vector<std::size_t> next(firstChild.begin(), firstChild.end() - 1);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (parent[i] != kNone) child[next[parent[i]]++] = i;
+    }
   }
   std::vector<std::optional<int64_t>> dates(n);
   std::vector<uint8_t> dated(n, 0);
@@ -170,25 +241,27 @@ std::vector<ReplyThread> threadByReferences(NewsGroup& group, const std::vector<
     }
     return dates[i];
   };
-  auto byDate = [&](std::vector<std::size_t>& siblings) {
-    if (siblings.size() < 2) return;
+  auto byDate = [&](std::size_t* begin, std::size_t* end) {
+    if (end - begin < 2) return;
     // Undated articles after the dated ones.
     auto key = [&](std::size_t i) {
       return std::pair(dateOf(i).value_or(std::numeric_limits<int64_t>::max()), articles[i].number);
     };
-    std::sort(siblings.begin(), siblings.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+    std::sort(begin, end, [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
   };
 
   std::vector<std::size_t> stack;
   for (std::size_t t = 0; t < threads.size(); ++t) {
-    byDate(roots[t]);
+    byDate(roots[t].data(), roots[t].data() + roots[t].size());
     for (auto r = roots[t].rbegin(); r != roots[t].rend(); ++r) stack.push_back(*r);
     while (!stack.empty()) {
       const std::size_t at = stack.back();
       stack.pop_back();
       threads[t].articles.push_back(at);
-      byDate(children[at]);
-      for (auto c = children[at].rbegin(); c != children[at].rend(); ++c) stack.push_back(*c);
+      std::size_t* first = child.data() + firstChild[at];
+      std::size_t* last = child.data() + firstChild[at + 1];
+      byDate(first, last);
+      while (last != first) stack.push_back(*--last);
     }
   }
   return threads;

@@ -14,6 +14,7 @@ Thread::Thread(ThreadList& list, std::string_view subject, const HashString& fin
     : list_(list),
       killed_(killed ? 1 : 0),
       subject_(cutToCells(subject, kMaxSubject)),
+      subjectCells_(textCells(subject_)),
       fingerprint_(fingerprint) {}
 
 bool Thread::add(int32_t number, const IndexEntry& entry) {
@@ -66,7 +67,7 @@ int Thread::firstUnread(bool fromStart) const {
   return -1;
 }
 
-int Thread::lineWidth() const { return textCells(subject_) + 10; }
+int Thread::lineWidth() const { return subjectCells_ + 10; }
 
 std::string Thread::listLine() const { return formatListLine(unread_, count(), subject_); }
 

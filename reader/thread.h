@@ -80,6 +80,9 @@ class Thread : public Protected {
   int32_t current_ = 0;
   int16_t killed_ = 0;
   std::string subject_;
+  // The subject's width in cells, fixed with it: list windows ask for the
+  // width of every line each time they are laid out.
+  int subjectCells_ = 0;
   HashString fingerprint_;
 };
 

@@ -52,7 +52,6 @@ ThreadList::ThreadList(ReaderState& state, NewsGroup& group, Progress& progress)
   const int64_t first = int64_t{group.low()} + 1;
   progress.start("Loading articles", static_cast<int32_t>(group.high() - first));
   state.setCurrentGroup(&group);
-  byFingerprint_.reserve(static_cast<std::size_t>(group.count()));
 
   // Threads by References are made once every record is in.
   const bool byReferences = threadsByReferences(state.settings());
@@ -103,9 +102,34 @@ void ThreadList::addReplyThreads(const std::vector<IndexedArticle>& articles) {
 
 ThreadList::~ThreadList() { threads_.deleteAll(); }
 
+std::size_t ThreadList::slotOf(uint64_t key) const {
+  // The fingerprint's halves come from the subject's letters: mixed, so
+  // that the low bits that pick a slot depend on all of them.
+  const std::size_t mask = byFingerprint_.size() - 1;
+  std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+  while (byFingerprint_[at].thread != nullptr && byFingerprint_[at].key != key) at = (at + 1) & mask;
+  return at;
+}
+
+void ThreadList::remember(Thread* thread) {
+  if ((remembered_ + 1) * 2 > byFingerprint_.size()) {
+    std::vector<Slot> old(std::max<std::size_t>(byFingerprint_.size() * 2, 1024));
+    old.swap(byFingerprint_);
+    for (const Slot& kept : old) {
+      if (kept.thread != nullptr) byFingerprint_[slotOf(kept.key)] = kept;
+    }
+  }
+  const uint64_t key = thread->fingerprint().key();
+  Slot& slot = byFingerprint_[slotOf(key)];
+  // The first thread of a fingerprint keeps it.
+  if (slot.thread != nullptr) return;
+  slot = Slot{key, thread};
+  ++remembered_;
+}
+
 Thread* ThreadList::find(const HashString& fingerprint) const {
-  auto found = byFingerprint_.find(fingerprint.key());
-  return found != byFingerprint_.end() ? found->second : nullptr;
+  if (byFingerprint_.empty()) return nullptr;
+  return byFingerprint_[slotOf(fingerprint.key())].thread;
 }
 
 void ThreadList::addArticle(int32_t number, const IndexEntry& entry, const HashString& fingerprint) {
@@ -137,7 +161,7 @@ Thread* ThreadList::makeThread(const IndexEntry& entry, const HashString& finger
   // split the subject into a thread per article.
   auto* thread = new Thread(*this, subject, fingerprint, state_.killList().contains(fingerprint));
   if (threads_.append(thread) == nullptr) fatal("Out of memory");
-  byFingerprint_.emplace(fingerprint.key(), thread);
+  remember(thread);
   return thread;
 }
 

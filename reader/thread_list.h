@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "common/collection.h"
@@ -80,8 +79,18 @@ class ThreadList : public ListModel {
   NewsGroup& group_;
   LCollectionThread threads_;
   // Finding a thread must not scan all of them: a group of 30,000
-  // articles would take 30,000 scans of up to 10,000 threads.
-  std::unordered_map<uint64_t, Thread*> byFingerprint_;
+  // articles would take 30,000 scans of up to 10,000 threads. The threads
+  // by fingerprint key, open-addressed (a power of two of slots, at most
+  // half of them used): a table of nodes costs a group of a million
+  // articles a cache miss per article.
+  struct Slot {
+    uint64_t key = 0;
+    Thread* thread = nullptr;  // nullptr: a free slot
+  };
+  std::size_t slotOf(uint64_t key) const;
+  void remember(Thread* thread);
+  std::vector<Slot> byFingerprint_;
+  std::size_t remembered_ = 0;
 };
 
 }  // namespace tavik

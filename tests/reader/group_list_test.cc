@@ -107,6 +107,27 @@ TEST_F(GroupListTest, ReadListLayoutBreaksAfterEveryTenNumbers) {
   EXPECT_FALSE(fileExists(base().baseDir() + "tavik.tmp"));
 }
 
+// An entry longer than the pieces it is written in comes out whole, its
+// numbers and line breaks where a short one has them.
+TEST_F(GroupListTest, LongEntryIsWrittenWhole) {
+  withActive("a.one a 0 30000\r\nb.two b 0 3\r\n");
+  loadGroups();
+  std::string expected = "a.one ";
+  int written = 0;
+  for (int32_t n = 1; n <= 30000; n += 2) {
+    group("a.one").setBits(n, kReadFlag);
+    expected += std::to_string(n) + " ";
+    if (++written % 10 == 0) expected += "\\ \r\n";
+  }
+  expected += "\r\nb.two \r\n";
+  ASSERT_EQ(state().groupList()->writeReadList(), "");
+  EXPECT_EQ(readFile(readListPath()), expected);
+  loadGroups();
+  EXPECT_EQ(group("a.one").unread(), 15000);
+  EXPECT_EQ(group("a.one").flags(29999), kReadFlag);
+  EXPECT_EQ(group("a.one").flags(30000), 0);
+}
+
 TEST_F(GroupListTest, ReadListReadsBackWhatWasWritten) {
   withActive("a.one a 0 25\r\nb.two b 0 30\r\n");
   loadGroups();

@@ -117,6 +117,31 @@ TEST_F(NewsGroupTest, GrowingAddsUnreadArticles) {
   EXPECT_EQ(group.flags(40), 0);
 }
 
+// One article at a time, as a folder grows by copies: room made ahead must
+// not hand a new article the flags of an earlier one, nor of the spare
+// byte that marking all sets.
+TEST_F(NewsGroupTest, GrowingOneByOneStartsEveryArticleUnflagged) {
+  NewsGroup group(state(), "Mail-box box 0 0", 0);
+  for (int32_t n = 1; n <= 200; ++n) {
+    group.grow(n);
+    ASSERT_EQ(group.flags(n), 0) << n;
+    if (n % 2 == 1) continue;
+    // Every second step marks everything, the new article included.
+    group.setBitsOnAll(kReadFlag | kKilledFlag);
+    group.clearBits(n - 1, kReadFlag);
+    group.clearBits(n, kKilledFlag);
+  }
+  EXPECT_EQ(group.count(), 200);
+  EXPECT_EQ(group.unread(), 1);
+  EXPECT_EQ(group.flags(199), kKilledFlag);
+  EXPECT_EQ(group.flags(200), kReadFlag);
+  group.grow(1000);
+  EXPECT_EQ(group.unread(), 801);
+  EXPECT_EQ(group.flags(201), 0);
+  EXPECT_EQ(group.flags(1000), 0);
+  EXPECT_EQ(group.flags(198), kReadFlag | kKilledFlag);
+}
+
 TEST_F(NewsGroupTest, ListLinesBlankZeroCountsAndCutNames) {
   NewsGroup twelve(state(), "misc.test misc 0 12", 0);
   twelve.setBitsOnAll(kReadFlag);

@@ -74,5 +74,32 @@ TEST_F(ReplyThreadsTest, ReplyFiledBeforeItsOriginalStillJoinsIt) {
   EXPECT_EQ(state().threadList()->at(0)->subject(), "Early");
 }
 
+// Enough articles that identifiers share slots of the identifier table:
+// every reply still finds the article it names.
+TEST_F(ReplyThreadsTest, ManyChainsEachFindTheirOwnArticles) {
+  constexpr int kChains = 700;
+  auto name = [](int n) {
+    std::string text;
+    do {
+      text += "bcdfghjklm"[n % 10];
+      n /= 10;
+    } while (n > 0);
+    return text;
+  };
+  std::vector<std::string> articles;
+  for (int k = 0; k < kChains; ++k) articles.push_back(post("r" + std::to_string(k) + "@x", "T " + name(k), "", ""));
+  for (int k = 0; k < kChains; ++k) {
+    articles.push_back(post("s" + std::to_string(k) + "@x", "Re: T " + name(k), "<r" + std::to_string(k) + "@x>", ""));
+  }
+  for (int k = 0; k < kChains; ++k) {
+    const std::string id = std::to_string(k) + "@x";
+    articles.push_back(post("t" + id, "Re: T " + name(k), "<r" + id + "> <s" + id + ">", ""));
+  }
+  file(articles);
+  std::vector<std::vector<int>> expected;
+  for (int k = 1; k <= kChains; ++k) expected.push_back({k, k + kChains, k + 2 * kChains});
+  EXPECT_EQ(threads(), expected);
+}
+
 }  // namespace
 }  // namespace tavik::testing

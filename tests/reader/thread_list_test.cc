@@ -44,6 +44,36 @@ TEST_F(ThreadListTest, OneLeadingReIsIgnoredTwoAreNot) {
   EXPECT_EQ(state().currentGroup(), &misc());
 }
 
+// More subjects than the first table of fingerprints holds: each article
+// still finds its own thread after the table has grown.
+TEST_F(ThreadListTest, ManySubjectsEachKeepTheirThread) {
+  constexpr int kSubjects = 1500;
+  auto name = [](int n) {
+    std::string text = "Topic ";
+    do {
+      text += "bcdfghjklm"[n % 10];
+      n /= 10;
+    } while (n > 0);
+    return text;
+  };
+  std::vector<std::string> articles;
+  for (int round = 0; round < 2; ++round) {
+    for (int k = 0; k < kSubjects; ++k) articles.push_back(article(((round == 0 ? "" : "Re: ") + name(k)).c_str()));
+  }
+  file(articles);
+  loadGroups();
+  ThreadList& threads = openGroup("misc.test");
+  ASSERT_EQ(threads.count(), kSubjects);
+  for (int k = 0; k < kSubjects; ++k) {
+    const Thread& thread = *threads.at(k);
+    ASSERT_EQ(thread.count(), 2) << k;
+    EXPECT_EQ(thread.subject(), name(k));
+    EXPECT_EQ(thread.article(0).number, k + 1);
+    EXPECT_EQ(thread.article(1).number, k + 1 + kSubjects);
+    EXPECT_EQ(threads.find(thread.fingerprint()), &thread);
+  }
+}
+
 TEST_F(ThreadListTest, SubjectlessArticlesShareAnEmptyThread) {
   ThreadList& threads = threadsOf({nullptr, "Something", nullptr});
   ASSERT_EQ(threads.count(), 2);
