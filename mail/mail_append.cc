@@ -12,6 +12,7 @@
 #include "common/trace_frame.h"
 #include "mail/mail_events.h"
 #include "mail/mail_file.h"
+#include "mail/mail_index.h"
 #include "mail/mail_purge.h"
 #include "mail/mailbox_lock.h"
 #include "mail/mbox_message.h"
@@ -75,6 +76,10 @@ bool appendMessage(const MailFile& folder, bool markRead, int64_t length, int64_
   if (!out.open(folder.mailPath(), "a+bp", "folder")) return false;
   const int64_t oldSize = out->size();
   const std::string_view padding = paddingAfter(*out);
+  if (oldSize + static_cast<int64_t>(padding.size() + message.size()) > kMaxMailFile) {
+    events.alert("Mail file " + folder.mailPath() + " is full (2 GB)\nNothing was added");
+    return false;
+  }
   HashString subjectHash;
   IndexEntry entry = describeMessage(message, oldSize + static_cast<int64_t>(padding.size()), &subjectHash);
   entry.status = markRead ? 1 : 0;

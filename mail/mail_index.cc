@@ -178,6 +178,11 @@ MailIndexLoad loadMailIndex(File& mail, const MailFile& file, const std::string&
         if (mail.size() != end || !endsInLineEnd(mail, end)) break;
       }
       if (flags.size() >= maxMessages) break;
+      if (end > kMaxMailFile) {
+        // A record's offset has 31 bits: what lies past them cannot be listed.
+        events.alert(name + " is larger than 2 GB\nLater messages are not listed");
+        break;
+      }
       IndexEntry entry = scanner.entry;
       // Read when the Status value holds "R" ("RO", "OR", the old "R").
       entry.status = statusLine.found() && statusLine.value().find('R') != std::string::npos ? 1 : 0;

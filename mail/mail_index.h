@@ -24,6 +24,10 @@ struct MailIndexLoad {
   int newMessages = 0;
 };
 
+// A mail file holds nothing past this: an index record's offset is a
+// signed 32-bit number.
+constexpr int64_t kMaxMailFile = 2147483647;
+
 // A record the purge will drop: marked deleted or killed in its status
 // byte. It is no message of the folder any more.
 bool leftForPurge(const IndexEntry& entry);

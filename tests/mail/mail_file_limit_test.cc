@@ -1,0 +1,46 @@
+// A mail file never passes 2 GB, where an index record's offset ends: an
+// append that would is refused with a message and leaves the file as it
+// was. The file is made sparse, so the test writes almost nothing.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "mail/mail_append.h"
+#include "mail/mail_events.h"
+#include "mail/mail_file.h"
+#include "mail/mail_index.h"
+#include "platform/file.h"
+#include "tests/support/temp_dir.h"
+
+namespace tavik::testing {
+namespace {
+
+class RecordingEvents : public SilentMailEvents {
+ public:
+  void alert(const std::string& text) override { alerts += text + "|"; }
+  std::string alerts;
+};
+
+TEST(MailFileLimit, AnAppendThatWouldPassTwoGigabytesIsRefused) {
+  TempDir dir;
+  const std::string folder = dir.file("big.txt");
+  writeFile(folder, "From a@b Sun Jan  3 08:00:00 2027\nSubject: first\n\nbody\n");
+  const int64_t nearlyFull = kMaxMailFile - 100;
+  ASSERT_EQ(::truncate(folder.c_str(), nearlyFull), 0);
+  writeFile(dir.file("article"), "Subject: S\nFrom: a@b\n\n" + std::string(200, 'x') + "\n");
+  std::unique_ptr<File> source = File::open(dir.file("article"), "rb");
+  MailFile mail(folder, dir.file("big"), MailBoundary("From "), false);
+  bool checked = false;
+  RecordingEvents events;
+  const EndTest none = [](std::string_view) { return -1; };
+  EXPECT_FALSE(appendMessage(mail, false, source->size(), 0, *source, none, false, &checked, events));
+  EXPECT_EQ(events.alerts, "Mail file " + folder + " is full (2 GB)\nNothing was added|");
+  std::unique_ptr<File> after = File::open(folder, "rb");
+  EXPECT_EQ(after->size(), nearlyFull);
+}
+
+}  // namespace
+}  // namespace tavik::testing
