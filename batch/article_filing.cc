@@ -108,6 +108,14 @@ bool Unbatcher::fileArticle(File& batch, int64_t articleStart, int32_t count) {
   bool attempted = false;
   bool failed = false;
   std::size_t at = 0;
+  // A group file holds nothing past 2 GB, where the index's signed 32-bit
+  // offsets end: the article goes to its other groups, or to junk.
+  const int64_t separator = snewsCompat() ? 9 : 6;
+  auto full = [&](CachedGroup* group) {
+    if (noPosting_.given()) return false;
+    group->openFiles(*groups_, snewsCompat());
+    return group->groupFile->tell() + static_cast<int64_t>(length) + separator > INT32_MAX;
+  };
   auto fileInto = [&](CachedGroup* group, bool extra) {
     const int64_t before =
         noPosting_.given() ? 0 : (group->openFiles(*groups_, snewsCompat()), group->groupFile->tell());
@@ -128,12 +136,28 @@ bool Unbatcher::fileArticle(File& batch, int64_t articleStart, int32_t count) {
                                        [group](const Written& w) { return w.group == group; })) {
       continue;
     }
+    if (full(group)) {
+      std::printf("Group %s is full (2 GB): article %s not filed there - run tavexpir\n",
+                  visibleText(group->name()).c_str(), visibleText(identifier).c_str());
+      if (end == std::string::npos) break;
+      continue;
+    }
     fileInto(group, attempted);
     attempted = true;
     if (end == std::string::npos) break;
   }
   // An article that ran out of room in its first group is not sent to junk.
-  if (!attempted) fileInto(junk_, false);
+  if (!attempted) {
+    if (full(junk_)) {
+      // Kept whole for a later run: no history line, the batch set aside.
+      std::printf("Group junk is full (2 GB): article %s not filed - batch kept\n",
+                  visibleText(identifier).c_str());
+      pendingHistory_.resize(historyMark);
+      batchSetAside_ = true;
+      return true;
+    }
+    fileInto(junk_, false);
+  }
 
   pendingHistory_ += "\n";
   if (failed) {

@@ -99,13 +99,19 @@ int Unbatcher::run(int argc, char** argv) {
     int64_t size;
   };
   std::vector<Finished> finished;
+  std::vector<std::string> setAside;
   for (const DirectoryEntry& entry : entries) {
     if (!entry.isRegular || entry.name.empty() || entry.name[0] == '.') continue;
     std::string path = newsDir + entry.name;
     int64_t filedSize = 0;
+    batchSetAside_ = false;
     if (fileBatch(*this, path, entry.modified, settings_.tempDir.value(), &filedSize) ==
         Verdict::kDelete) {
-      finished.push_back({path, filedSize});
+      if (batchSetAside_) {
+        setAside.push_back(entry.name);
+      } else {
+        finished.push_back({path, filedSize});
+      }
     }
     if (!commitHistory(false)) diskError();
     std::fflush(stdout);
@@ -126,6 +132,7 @@ int Unbatcher::run(int argc, char** argv) {
       done.push_back(batch.path);
     }
     FileSystem::current().removeAll(done);
+    setAsideBatches(setAside);
     groups_->writeActive();
     // The news base is in step again.
     if (expiryInterrupted) clearExpiryMark(settings_.baseDir.value());
@@ -162,6 +169,28 @@ bool Unbatcher::batchGrew(File& batch) const { return batch.size() != batchSize_
 
 bool Unbatcher::recentlyChanged() const {
   return batchModified_ != 0 && now_ - batchModified_ < kTransferQuiet;
+}
+
+void Unbatcher::setAsideBatches(const std::vector<std::string>& names) {
+  if (names.empty()) return;
+  FileSystem& fs = FileSystem::current();
+  const std::string aside = settings_.newsDir.value() + "full/";
+  int error = 0;
+  if (!fs.isDirectory(aside) && !fs.makeDirectory(aside, &error)) {
+    std::fprintf(stderr, "Cannot create %s: %s - the batches stay where they are\n", visibleText(aside).c_str(),
+                 errorText(error).c_str());
+    return;
+  }
+  for (const std::string& name : names) {
+    const std::string from = settings_.newsDir.value() + name;
+    if (fs.rename(from, aside + name, &error)) {
+      std::printf("Batch %s kept as %s%s\n", visibleText(from).c_str(), visibleText(aside).c_str(),
+                  visibleText(name).c_str());
+    } else {
+      std::fprintf(stderr, "Cannot move %s to %s: %s\n", visibleText(from).c_str(), visibleText(aside).c_str(),
+                   errorText(error).c_str());
+    }
+  }
 }
 
 Unbatcher::Verdict Unbatcher::keepInTransfer() const {

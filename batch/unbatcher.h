@@ -45,6 +45,11 @@ class Unbatcher {
   // when it could not be filed (the batch is then kept).
   bool fileArticle(File& batch, int64_t articleStart, int32_t count);
 
+  // Moves batches whose articles junk could not take into NewsDir "full/",
+  // where no run files them again until the user moves them back (after
+  // tavexpir made room); each is named on standard output.
+  void setAsideBatches(const std::vector<std::string>& names);
+
   // Copies the article to group (or, with none, to the null sink) and
   // finishes the copy: separator, index record, number, history entry.
   // Returns the article's byte count for later copies, negative when there
@@ -145,6 +150,9 @@ class Unbatcher {
   // The line end a short last article gets before its separator; empty
   // when it ends with one.
   std::string addedLineEnd_;
+  // An article of the batch could be filed nowhere (junk full): the batch
+  // is kept, set aside, instead of removed.
+  bool batchSetAside_ = false;
 
   // Where the scanner's reading of the header ended, for copying the header
   // of an article without a usable length.
