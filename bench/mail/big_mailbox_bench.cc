@@ -20,6 +20,7 @@
 #include <string>
 
 #include "bench/bench_text.h"
+#include "bench/mail/generated_mailbox.h"
 #include "common/settings.h"
 #include "platform/file.h"
 #include "reader/group_list.h"
@@ -33,67 +34,14 @@ namespace tavik {
 namespace {
 
 constexpr int kMessages = 100000;
-constexpr std::size_t kMessageBytes = 5 * 1024;
 
-std::string root;
-std::string mailbox;
-std::string pristine;
+bench::GeneratedMailbox* box = nullptr;
+using Reader = bench::MailReader;
 
-using bench::consonantNumber;
-using bench::writeText;
-
-void makeMailbox() {
-  char pattern[] = "/tmp/tavik_big_mailbox_bench_XXXXXX";
-  if (mkdtemp(pattern) == nullptr) std::exit(1);
-  root = std::string(pattern) + "/";
-  std::filesystem::create_directories(root + "news/newsbase");
-  std::filesystem::create_directories(root + "mail");
-  writeText(root + "tavik.ini", "UserID = bench\r\nBaseDir = " + root + "news\r\nMailDir = " + root +
-                                    "mail\r\nFolders = " + root + "mail\r\n");
-  writeText(root + "news/active", "bench.one one 0 0 y\r\n");
-  writeText(root + "news/newsbase/one", "");
-  writeText(root + "news/newsbase/one.cdx", "");
-  std::string line;
-  while (line.size() < 72) line += "words of a mail body line ";
-  line.resize(72);
-  line += "\n";
-  std::string text;
-  text.reserve(kMessages * kMessageBytes);
-  for (int i = 0; i < kMessages; ++i) {
-    const std::size_t start = text.size();
-    text += "From sender" + std::to_string(i % 97) + "@example.org Mon Mar  4 10:00:00 2024\n";
-    text += "From: Sender <sender" + std::to_string(i % 97) + "@example.org>\n";
-    text += "To: bench@example.org\n";
-    text += "Subject: " + std::string(i % 3 == 0 ? "" : "Re: ") + "Topic " + consonantNumber(i / 3) + "\n";
-    text += "Message-ID: <" + std::to_string(i) + "@example.org>\n";
-    text += std::string(i % 2 == 0 ? "Status: RO\n" : "") + "\n";
-    while (text.size() - start < kMessageBytes - 1) text += line;
-    text += "\n";
-  }
-  mailbox = root + "mail/bench.txt";
-  pristine = root + "pristine.txt";
-  writeText(pristine, text);
-  setenv("TAVIK", root.c_str(), 1);
-}
-
-void restore() {
-  std::filesystem::copy_file(pristine, mailbox, std::filesystem::copy_options::overwrite_existing);
-  std::filesystem::remove(root + "mail/bench.cdx");
-}
-
-struct Reader {
-  Reader() : state(settings, kills) {
-    settings.setSaveAtExit(false);
-    state.createGroupList();
-  }
-  UsersMail& mail() { return *static_cast<UsersMail*>(state.groupList()->at(0)); }
-  Settings settings;
-  KillList kills;
-  ReaderState state;
-};
+void restore() { box->restore(); }
 
 void BM_CopyMailboxWithCp(benchmark::State& run) {
-  const std::string command = "cp " + pristine + " " + root + "copy.txt";
+  const std::string command = "cp " + box->pristine + " " + box->root + "copy.txt";
   for (auto _ : run) {
     if (std::system(command.c_str()) != 0) run.SkipWithError("cp failed");
   }
@@ -131,13 +79,7 @@ void BM_Add100000MessagesOneByOne(benchmark::State& run) {
   }
 }
 
-void stats(benchmark::internal::Benchmark* b) {
-  b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ComputeStatistics("min", [](const std::vector<double>& v) {
-    return *std::min_element(v.begin(), v.end());
-  })->ComputeStatistics("max", [](const std::vector<double>& v) {
-    return *std::max_element(v.begin(), v.end());
-  })->ReportAggregatesOnly(true);
-}
+constexpr auto stats = bench::roundStatistics<5>;
 
 BENCHMARK(BM_CopyMailboxWithCp)->Apply(stats);
 BENCHMARK(BM_IndexNewMailbox)->Apply(stats);
@@ -148,10 +90,10 @@ BENCHMARK(BM_Add100000MessagesOneByOne)->Apply(stats);
 }  // namespace tavik
 
 int main(int argc, char** argv) {
-  tavik::makeMailbox();
+  tavik::bench::GeneratedMailbox mailbox(tavik::kMessages, "tavik_big_mailbox_bench");
+  tavik::box = &mailbox;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::filesystem::remove_all(tavik::root);
   return 0;
 }
