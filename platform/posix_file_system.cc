@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/crash_simulation.h"
 #include "platform/fault_injection.h"
 #include "platform/file_system.h"
 #include "platform/parallel_work.h"
@@ -191,6 +192,21 @@ class PosixFileSystem : public FileSystem {
     return report(::rmdir(path.c_str()) == 0, error);
   }
 
+  bool syncDirectory(const std::string& directory, int* error) override {
+    int fd;
+    do {
+      fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return report(false, error);
+    bool ok = ::fsync(fd) == 0;
+    // A file system that cannot sync a directory keeps its names in order
+    // by itself (or not at all): nothing more can be done there.
+    if (!ok && (errno == EINVAL || errno == ENOTSUP || errno == EROFS)) ok = true;
+    if (!ok && error) *error = errno;
+    ::close(fd);
+    return ok;
+  }
+
   bool listDirectory(const std::string& directory, const std::string& mask,
                      std::vector<DirectoryEntry>* entries) override {
     std::string dir = directory.empty() ? "." : directory;
@@ -269,8 +285,9 @@ FileSystem& posixFileSystem() {
 FileSystem& FileSystem::current() {
   if (replacement) return *replacement;
   static FileSystem& chosen = [] () -> FileSystem& {
-    FileSystem* faults = fileSystemFromEnvironment();
-    return faults ? *faults : posixFileSystem();
+    if (FileSystem* faults = fileSystemFromEnvironment()) return *faults;
+    if (FileSystem* crash = crashFileSystemFromEnvironment()) return *crash;
+    return posixFileSystem();
   }();
   return chosen;
 }
@@ -284,6 +301,15 @@ bool FileSystem::removeAll(const std::vector<std::string>& paths) {
     ok = remove(path, &error) && ok;
   }
   return ok;
+}
+
+bool FileSystem::syncDirectoryOf(const std::string& path, int* error) {
+  return syncDirectory(containingDirectory(path), error);
+}
+
+std::string containingDirectory(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
 }
 
 bool matchesMask(std::string_view name, std::string_view mask) {
