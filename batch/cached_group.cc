@@ -73,11 +73,26 @@ bool CachedGroupList::startWriteback(WriteFailure* failure) {
   return ok;
 }
 
-bool CachedGroupList::commitInBackground(WriteFailure* failure) {
+bool CachedGroupList::commitInBackground(WriteFailure* failure,
+                                         std::shared_ptr<WriteBehind::Commit>* made,
+                                         std::string* committing) {
+  if (made != nullptr) made->reset();
   const std::vector<const std::unique_ptr<File>*> slots = openFileSlots();
-  if (slots.empty() || (*slots.front())->commitInBackground()) return true;
-  noteFailure(**slots.front(), failure);
-  return false;
+  if (slots.empty()) return true;
+  File& first = **slots.front();
+  // One commit of the file system covers every file only where they all
+  // share it (closed ones lie in the same directory as the open ones).
+  bool covers = made != nullptr && first.canSyncFileSystem();
+  for (const std::unique_ptr<File>* file : slots) {
+    covers = covers && (*file)->canSyncFileSystem() &&
+             (*file)->fileSystemId() == first.fileSystemId();
+  }
+  if (!first.commitInBackground(covers ? made : nullptr)) {
+    noteFailure(first, failure);
+    return false;
+  }
+  if (committing != nullptr) *committing = first.path();
+  return true;
 }
 
 bool CachedGroupList::closeAll(bool durable, WriteFailure* failure) {

@@ -70,8 +70,13 @@ class CachedGroupList : public BaseGroupList {
   // Asks for a commit of the file system holding the open files, done in
   // the background once what was handed over is written, so that the disk
   // persists a long run as it goes; false (failure named) when a flush
-  // failed.
-  bool commitInBackground(WriteFailure* failure = nullptr);
+  // failed. With made given, *made tells when every byte handed over so far
+  // is on the disk; it stays null when no commit can tell that (the files
+  // on more than one file system, or no writer thread), and *committing
+  // then names the file whose commit it is.
+  bool commitInBackground(WriteFailure* failure = nullptr,
+                          std::shared_ptr<WriteBehind::Commit>* made = nullptr,
+                          std::string* committing = nullptr);
 
  private:
   // Every open group file, native and SNEWS index, group by group.

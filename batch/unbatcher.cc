@@ -126,6 +126,13 @@ int Unbatcher::run(int argc, char** argv) {
       done.push_back(batch.path);
     }
     FileSystem::current().removeAll(done);
+    // Gone for good before anything else happens: a batch that came back
+    // after a later expiry pruned its history lines would be filed again.
+    int error = 0;
+    if (!done.empty() && !FileSystem::current().syncDirectory(newsDir, &error)) {
+      failure_ = {newsDir, error};
+      diskError();
+    }
     groups_->writeActive();
     // The news base is in step again.
     if (expiryInterrupted) clearExpiryMark(settings_.baseDir.value());
@@ -136,17 +143,40 @@ int Unbatcher::run(int argc, char** argv) {
 }
 
 bool Unbatcher::commitHistory(bool durable) {
-  // A history line commits its copies: it must never go out before them.
-  // Starting the group files' writeback and a commit here, batch by batch,
-  // spreads the disk's work over the run instead of leaving it all to the
-  // final sync (which needs no commit of its own in the background).
-  if (!noPosting_.given() && (!groups_->startWriteback(&failure_) ||
-                              (!durable && !groups_->commitInBackground(&failure_)))) {
-    return false;
-  }
   bool ok = true;
-  if (!pendingHistory_.empty()) {
-    ok = history_->write(pendingHistory_);
+  auto write = [&](const std::string& lines) {
+    if (!lines.empty()) ok = history_->write(lines) && ok;
+  };
+  if (noPosting_.given()) {
+    write(pendingHistory_);
+    pendingHistory_.clear();
+  } else if (!durable) {
+    // The group files' writeback and a commit after each batch spread the
+    // disk's work over the run instead of leaving it all to the final sync.
+    std::shared_ptr<WriteBehind::Commit> commit;
+    std::string committing;
+    if (!groups_->startWriteback(&failure_) ||
+        !groups_->commitInBackground(&failure_, &commit, &committing)) {
+      return false;
+    }
+    if (!pendingHistory_.empty()) {
+      awaiting_.push_back({std::move(commit), std::move(committing), std::move(pendingHistory_)});
+      pendingHistory_.clear();
+    }
+    while (!awaiting_.empty() && awaiting_.front().commit &&
+           awaiting_.front().commit->done.load(std::memory_order_acquire)) {
+      if (int error = awaiting_.front().commit->error.load(); error != 0) {
+        failure_ = {awaiting_.front().committing, error};
+        return false;
+      }
+      write(awaiting_.front().lines);
+      awaiting_.pop_front();
+    }
+  } else {
+    // Every group file is synced: the rest may go.
+    for (const AwaitingCommit& batch : awaiting_) write(batch.lines);
+    awaiting_.clear();
+    write(pendingHistory_);
     pendingHistory_.clear();
   }
   ok = (durable ? history_->sync() : history_->flush()) && ok && !history_->error();

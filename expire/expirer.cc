@@ -48,10 +48,13 @@ int Expirer::run(int argc, char** argv) {
     report.printTotals();
   }
   if (run.update) {
-    groups.writeActive();
+    run.writeActive();
     clearExpiryMark(settings_.baseDir.value());
   }
-  if (run.historyDays >= 0) pruneKa9qHistory(run);
+  if (run.historyDays >= 0) {
+    pruneKa9qHistory(run);
+    run.syncRenamed();
+  }
   std::fflush(stdout);
   return 0;
 }

@@ -160,6 +160,12 @@ void BaseGroupList::writeActive() {
     fatal("cannot rename " + activePath(".new") + " to " + activePath("") + ": " +
           errorText(ignored));
   }
+  // What a writer does after this (removing the expiry mark) relies on the
+  // new numbers being on the disk.
+  if (!fs.syncDirectoryOf(activePath(""), &ignored)) {
+    fatal("cannot sync directory " + containingDirectory(activePath("")) + ": " +
+          errorText(ignored));
+  }
 }
 
 void BaseGroupList::add(BaseGroup* group) {

@@ -33,15 +33,19 @@ bool readRecordedHighs(const std::string& historyPath, RecordedHighs* highs);
 // Always:
 // - A partial index record is cut off. Records beyond high - low are taken
 //   in (high grows) only as far as the history records their numbers
-//   (recorded, when given); the rest were never committed and are cut off,
-//   their batch is still there and files them again.
+//   (recorded, when given) and their articles are whole (the separator
+//   follows); the rest were never committed and are cut off, their batch is
+//   still there and files them again.
 // - Text past the end of the last record's separator is cut off.
-// - SNEWS index lines past high, and a partial last line, are cut off.
+// - SNEWS index lines past high, and a partial last line, are cut off; a
+//   SNEWS index with fewer lines than the records gets the missing ones.
 //
 // A failed rename or truncation stops with a fatal error naming the file.
 // Returns true when the group's numbers changed.
+// historyPath: where filing times come from for SNEWS lines made anew
+// (none: the current time).
 bool bringGroupIntoStep(BaseGroup& group, bool snewsCompat, bool afterInterruptedExpiry,
-                        const RecordedHighs* recorded);
+                        const RecordedHighs* recorded, const std::string& historyPath = "");
 
 // Takes back copies filed into a group in this run whose article then failed
 // in a later group: the index goes back to high - low records (high already
