@@ -113,6 +113,18 @@ bool CachedGroupList::closeAll(bool durable, WriteFailure* failure) {
   return ok;
 }
 
+bool CachedGroupList::syncCreatedNames(WriteFailure* failure) {
+  if (!created_ || groups().count() == 0) return true;
+  const std::string directory = containingDirectory(at(0)->filePath(""));
+  int error = 0;
+  if (!FileSystem::current().syncDirectory(directory, &error)) {
+    if (failure != nullptr && failure->path.empty()) *failure = {directory, error};
+    return false;
+  }
+  created_ = false;
+  return true;
+}
+
 bool CachedGroup::flushFiles(bool durable, WriteFailure* failure) {
   const Flush how = durable ? Flush::kToDisk : Flush::kToSystem;
   bool ok = flushOne(groupFile, how, failure);
@@ -132,6 +144,7 @@ bool CachedGroup::closeFiles(bool durable, WriteFailure* failure) {
 void CachedGroup::openFiles(CachedGroupList& list, bool snewsCompat) {
   lastUse = list.nextUse();
   auto openOne = [&](std::unique_ptr<File>& file, std::string_view extension) {
+    if (!file && !FileSystem::current().exists(filePath(extension))) list.noteCreated();
     while (!file) {
       int error = 0;
       file = File::open(filePath(extension), "ab", &error);

@@ -63,6 +63,11 @@ class CachedGroupList : public BaseGroupList {
   CachedGroup* leastRecentlyUsed(CachedGroup* self) const;
 
   bool closeAll(bool durable, WriteFailure* failure = nullptr);
+  // A file openFiles had to create is on the disk, name and all, only once
+  // its directory is synced: done here; false (failure named) when that
+  // failed.
+  bool syncCreatedNames(WriteFailure* failure = nullptr);
+  void noteCreated() { created_ = true; }
   // Flushes every open file and lets the system start writing them to the
   // disk while filing goes on; false on a write error, which failure (when
   // given) then names.
@@ -83,6 +88,7 @@ class CachedGroupList : public BaseGroupList {
   std::vector<const std::unique_ptr<File>*> openFileSlots() const;
 
   uint32_t useCounter_ = 1;
+  bool created_ = false;
 };
 
 }  // namespace tavik

@@ -46,6 +46,7 @@ void Unbatcher::readHistory() {
   const std::string path = settings_.baseDir.path("history.snw");
   // A test run only reads the history: "a+" would create a missing one.
   if (noPosting_.given() && !FileSystem::current().exists(path)) return;
+  historyCreated_ = !noPosting_.given() && !FileSystem::current().exists(path);
   CheckedFile history;
   history.open(path, noPosting_.given() ? "r" : "a+", "history file");
   history_ = history.release();
@@ -118,6 +119,13 @@ int Unbatcher::run(int argc, char** argv) {
   }
   if (!commitHistory(true)) diskError();
   if (!noPosting_.given()) {
+    // The files this run made must be there for good before the batches go.
+    if (!groups_->syncCreatedNames(&failure_)) diskError();
+    int error = 0;
+    if (historyCreated_ && !FileSystem::current().syncDirectoryOf(history_->path(), &error)) {
+      failure_ = {containingDirectory(history_->path()), error};
+      diskError();
+    }
     std::vector<std::string> done;
     for (const Finished& batch : finished) {
       // Grown since it was filed: the rest is filed next time.
@@ -128,7 +136,6 @@ int Unbatcher::run(int argc, char** argv) {
     FileSystem::current().removeAll(done);
     // Gone for good before anything else happens: a batch that came back
     // after a later expiry pruned its history lines would be filed again.
-    int error = 0;
     if (!done.empty() && !FileSystem::current().syncDirectory(newsDir, &error)) {
       failure_ = {newsDir, error};
       diskError();

@@ -118,6 +118,8 @@ class Unbatcher {
     std::string lines;
   };
   std::deque<AwaitingCommit> awaiting_;
+  // history.snw was made by this run: its name is not on the disk yet.
+  bool historyCreated_ = false;
   std::string snewsLine_;  // reused for each SNEWS index line
   // Free space seen at the last query, less what was written since: asking
   // the system for every article costs more than the filing itself.

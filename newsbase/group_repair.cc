@@ -443,10 +443,17 @@ bool bringNewsBaseIntoStep(BaseGroupList& groups, const std::string& baseDir, bo
     return highs.get();
   };
   bool changed = false;
+  const int settled = afterInterruptedExpiry ? groups.groups().count() : 0;
   for (int i = 0; i < groups.groups().count(); ++i) {
     changed = bringIntoStep(*groups.groups().at(i), snewsCompat, afterInterruptedExpiry, lookup,
                             baseDir + "history.snw") ||
               changed;
+  }
+  // The renames that settled an expiry must be on the disk before its mark
+  // can go.
+  int error = 0;
+  if (settled > 0 && !FileSystem::current().syncDirectory(baseDir + "newsbase/", &error)) {
+    repairFailed(baseDir + "newsbase/", error);
   }
   return changed;
 }

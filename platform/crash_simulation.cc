@@ -38,18 +38,22 @@ std::string canonicalDirectory(const std::string& path) {
 class CrashRawFile : public RawFileWrapper {
  public:
   CrashRawFile(std::unique_ptr<RawFile> target, CrashSimulatingFileSystem& fs, Inode inode,
-               bool append)
-      : RawFileWrapper(std::move(target)), fs_(fs), inode_(inode), append_(append) {}
+               bool append, std::string path)
+      : RawFileWrapper(std::move(target)),
+        fs_(fs),
+        inode_(inode),
+        append_(append),
+        path_(std::move(path)) {}
 
   long write(const void* data, std::size_t size) override {
     std::lock_guard<std::mutex> hold(fs_.lock());
-    fs_.step();
+    fs_.step("write", path_);
     if (!fs_.over()) fs_.noteWrite(inode_, append_ ? 0 : target().seek(0, SEEK_CUR), size, append_);
     return target().write(data, size);
   }
   long writeGather(const iovec* pieces, int count) override {
     std::lock_guard<std::mutex> hold(fs_.lock());
-    fs_.step();
+    fs_.step("write", path_);
     std::size_t size = 0;
     for (int i = 0; i < count; ++i) size += pieces[i].iov_len;
     if (!fs_.over()) fs_.noteWrite(inode_, append_ ? 0 : target().seek(0, SEEK_CUR), size, append_);
@@ -57,13 +61,13 @@ class CrashRawFile : public RawFileWrapper {
   }
   bool truncate(int64_t length) override {
     std::lock_guard<std::mutex> hold(fs_.lock());
-    fs_.step();
+    fs_.step("truncate", path_);
     if (!fs_.over()) fs_.noteTruncate(inode_, length);
     return target().truncate(length);
   }
   bool sync() override {
     std::lock_guard<std::mutex> hold(fs_.lock());
-    fs_.step();
+    fs_.step("sync", path_);
     const bool ok = target().sync();
     if (ok && !fs_.over()) fs_.noteSynced(inode_);
     return ok;
@@ -71,17 +75,19 @@ class CrashRawFile : public RawFileWrapper {
   // Written out but not committed: nothing is durable yet.
   bool writeOutData() override {
     std::lock_guard<std::mutex> hold(fs_.lock());
-    fs_.step();
+    fs_.step("writeOutData", path_);
     return target().writeOutData();
   }
   bool syncFileSystem() override {
     std::lock_guard<std::mutex> hold(fs_.lock());
-    fs_.step();
+    fs_.step("syncFileSystem", path_);
     const bool ok = target().syncFileSystem();
     if (ok && !fs_.over()) fs_.noteFileSystemSynced();
     return ok;
   }
-  bool canSyncFileSystem() const override { return target().canSyncFileSystem(); }
+  bool canSyncFileSystem() const override {
+    return fs_.threads() && target().canSyncFileSystem();
+  }
   uint64_t fileSystemId() const override { return target().fileSystemId(); }
   long readAt(void* data, std::size_t size, int64_t offset) override {
     return target().readAt(data, size, offset);
@@ -89,12 +95,15 @@ class CrashRawFile : public RawFileWrapper {
   bool canReadAt() const override { return target().canReadAt(); }
   // Every call that counts takes the lock: the program's own threads write
   // and sync through it as they do on the system's files.
-  bool usableFromAnyThread() const override { return target().usableFromAnyThread(); }
+  bool usableFromAnyThread() const override {
+    return fs_.threads() && target().usableFromAnyThread();
+  }
 
  private:
   CrashSimulatingFileSystem& fs_;
   Inode inode_;
   bool append_;
+  std::string path_;
 };
 
 CrashSimulatingFileSystem* atExit = nullptr;
@@ -109,15 +118,15 @@ bool parseCrashPlan(std::string_view text, CrashPlan* plan) {
   std::vector<std::string> fields;
   std::size_t start = 0;
   // The stash and the marker are paths: the marker is the rest after the
-  // sixth colon.
-  while (fields.size() < 5) {
+  // seventh colon.
+  while (fields.size() < 6) {
     std::size_t colon = text.find(':', start);
     if (colon == std::string_view::npos) break;
     fields.emplace_back(text.substr(start, colon - start));
     start = colon + 1;
   }
   fields.emplace_back(text.substr(start));
-  if (fields.size() < 5) return false;
+  if (fields.size() < 6) return false;
   char* end = nullptr;
   plan->nth = std::strtol(fields[0].c_str(), &end, 10);
   if (*end != '\0' || plan->nth < 1) return false;
@@ -141,21 +150,33 @@ bool parseCrashPlan(std::string_view text, CrashPlan* plan) {
   }
   plan->seed = static_cast<uint32_t>(std::strtoul(fields[3].c_str(), &end, 10));
   if (*end != '\0') return false;
-  plan->stash = fields[4];
+  if (fields[4] != "threads" && fields[4] != "inline") return false;
+  plan->threads = fields[4] == "threads";
+  plan->stash = fields[5];
   if (plan->stash.empty()) return false;
   if (plan->stash.back() != '/') plan->stash += '/';
-  plan->marker = fields.size() > 5 ? fields[5] : std::string();
+  plan->marker = fields.size() > 6 ? fields[6] : std::string();
   return true;
 }
 
 CrashSimulatingFileSystem::CrashSimulatingFileSystem(FileSystem& target, CrashPlan plan)
     : FileSystemWrapper(target), plan_(std::move(plan)) {
   ::mkdir(plan_.stash.c_str(), 0777);
+  // For whoever needs to know which call a number is.
+  if (const char* trace = std::getenv("TAVIK_CRASH_TRACE")) {
+    trace_ = ::open(trace, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  }
 }
 
-void CrashSimulatingFileSystem::step() {
+void CrashSimulatingFileSystem::step(const char* what, const std::string& path) {
   if (over_) return;
-  if (++calls_ >= plan_.nth) crash("call");
+  ++calls_;
+  if (trace_ >= 0) {
+    const std::string line = std::to_string(calls_) + " " + what + " " + path + "\n";
+    ssize_t ignored = ::write(trace_, line.data(), line.size());
+    (void)ignored;
+  }
+  if (calls_ >= plan_.nth) crash("call");
 }
 
 CrashSimulatingFileSystem::Tracked& CrashSimulatingFileSystem::tracked(const Inode& inode,
@@ -255,10 +276,10 @@ std::unique_ptr<RawFile> CrashSimulatingFileSystem::open(const std::string& path
     Inode inode;
     if (over_ || !inodeOf(path, &inode)) return raw;
     tracked(inode, path);
-    return std::make_unique<CrashRawFile>(std::move(raw), *this, inode, flags.append);
+    return std::make_unique<CrashRawFile>(std::move(raw), *this, inode, flags.append, path);
   }
   std::lock_guard<std::mutex> hold(mutex_);
-  step();
+  step("open", path);
   if (over_) return target().open(path, flags, error);
   Inode before;
   bool regular = false;
@@ -287,13 +308,13 @@ std::unique_ptr<RawFile> CrashSimulatingFileSystem::open(const std::string& path
     undo.oldBytes = std::move(oldBytes);
     file.undo.push_back(std::move(undo));
   }
-  return std::make_unique<CrashRawFile>(std::move(raw), *this, inode, flags.append);
+  return std::make_unique<CrashRawFile>(std::move(raw), *this, inode, flags.append, path);
 }
 
 bool CrashSimulatingFileSystem::rename(const std::string& from, const std::string& to,
                                        int* error) {
   std::lock_guard<std::mutex> hold(mutex_);
-  step();
+  step("rename", from + " " + to);
   if (!over_) {
     noteNameChange(from);
     noteNameChange(to);
@@ -303,26 +324,26 @@ bool CrashSimulatingFileSystem::rename(const std::string& from, const std::strin
 
 bool CrashSimulatingFileSystem::remove(const std::string& path, int* error) {
   std::lock_guard<std::mutex> hold(mutex_);
-  step();
+  step("remove", path);
   if (!over_) noteNameChange(path);
   return target().remove(path, error);
 }
 
 bool CrashSimulatingFileSystem::makeDirectory(const std::string& path, int* error) {
   std::lock_guard<std::mutex> hold(mutex_);
-  step();
+  step("mkdir", path);
   return target().makeDirectory(path, error);
 }
 
 bool CrashSimulatingFileSystem::removeDirectory(const std::string& path, int* error) {
   std::lock_guard<std::mutex> hold(mutex_);
-  step();
+  step("rmdir", path);
   return target().removeDirectory(path, error);
 }
 
 bool CrashSimulatingFileSystem::syncDirectory(const std::string& directory, int* error) {
   std::lock_guard<std::mutex> hold(mutex_);
-  step();
+  step("dirsync", directory);
   const bool ok = target().syncDirectory(directory, error);
   if (ok && !over_) {
     std::string resolved = canonicalDirectory(directory.empty() || directory.back() == '/'

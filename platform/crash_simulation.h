@@ -17,7 +17,7 @@ namespace tavik {
 // directory's sync covered) and, at a chosen call, throws away everything
 // else, as a power loss would, and ends the program on the spot. The next
 // program then runs on what is left. Programs pick it up from TAVIK_CRASH,
-//   N:data:names:seed:stash[:marker]
+//   N:data:names:seed:writers:stash[:marker]
 // N     the crash comes instead of the Nth call that changes a file or makes
 //       one durable (an open that may create or truncate, a write, a
 //       truncation, a sync, a rename, a removal, a directory's sync),
@@ -29,6 +29,9 @@ namespace tavik {
 // names "revert": every directory loses the names created, renamed or
 //       removed since its last sync; "keep": none does; "mixed": chosen by
 //       seed, directory by directory;
+// writers "threads": files are written and synced from the program's
+//       writer threads as on the system's files; "inline": by the program
+//       itself, one call after another, in the same order every time;
 // stash a directory on the same file system, where replaced and removed
 //       files are linked so that their names can come back; emptied at the
 //       crash;
@@ -41,6 +44,7 @@ struct CrashPlan {
   Data data = Data::kAll;
   Names names = Names::kRevert;
   uint32_t seed = 0;
+  bool threads = true;
   std::string stash;
   std::string marker;
 };
@@ -78,14 +82,17 @@ class CrashSimulatingFileSystem : public FileSystemWrapper {
     }
   };
   std::mutex& lock() { return mutex_; }
-  // A call that counts; the crash comes instead of the Nth. Lock held.
-  void step();
+  // A call that counts (what it is, on which path); the crash comes
+  // instead of the Nth. Lock held. With TAVIK_CRASH_TRACE naming a file,
+  // each is listed there with its number.
+  void step(const char* what, const std::string& path);
   // Notes what a write of size bytes at offset (or at the end) overwrites.
   void noteWrite(const Inode& inode, int64_t offset, std::size_t size, bool atEnd);
   void noteTruncate(const Inode& inode, int64_t length);
   void noteSynced(const Inode& inode);
   void noteFileSystemSynced();
   bool over() const { return over_; }
+  bool threads() const { return plan_.threads; }
 
  private:
   // What a write changed, to be put back.
@@ -120,6 +127,7 @@ class CrashSimulatingFileSystem : public FileSystemWrapper {
   std::map<std::string, Names> changed_;  // by directory, "/" at the end
   std::map<Inode, std::string> stashed_;
   long stashCount_ = 0;
+  int trace_ = -1;
 };
 
 // The file system TAVIK_CRASH asks for, or nullptr when it is not set (or
