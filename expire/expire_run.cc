@@ -48,6 +48,9 @@ void ExpireRun::syncRenamed() const {
 
 void ExpireRun::writeActive() const {
   if (!update || groups == nullptr) return;
+  // The active file's own directory is synced with its rename.
+  const std::string own = settings.baseDir.value();
+  renamedIn.erase(std::remove(renamedIn.begin(), renamedIn.end(), own), renamedIn.end());
   syncRenamed();
   groups->writeActive();
 }

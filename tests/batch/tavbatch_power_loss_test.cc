@@ -43,7 +43,7 @@ void lossAtEveryCall(const Feed& feed, bool snewsCompat) {
     const std::string outcome = powerLossOutcome(base.root());
     ASSERT_NE(outcome, "") << "the power loss was not picked up: " << first.err;
     ended = outcome == "exit";
-    EXPECT_EQ(first.exitCode, ended ? 0 : 99) << first.err;
+    EXPECT_EQ(first.exitCode, ended ? 0 : kPowerLost) << first.err;
     expectActiveOldOrComplete(base, activeBefore, kFeedGroups);
 
     ProgramResult next = base.run(kTavbatch);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <cstdio>
@@ -13,6 +14,7 @@
 
 #include "tests/expire/expire_fixture.h"
 #include "tests/support/news_base_snapshot.h"
+#include "tests/support/power_loss.h"
 
 namespace tavik::testing {
 namespace {
@@ -40,6 +42,16 @@ struct DatedBase {
     EXPECT_EQ(filed.exitCode, 0) << filed.err;
     for (int i = kArticles / 2; i < kArticles; ++i) young.insert(articles[i].messageId);
     dateHistory(base, [this](const std::string& id) { return young.count(id) ? 3600 : 20 * kDay; });
+  }
+
+  // A copy of model's news base (its tavik.ini names its own directories),
+  // for loops that need many of them fast.
+  explicit DatedBase(const DatedBase& model) : articles(model.articles), young(model.young) {
+    namespace fs = std::filesystem;
+    for (const char* dir : {"spool/news", "spool/articles"}) {
+      fs::copy(model.base.root() + dir, base.root() + dir,
+               fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
   }
 
   ProgramResult expire(ProgramOptions options = {}) const {
@@ -124,7 +136,7 @@ TEST_P(TavexpirFaults, EveryFailingCallThenOneRunEqualsACleanRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, TavexpirFaults,
-                         ::testing::Values("open", "write", "sync", "rename"),
+                         ::testing::Values("open", "write", "sync", "rename", "dirsync"),
                          [](const auto& info) { return std::string(info.param); });
 
 TEST(TavexpirKilled, StoppedAtRandomPointsThenOneRunEqualsACleanRun) {
@@ -157,6 +169,43 @@ TEST(TavexpirKilled, StoppedAtRandomPointsThenOneRunEqualsACleanRun) {
     expectSameNewsBase(snapshotNewsBase(dated.base), reference);
     if (::testing::Test::HasFailure()) break;
   }
+}
+
+// The power lost at every call of an expiry and right after its end, with
+// every kind of loss (see tests/support/power_loss.h): the next program,
+// now and then the unbatcher before the next expiry, settles it, and the
+// expiry after it leaves what one clean expiry leaves.
+TEST(TavexpirPowerLoss, AtEveryCallThenOneRunEqualsACleanRun) {
+  const NewsBaseSnapshot reference = cleanExpiry();
+  const long shift = environmentNumber("TAVIK_POWER_LOSS_SHIFT", 0);
+  const DatedBase model;
+  bool ended = false;
+  for (long n = 1; n < 2000 && !ended; ++n) {
+    PowerLoss loss = powerLossAt(n + shift);
+    loss.call = n;
+    SCOPED_TRACE(describe(loss));
+    DatedBase dated(model);
+    const std::string activeBefore = dated.base.activeText();
+    ProgramOptions options;
+    options.environment = {powerLossEnvironment(dated.base.root(), loss)};
+    ProgramResult first = dated.expire(options);
+    const std::string outcome = powerLossOutcome(dated.base.root());
+    ASSERT_NE(outcome, "") << "the power loss was not picked up: " << first.err;
+    ended = outcome == "exit";
+    EXPECT_EQ(first.exitCode, ended ? 0 : kPowerLost) << first.err;
+    expectActiveOldOrComplete(dated.base, activeBefore, kGroups);
+    if (n % 3 == 0) {
+      ProgramResult batch = runIn(dated.base, "batch/tavbatch", {});
+      ASSERT_EQ(batch.exitCode, 0) << batch.err;
+      for (const Group& group : kGroups) expectConsistent(dated.base, group.name, group.file);
+    }
+    ProgramResult next = dated.expire();
+    ASSERT_EQ(next.exitCode, 0) << next.out << next.err;
+    dated.expectSoundAfterExpiry();
+    expectSameNewsBase(snapshotNewsBase(dated.base), reference);
+    if (::testing::Test::HasFailure()) break;
+  }
+  EXPECT_TRUE(ended) << "the run made more calls than the loop goes through";
 }
 
 }  // namespace

@@ -24,6 +24,9 @@ struct PowerLoss {
 // other calls in another order.
 PowerLoss powerLossAt(long call);
 
+// The exit code of a program whose power went at the chosen call.
+constexpr int kPowerLost = 99;
+
 // The environment entry that makes a program in installation root lose its
 // power as told; the stash and the marker live in root.
 std::pair<std::string, std::string> powerLossEnvironment(const std::string& root,
