@@ -117,10 +117,11 @@ int Unbatcher::run(int argc, char** argv) {
   if (!noPosting_.given()) {
     if (!groups_->closeAll(true, &failure_)) diskError();
   }
+  // The files this run made must be there for good, names and all, before
+  // the history lines that commit them, and those before the batches go.
+  if (!noPosting_.given() && !groups_->syncCreatedNames(&failure_)) diskError();
   if (!commitHistory(true)) diskError();
   if (!noPosting_.given()) {
-    // The files this run made must be there for good before the batches go.
-    if (!groups_->syncCreatedNames(&failure_)) diskError();
     int error = 0;
     if (historyCreated_ && !FileSystem::current().syncDirectoryOf(history_->path(), &error)) {
       failure_ = {containingDirectory(history_->path()), error};

@@ -186,27 +186,44 @@ long lastSnewsOffset(const std::string& path) {
   return lastSnewsLine(*file, end, &start, &offset, &number) ? offset : -1;
 }
 
-// Cuts a partial last line, then every line numbered past high. The number
-// of the last line kept, 0 when none is.
-long cutSnewsIndex(const std::string& path, uint32_t high) {
+// The last line a SNEWS index keeps: its number (0 when it keeps none)
+// and offset.
+struct SnewsTail {
+  long number = 0;
+  long offset = 0;
+};
+
+// Cuts a partial last line, then every line numbered past high.
+SnewsTail cutSnewsIndex(const std::string& path, uint32_t high) {
+  SnewsTail kept;
   std::unique_ptr<File> file = File::open(path, "r+b");
-  if (!file) return 0;
+  if (!file) return kept;
   const int64_t size = file->size();
   int64_t end = previousLineFeed(*file, size) + 1;
-  long kept = 0;
   while (end > 0) {
     int64_t start = 0;
     long offset = 0;
     long number = 0;
     if (!lastSnewsLine(*file, end, &start, &offset, &number)) break;
     if (number <= static_cast<long>(high)) {
-      kept = number;
+      kept = {number, offset};
       break;
     }
     end = start;
   }
   if (end != size) truncateOrStop(*file, end);
   return kept;
+}
+
+// Whether the SNEWS index's last line is that of the record of its number:
+// one whose rename reached the disk without its group file's and index's
+// (or the other way round) names other offsets, or numbers gone.
+bool snewsTailFits(const BaseGroup& group, File& index, const SnewsTail& tail) {
+  if (tail.number == 0) return true;
+  if (tail.number <= static_cast<long>(group.low())) return false;
+  IndexEntry entry;
+  return index.seek(static_cast<int64_t>(tail.number - group.low() - 1) * IndexEntry::kBytes) &&
+         entry.read(index, nullptr) && entry.offset == tail.offset;
 }
 
 // The filing time of each article of group (lower case) numbered from
@@ -223,7 +240,8 @@ void completeSnewsIndex(const BaseGroup& group, File& index, long lastNumber,
   const uint32_t low = group.low();
   const uint32_t high = group.high();
   uint32_t next = std::max<uint32_t>(static_cast<uint32_t>(std::max<long>(lastNumber, 0)), low) + 1;
-  if (next > high) return;
+  // A missing one is not made: the programs report it.
+  if (next > high || !FileSystem::current().exists(group.filePath(".idx"))) return;
   std::unique_ptr<File> data = File::open(group.filePath(""), "rb");
   if (!data) return;
   const std::unordered_map<uint32_t, int64_t> times =
@@ -325,9 +343,16 @@ bool bringIntoStep(BaseGroup& group, bool snewsCompat, bool afterInterruptedExpi
   // programs to report.
   if (records >= counted || afterInterruptedExpiry) cutUnindexedText(group, *index, keep);
   if (snewsCompat) {
-    const long last = cutSnewsIndex(group.filePath(".idx"), group.high());
+    SnewsTail tail = cutSnewsIndex(group.filePath(".idx"), group.high());
     if (records >= counted || afterInterruptedExpiry) {
-      completeSnewsIndex(group, *index, last, historyPath);
+      if (!snewsTailFits(group, *index, tail)) {
+        // Not this index's lines: made anew from the records.
+        if (std::unique_ptr<File> idx = File::open(group.filePath(".idx"), "r+b")) {
+          truncateOrStop(*idx, 0);
+        }
+        tail = SnewsTail();
+      }
+      completeSnewsIndex(group, *index, tail.number, historyPath);
     }
   }
   return changed;

@@ -261,6 +261,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SettleCase{"NewIndexLostBeforeItsRename", 2, {{".tdx", kRemove}}},
                       SettleCase{"NewIndexesLostBeforeTheirRenames", 2,
                                  {{".tdx", kRemove}, {".itx", kRemove}}},
+                      // The names need not reach the disk in the order
+                      // they were changed in.
+                      SettleCase{"GroupFileRenamedBeforeItsIndex", 2, {{".tmp", ""}}},
+                      SettleCase{"SnewsIndexRenamedBeforeTheOthers", 2, {{".itx", ".idx"}}},
+                      SettleCase{"SnewsIndexAndGroupFileBeforeTheIndex", 2,
+                                 {{".tmp", ""}, {".itx", ".idx"}}},
                       SettleCase{"BetweenTheReplacements", 3, {}},
                       SettleCase{"FinishingAfterTheGroupFile", 3, {{".tmp", ""}}}),
     [](const auto& info) { return std::string(info.param.name); });
