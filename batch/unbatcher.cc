@@ -135,13 +135,14 @@ int Unbatcher::run(int argc, char** argv) {
       done.push_back(batch.path);
     }
     FileSystem::current().removeAll(done);
-    // Gone for good before anything else happens: a batch that came back
-    // after a later expiry pruned its history lines would be filed again.
-    if (!done.empty() && !FileSystem::current().syncDirectory(newsDir, &error)) {
-      failure_ = {newsDir, error};
-      diskError();
-    }
-    groups_->writeActive();
+    // Gone for good before the run ends: a batch that came back after a
+    // later expiry pruned its history lines would be filed again.
+    groups_->writeActive([&] {
+      if (!done.empty() && !FileSystem::current().syncDirectory(newsDir, &error)) {
+        failure_ = {newsDir, error};
+        diskError();
+      }
+    });
     // The news base is in step again.
     if (expiryInterrupted) clearExpiryMark(settings_.baseDir.value());
   }

@@ -51,8 +51,7 @@ void ExpireRun::writeActive() const {
   // The active file's own directory is synced with its rename.
   const std::string own = settings.baseDir.value();
   renamedIn.erase(std::remove(renamedIn.begin(), renamedIn.end(), own), renamedIn.end());
-  syncRenamed();
-  groups->writeActive();
+  groups->writeActive([this] { syncRenamed(); });
 }
 
 void ExpireRun::outOfSpace(const std::string& name) const {

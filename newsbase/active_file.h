@@ -91,7 +91,11 @@ class BaseGroupList {
 
   // Rewrites the active file through "active.new". A write failure stops
   // with "Out of disk space writing active file" before "active" is touched.
-  void writeActive();
+  // beforeRename (when given) runs once "active.new" is on the disk, just
+  // before it replaces "active": what must be on the disk before the new
+  // numbers can be (directory syncs) is cheapest there, since the file's
+  // own sync has just committed most of it.
+  void writeActive(const std::function<void()>& beforeRename = nullptr);
 
   // Inserts in sorted position / takes out, keeping the selection on the
   // same group.
