@@ -137,12 +137,15 @@ int Unbatcher::run(int argc, char** argv) {
     FileSystem::current().removeAll(done);
     // Gone for good before the run ends: a batch that came back after a
     // later expiry pruned its history lines would be filed again.
-    groups_->writeActive([&] {
-      if (!done.empty() && !FileSystem::current().syncDirectory(newsDir, &error)) {
-        failure_ = {newsDir, error};
-        diskError();
-      }
-    });
+    // Only the expiry mark's removal relies on the new active file's name.
+    groups_->writeActive(
+        [&] {
+          if (!done.empty() && !FileSystem::current().syncDirectory(newsDir, &error)) {
+            failure_ = {newsDir, error};
+            diskError();
+          }
+        },
+        expiryInterrupted);
     // The news base is in step again.
     if (expiryInterrupted) clearExpiryMark(settings_.baseDir.value());
   }

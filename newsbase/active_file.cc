@@ -143,7 +143,7 @@ BaseGroup* BaseGroupList::find(std::string_view name) const {
   return found == byName_.end() ? nullptr : found->second;
 }
 
-void BaseGroupList::writeActive(const std::function<void()>& beforeRename) {
+void BaseGroupList::writeActive(const std::function<void()>& beforeRename, bool syncName) {
   FileSystem& fs = FileSystem::current();
   int ignored = 0;
   fs.remove(activePath(".tmp"), &ignored);
@@ -161,9 +161,7 @@ void BaseGroupList::writeActive(const std::function<void()>& beforeRename) {
     fatal("cannot rename " + activePath(".new") + " to " + activePath("") + ": " +
           errorText(ignored));
   }
-  // What a writer does after this (removing the expiry mark) relies on the
-  // new numbers being on the disk.
-  if (!fs.syncDirectoryOf(activePath(""), &ignored)) {
+  if (syncName && !fs.syncDirectoryOf(activePath(""), &ignored)) {
     fatal("cannot sync directory " + containingDirectory(activePath("")) + ": " +
           errorText(ignored));
   }

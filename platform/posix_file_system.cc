@@ -23,7 +23,8 @@ namespace {
 
 class PosixRawFile : public RawFile {
  public:
-  explicit PosixRawFile(int fd) : fd_(fd) {}
+  // device: the file system holding it, as the open's fstat found it.
+  PosixRawFile(int fd, uint64_t device) : fd_(fd), device_(device) {}
   ~PosixRawFile() override { ::close(fd_); }
 
   long read(void* data, std::size_t size) override {
@@ -109,10 +110,8 @@ class PosixRawFile : public RawFile {
            failed() == 0;
   }
   bool syncFileSystem() override { return ::syncfs(fd_) == 0 || failed() == 0; }
-  uint64_t fileSystemId() const override {
-    struct stat st;
-    return ::fstat(fd_, &st) == 0 ? static_cast<uint64_t>(st.st_dev) : 0;
-  }
+  // Asked for every open file after each batch: known from the open.
+  uint64_t fileSystemId() const override { return device_; }
 #endif
 
   bool truncate(int64_t length) override {
@@ -134,6 +133,7 @@ class PosixRawFile : public RawFile {
   }
 
   int fd_;
+  uint64_t device_;
   std::atomic<int> lastError_ = 0;
 };
 
@@ -166,12 +166,13 @@ class PosixFileSystem : public FileSystem {
       return nullptr;
     }
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    const bool known = ::fstat(fd, &st) == 0;
+    if (known && S_ISDIR(st.st_mode)) {
       ::close(fd);
       if (error) *error = EISDIR;
       return nullptr;
     }
-    return std::make_unique<PosixRawFile>(fd);
+    return std::make_unique<PosixRawFile>(fd, known ? static_cast<uint64_t>(st.st_dev) : 0);
   }
 
   bool rename(const std::string& from, const std::string& to, int* error) override {
