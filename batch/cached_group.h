@@ -77,8 +77,8 @@ class CachedGroupList : public BaseGroupList {
   // persists a long run as it goes; false (failure named) when a flush
   // failed. With made given, *made tells when every byte handed over so far
   // is on the disk; it stays null when no commit can tell that (the files
-  // on more than one file system, or no writer thread), and *committing
-  // then names the file whose commit it is.
+  // on more than one file system, or no writer thread). *committing (when
+  // given) names the file the commit was asked on, for a failure's message.
   bool commitInBackground(WriteFailure* failure = nullptr,
                           std::shared_ptr<WriteBehind::Commit>* made = nullptr,
                           std::string* committing = nullptr);

@@ -135,8 +135,8 @@ int Unbatcher::run(int argc, char** argv) {
       done.push_back(batch.path);
     }
     FileSystem::current().removeAll(done);
-    // Gone for good before the run ends: a batch that came back after a
-    // later expiry pruned its history lines would be filed again.
+    // The batches are gone for good before the run ends: one that came back
+    // after a later expiry pruned its history lines would be filed again.
     // Only the expiry mark's removal relies on the new active file's name.
     groups_->writeActive(
         [&] {
