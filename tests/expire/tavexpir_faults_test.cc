@@ -54,11 +54,22 @@ struct DatedBase {
     }
   }
 
-  ProgramResult expire(ProgramOptions options = {}) const {
+  ProgramResult expire(ProgramOptions options = {},
+                       const std::vector<std::string>& args = {"10"}) const {
     options.environment.emplace_back("TAVIK", base.root());
     options.unsetEnvironment.push_back("SNEWS");
     options.workingDirectory = base.root();
-    return runProgram(builtProgram("expire/tavexpir"), {"10"}, options);
+    return runProgram(builtProgram("expire/tavexpir"), args, options);
+  }
+
+  // Every old article's text is in the archive (at least once: an expiry
+  // thrown away after its archive grew appends the same text again).
+  void expectArchived(const std::string& archive) const {
+    const std::string text = readFile(archive);
+    for (const GeneratedArticle& article : articles) {
+      if (young.count(article.messageId)) continue;
+      EXPECT_NE(text.find(article.text), std::string::npos) << article.messageId << " not archived";
+    }
   }
 
   // Every group consistent; every young article still in each group it was
@@ -175,10 +186,14 @@ TEST(TavexpirKilled, StoppedAtRandomPointsThenOneRunEqualsACleanRun) {
 // every kind of loss (see tests/support/power_loss.h): the next program,
 // now and then the unbatcher before the next expiry, settles it, and the
 // expiry after it leaves what one clean expiry leaves.
-TEST(TavexpirPowerLoss, AtEveryCallThenOneRunEqualsACleanRun) {
+// With an archive: its name made by the run must be on the disk before the
+// text it took leaves the groups.
+void lossAtEveryCall(bool archive) {
   const NewsBaseSnapshot reference = cleanExpiry();
   const long shift = environmentNumber("TAVIK_POWER_LOSS_SHIFT", 0);
   const DatedBase model;
+  const std::vector<std::string> args =
+      archive ? std::vector<std::string>{"old.txt", "10"} : std::vector<std::string>{"10"};
   bool ended = false;
   for (long n = 1; n < 2000 && !ended; ++n) {
     PowerLoss loss = powerLossAt(n + shift);
@@ -188,7 +203,7 @@ TEST(TavexpirPowerLoss, AtEveryCallThenOneRunEqualsACleanRun) {
     const std::string activeBefore = dated.base.activeText();
     ProgramOptions options;
     options.environment = {powerLossEnvironment(dated.base.root(), loss)};
-    ProgramResult first = dated.expire(options);
+    ProgramResult first = dated.expire(options, args);
     const std::string outcome = powerLossOutcome(dated.base.root());
     ASSERT_NE(outcome, "") << "the power loss was not picked up: " << first.err;
     ended = outcome == "exit";
@@ -199,14 +214,19 @@ TEST(TavexpirPowerLoss, AtEveryCallThenOneRunEqualsACleanRun) {
       ASSERT_EQ(batch.exitCode, 0) << batch.err;
       for (const Group& group : kGroups) expectConsistent(dated.base, group.name, group.file);
     }
-    ProgramResult next = dated.expire();
+    ProgramResult next = dated.expire({}, args);
     ASSERT_EQ(next.exitCode, 0) << next.out << next.err;
     dated.expectSoundAfterExpiry();
+    if (archive) dated.expectArchived(dated.base.root() + "old.txt");
     expectSameNewsBase(snapshotNewsBase(dated.base), reference);
     if (::testing::Test::HasFailure()) break;
   }
   EXPECT_TRUE(ended) << "the run made more calls than the loop goes through";
 }
+
+TEST(TavexpirPowerLoss, AtEveryCallThenOneRunEqualsACleanRun) { lossAtEveryCall(false); }
+
+TEST(TavexpirPowerLoss, WithAnArchiveAtEveryCallNothingExpiredIsLost) { lossAtEveryCall(true); }
 
 }  // namespace
 }  // namespace tavik::testing
