@@ -47,6 +47,7 @@ void Unbatcher::readHistory() {
   // A test run only reads the history: "a+" would create a missing one.
   if (noPosting_.given() && !FileSystem::current().exists(path)) return;
   historyCreated_ = !noPosting_.given() && !FileSystem::current().exists(path);
+  if (!noPosting_.given()) cutPartialHistoryLine(path);
   CheckedFile history;
   history.open(path, noPosting_.given() ? "r" : "a+", "history file");
   history_ = history.release();

@@ -25,6 +25,8 @@ int Expirer::run(int argc, char** argv) {
   EGroupList groups(settings_.baseDir, !run.update);
   run.groups = &groups;
   if (run.update) {
+    // Before the history pass writes it out as a whole line.
+    cutPartialHistoryLine(settings_.baseDir.path("history.snw"));
     const bool interrupted = expiryMarkPresent(settings_.baseDir.value());
     bringNewsBaseIntoStep(groups, settings_.baseDir.value(), settings_.snewsCompat.value() != 0,
                           interrupted);

@@ -444,6 +444,17 @@ bool bringGroupIntoStep(BaseGroup& group, bool snewsCompat, bool afterInterrupte
                        historyPath);
 }
 
+void cutPartialHistoryLine(const std::string& historyPath) {
+  std::unique_ptr<File> history = File::open(historyPath, "r+b");
+  if (!history) return;
+  const int64_t size = history->size();
+  char last = '\n';
+  if (size <= 0 || !history->seek(size - 1) || history->read(&last, 1) != 1 || last == '\n') {
+    return;
+  }
+  truncateOrStop(*history, previousLineFeed(*history, size) + 1);
+}
+
 void cutGroupBack(const BaseGroup& group, int64_t groupFileSize, bool snewsCompat) {
   if (std::unique_ptr<File> index = File::open(group.filePath(".cdx"), "r+b")) {
     truncateOrStop(*index, static_cast<int64_t>(group.count()) * IndexEntry::kBytes);

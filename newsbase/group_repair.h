@@ -53,6 +53,13 @@ bool bringGroupIntoStep(BaseGroup& group, bool snewsCompat, bool afterInterrupte
 // to its lines up to high. The group's files must be closed.
 void cutGroupBack(const BaseGroup& group, int64_t groupFileSize, bool snewsCompat);
 
+// A history line without its line end is the last one a stopped run began
+// (a power loss can keep any prefix of what was not synced): its copies are
+// not committed, and its identifier must not make the article a duplicate
+// when its batch files it again. Cut off before anything reads the file;
+// a failed truncation stops with "Disk error repairing news base".
+void cutPartialHistoryLine(const std::string& historyPath);
+
 // bringGroupIntoStep for every group of the list; the history file is read
 // only when some index holds more records than its group counts. Stops with
 // "Error reading history file" when it is needed and cannot be read.

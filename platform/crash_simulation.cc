@@ -134,6 +134,8 @@ bool parseCrashPlan(std::string_view text, CrashPlan* plan) {
     plan->data = CrashPlan::Data::kAll;
   } else if (fields[1] == "last") {
     plan->data = CrashPlan::Data::kLast;
+  } else if (fields[1] == "torn") {
+    plan->data = CrashPlan::Data::kTorn;
   } else if (fields[1] == "mixed") {
     plan->data = CrashPlan::Data::kMixed;
   } else {
@@ -365,9 +367,22 @@ void CrashSimulatingFileSystem::crash(const char* reason) {
   // Data first, through our own descriptors, wherever the names now are.
   for (auto& [inode, file] : files_) {
     if (file.fd < 0 || file.undo.empty()) continue;
-    int fate = 0;  // 0: loses every unsynced write, 1: only its last, 2: none
+    // 0: loses every unsynced write, 1: only its last, 2: none, 3: the
+    // second half of its last
+    int fate = 0;
     if (plan_.data == CrashPlan::Data::kLast) fate = 1;
-    if (plan_.data == CrashPlan::Data::kMixed) chosen(file.path, 3, &fate);
+    if (plan_.data == CrashPlan::Data::kTorn) fate = 3;
+    if (plan_.data == CrashPlan::Data::kMixed) chosen(file.path, 4, &fate);
+    if (fate == 3) {
+      const Undo& last = file.undo.back();
+      struct stat st;
+      if (last.oldBytes.empty() && last.offset == last.oldSize && ::fstat(file.fd, &st) == 0 &&
+          st.st_size > last.oldSize) {
+        const int64_t kept = last.oldSize + (static_cast<int64_t>(st.st_size) - last.oldSize) / 2;
+        if (::ftruncate(file.fd, kept) != 0) continue;
+      }
+      continue;
+    }
     std::size_t undone = fate == 0 ? file.undo.size() : fate == 1 ? 1 : 0;
     for (std::size_t i = 0; i < undone; ++i) {
       const Undo& undo = file.undo[file.undo.size() - 1 - i];

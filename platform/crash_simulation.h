@@ -24,8 +24,9 @@ namespace tavik {
 //       counted from 1; a program that ends before it loses the power right
 //       after it ended;
 // data  "all": every file loses what was written since its last sync;
-//       "last": only its last write; "mixed": each file one of these or
-//       nothing, chosen by seed;
+//       "last": only its last write; "torn": the second half of its last
+//       write, when that one appended (a write the disk took in part);
+//       "mixed": each file one of these or nothing, chosen by seed;
 // names "revert": every directory loses the names created, renamed or
 //       removed since its last sync; "keep": none does; "mixed": chosen by
 //       seed, directory by directory;
@@ -38,7 +39,7 @@ namespace tavik {
 // marker a file made at the crash, holding "call" or "exit".
 // Directories themselves are never taken back, and reads are not calls.
 struct CrashPlan {
-  enum class Data { kAll, kLast, kMixed };
+  enum class Data { kAll, kLast, kTorn, kMixed };
   enum class Names { kRevert, kKeep, kMixed };
   long nth = 0;
   Data data = Data::kAll;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/batch/batch_feed.h"
+#include "tests/batch/news_base_check.h"
 #include "tests/support/news_base.h"
 #include "tests/support/news_base_snapshot.h"
 #include "tests/support/power_loss.h"
@@ -62,6 +63,25 @@ TEST(TavbatchPowerLoss, AtEveryCallThenOneRunEqualsACleanRun) {
 
 TEST(TavbatchPowerLoss, NativeLayoutAtEveryCallThenOneRunEqualsACleanRun) {
   lossAtEveryCall(makeFeed(2, 5, 2000), false);
+}
+
+// A power loss kept the first part of a history line and lost the rest:
+// the article it began is not committed, and its batch files it again.
+TEST(TavbatchPowerLoss, AHistoryLineCutShortIsNoDuplicate) {
+  NewsBase base(kFeedGroups);
+  const std::vector<GeneratedArticle> articles = makeFeed(1, 3, 500).batches[0];
+  base.addBatch("batch0", makeBatch(articles));
+  const std::string id = headerValue(articles[0].text, "Message-ID:");
+  writeFile(base.baseDir() + "history.snw", id + " 1700000000 comp.a 0000");
+  ProgramResult run = base.run(kTavbatch);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.find("Duplicate article"), std::string::npos) << run.out;
+  Feed feed;
+  feed.batches = {articles};
+  expectNothingLost(base, feed, false);
+  const std::string history = base.historyText();
+  EXPECT_EQ(history.find("comp.a 0000<"), std::string::npos) << history;
+  EXPECT_EQ(history.rfind(id + " ", 0), 0u) << "the line begins anew: " << history;
 }
 
 }  // namespace

@@ -158,6 +158,22 @@ TEST_F(GroupRepairTest, ASnewsIndexOfOtherOffsetsIsMadeAnewFromTheRecords) {
   EXPECT_NE(idx.find("  Subject: 0\r\n"), std::string::npos) << idx;
 }
 
+TEST(PartialHistoryLineTest, OnlyALastLineWithoutItsLineEndIsCut) {
+  TempDir dir;
+  const std::string path = dir.file("history.snw");
+  const std::string whole = "<a@h> 100 g 00000001  \r\n<b@h> 100 g 00000002  \n";
+  for (const std::string& tail : {std::string("<c@h> 100 g 000"), std::string("<c"), std::string()}) {
+    writeFile(path, whole + tail);
+    cutPartialHistoryLine(path);
+    EXPECT_EQ(readFile(path), whole) << tail;
+  }
+  writeFile(path, "<c@h> 100 g 0000");
+  cutPartialHistoryLine(path);
+  EXPECT_EQ(readFile(path), "") << "a file of one partial line";
+  cutPartialHistoryLine(dir.file("missing"));
+  EXPECT_FALSE(testing::fileExists(dir.file("missing")));
+}
+
 TEST_F(GroupRepairTest, CutGroupBackTakesTheLastCopyAway) {
   write(3, "");
   BaseGroup g = group(2);

@@ -62,11 +62,11 @@ class PowerLossTest : public ::testing::Test {
   TempDir dir;
 };
 
-TEST_F(PowerLossTest, AFileLosesWhatItDidNotSyncAllOfItOrItsLastWrite) {
+TEST_F(PowerLossTest, AFileLosesWhatItDidNotSyncAllOfItItsLastWriteOrHalfOfThat) {
   struct Case {
     const char* data;
     const char* left;
-  } cases[] = {{"all", "synced"}, {"last", "synced one"}};
+  } cases[] = {{"all", "synced"}, {"last", "synced one"}, {"torn", "synced one t"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.data);
     writeFile(dir.file("f"), "");

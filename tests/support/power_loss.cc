@@ -12,7 +12,7 @@ PowerLoss powerLossAt(long call) {
                                      {0, "last", "revert", 0},
                                      {0, "all", "keep", 0},
                                      {0, "mixed", "mixed", 1},
-                                     {0, "mixed", "mixed", 1}};
+                                     {0, "torn", "mixed", 1}};
   PowerLoss loss = kKinds[static_cast<std::size_t>(call) % (sizeof kKinds / sizeof kKinds[0])];
   loss.call = call;
   loss.threads = call % 2 == 0;

@@ -10,7 +10,7 @@ namespace tavik::testing {
 // at its Nth call, or right after it ended when it makes fewer.
 struct PowerLoss {
   long call = 1;
-  const char* data = "all";     // "all", "last" or "mixed"
+  const char* data = "all";     // "all", "last", "torn" or "mixed"
   const char* names = "revert";  // "revert", "keep" or "mixed"
   uint32_t seed = 0;
   bool threads = true;  // written from writer threads, else by the program itself
@@ -19,7 +19,8 @@ struct PowerLoss {
 // The kinds of loss a loop goes through, one after another by call number,
 // so that every call meets each kind over a few neighbours: every file
 // loses all it did not sync, or only its last write, with the names not
-// synced lost or kept; and files and directories chosen at random. Every
+// synced lost or kept; every file keeps half of its last write; and files
+// and directories chosen at random. Every
 // other call the program writes without its writer threads, which gives
 // other calls in another order.
 PowerLoss powerLossAt(long call);
