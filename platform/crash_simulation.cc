@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -356,10 +357,9 @@ bool CrashSimulatingFileSystem::syncDirectory(const std::string& directory, int*
   return ok;
 }
 
-bool CrashSimulatingFileSystem::chosen(const std::string& key, int choices, int* choice) const {
+int CrashSimulatingFileSystem::chosen(const std::string& key, int choices) const {
   const std::size_t hash = std::hash<std::string>()(key + "#" + std::to_string(plan_.seed));
-  *choice = static_cast<int>((hash >> 7) % static_cast<std::size_t>(choices));
-  return true;
+  return static_cast<int>((hash >> 7) % static_cast<std::size_t>(choices));
 }
 
 void CrashSimulatingFileSystem::crash(const char* reason) {
@@ -372,32 +372,32 @@ void CrashSimulatingFileSystem::crash(const char* reason) {
     int fate = 0;
     if (plan_.data == CrashPlan::Data::kLast) fate = 1;
     if (plan_.data == CrashPlan::Data::kTorn) fate = 3;
-    if (plan_.data == CrashPlan::Data::kMixed) chosen(file.path, 4, &fate);
+    if (plan_.data == CrashPlan::Data::kMixed) fate = chosen(file.path, 4);
     if (fate == 3) {
       const Undo& last = file.undo.back();
       struct stat st;
       if (last.oldBytes.empty() && last.offset == last.oldSize && ::fstat(file.fd, &st) == 0 &&
           st.st_size > last.oldSize) {
         const int64_t kept = last.oldSize + (static_cast<int64_t>(st.st_size) - last.oldSize) / 2;
-        if (::ftruncate(file.fd, kept) != 0) continue;
+        if (::ftruncate(file.fd, kept) != 0) std::perror(file.path.c_str());
       }
       continue;
     }
     std::size_t undone = fate == 0 ? file.undo.size() : fate == 1 ? 1 : 0;
     for (std::size_t i = 0; i < undone; ++i) {
       const Undo& undo = file.undo[file.undo.size() - 1 - i];
-      if (!undo.oldBytes.empty() &&
-          ::pwrite(file.fd, undo.oldBytes.data(), undo.oldBytes.size(), undo.offset) < 0) {
-        continue;
-      }
-      if (::ftruncate(file.fd, undo.oldSize) != 0) continue;
+      // The bytes a write overwrote, then the length before it.
+      const bool put = undo.oldBytes.empty() ||
+                       ::pwrite(file.fd, undo.oldBytes.data(), undo.oldBytes.size(),
+                                undo.offset) == static_cast<ssize_t>(undo.oldBytes.size());
+      if (!put || ::ftruncate(file.fd, undo.oldSize) != 0) std::perror(file.path.c_str());
     }
   }
   // Then the names each directory had at its last sync.
   for (const auto& [directory, durable] : changed_) {
     int fate = 0;  // 0: back to its last sync, 1: kept
     if (plan_.names == CrashPlan::Names::kKeep) fate = 1;
-    if (plan_.names == CrashPlan::Names::kMixed) chosen(directory, 2, &fate);
+    if (plan_.names == CrashPlan::Names::kMixed) fate = chosen(directory, 2);
     if (fate != 0) continue;
     const Names now = currentNames(directory);
     for (const auto& [name, inode] : now) {

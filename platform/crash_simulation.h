@@ -117,7 +117,8 @@ class CrashSimulatingFileSystem : public FileSystemWrapper {
   void noteNameChange(const std::string& path);
   Names currentNames(const std::string& directory) const;
   void stash(const Inode& inode, const std::string& path);
-  bool chosen(const std::string& key, int choices, int* choice) const;
+  // One of choices, chosen by key and the plan's seed.
+  int chosen(const std::string& key, int choices) const;
   void crash(const char* reason);
 
   CrashPlan plan_;
