@@ -73,11 +73,26 @@ bool CachedGroupList::startWriteback(WriteFailure* failure) {
   return ok;
 }
 
-bool CachedGroupList::commitInBackground(WriteFailure* failure) {
+bool CachedGroupList::commitInBackground(WriteFailure* failure,
+                                         std::shared_ptr<WriteBehind::Commit>* made,
+                                         std::string* committing) {
+  if (made != nullptr) made->reset();
   const std::vector<const std::unique_ptr<File>*> slots = openFileSlots();
-  if (slots.empty() || (*slots.front())->commitInBackground()) return true;
-  noteFailure(**slots.front(), failure);
-  return false;
+  if (slots.empty()) return true;
+  File& first = **slots.front();
+  // One commit of the file system covers every file only where they all
+  // share it (closed ones lie in the same directory as the open ones).
+  bool covers = made != nullptr && first.canSyncFileSystem();
+  for (const std::unique_ptr<File>* file : slots) {
+    covers = covers && (*file)->canSyncFileSystem() &&
+             (*file)->fileSystemId() == first.fileSystemId();
+  }
+  if (!first.commitInBackground(covers ? made : nullptr)) {
+    noteFailure(first, failure);
+    return false;
+  }
+  if (committing != nullptr) *committing = first.path();
+  return true;
 }
 
 bool CachedGroupList::closeAll(bool durable, WriteFailure* failure) {
@@ -96,6 +111,18 @@ bool CachedGroupList::closeAll(bool durable, WriteFailure* failure) {
   }
   for (int i = 0; i < groups().count(); ++i) ok = at(i)->closeFiles(false, failure) && ok;
   return ok;
+}
+
+bool CachedGroupList::syncCreatedNames(WriteFailure* failure) {
+  if (!created_ || groups().count() == 0) return true;
+  const std::string directory = containingDirectory(at(0)->filePath(""));
+  int error = 0;
+  if (!FileSystem::current().syncDirectory(directory, &error)) {
+    if (failure != nullptr && failure->path.empty()) *failure = {directory, error};
+    return false;
+  }
+  created_ = false;
+  return true;
 }
 
 bool CachedGroup::flushFiles(bool durable, WriteFailure* failure) {
@@ -117,6 +144,7 @@ bool CachedGroup::closeFiles(bool durable, WriteFailure* failure) {
 void CachedGroup::openFiles(CachedGroupList& list, bool snewsCompat) {
   lastUse = list.nextUse();
   auto openOne = [&](std::unique_ptr<File>& file, std::string_view extension) {
+    if (!file && !FileSystem::current().exists(filePath(extension))) list.noteCreated();
     while (!file) {
       int error = 0;
       file = File::open(filePath(extension), "ab", &error);

@@ -63,6 +63,11 @@ class CachedGroupList : public BaseGroupList {
   CachedGroup* leastRecentlyUsed(CachedGroup* self) const;
 
   bool closeAll(bool durable, WriteFailure* failure = nullptr);
+  // A file openFiles had to create is on the disk, name and all, only once
+  // its directory is synced: done here; false (failure named) when that
+  // failed.
+  bool syncCreatedNames(WriteFailure* failure = nullptr);
+  void noteCreated() { created_ = true; }
   // Flushes every open file and lets the system start writing them to the
   // disk while filing goes on; false on a write error, which failure (when
   // given) then names.
@@ -70,14 +75,20 @@ class CachedGroupList : public BaseGroupList {
   // Asks for a commit of the file system holding the open files, done in
   // the background once what was handed over is written, so that the disk
   // persists a long run as it goes; false (failure named) when a flush
-  // failed.
-  bool commitInBackground(WriteFailure* failure = nullptr);
+  // failed. With made given, *made tells when every byte handed over so far
+  // is on the disk; it stays null when no commit can tell that (the files
+  // on more than one file system, or no writer thread). *committing (when
+  // given) names the file the commit was asked on, for a failure's message.
+  bool commitInBackground(WriteFailure* failure = nullptr,
+                          std::shared_ptr<WriteBehind::Commit>* made = nullptr,
+                          std::string* committing = nullptr);
 
  private:
   // Every open group file, native and SNEWS index, group by group.
   std::vector<const std::unique_ptr<File>*> openFileSlots() const;
 
   uint32_t useCounter_ = 1;
+  bool created_ = false;
 };
 
 }  // namespace tavik

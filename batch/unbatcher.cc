@@ -46,6 +46,8 @@ void Unbatcher::readHistory() {
   const std::string path = settings_.baseDir.path("history.snw");
   // A test run only reads the history: "a+" would create a missing one.
   if (noPosting_.given() && !FileSystem::current().exists(path)) return;
+  historyCreated_ = !noPosting_.given() && !FileSystem::current().exists(path);
+  if (!noPosting_.given()) cutPartialHistoryLine(path);
   CheckedFile history;
   history.open(path, noPosting_.given() ? "r" : "a+", "history file");
   history_ = history.release();
@@ -122,8 +124,16 @@ int Unbatcher::run(int argc, char** argv) {
   if (!noPosting_.given()) {
     if (!groups_->closeAll(true, &failure_)) diskError();
   }
+  // The files this run made must be there for good, names and all, before
+  // the history lines that commit them, and those before the batches go.
+  if (!noPosting_.given() && !groups_->syncCreatedNames(&failure_)) diskError();
   if (!commitHistory(true)) diskError();
   if (!noPosting_.given()) {
+    int error = 0;
+    if (historyCreated_ && !FileSystem::current().syncDirectoryOf(history_->path(), &error)) {
+      failure_ = {containingDirectory(history_->path()), error};
+      diskError();
+    }
     std::vector<std::string> done;
     for (const Finished& batch : finished) {
       // Grown since it was filed: the rest is filed next time.
@@ -133,7 +143,17 @@ int Unbatcher::run(int argc, char** argv) {
     }
     FileSystem::current().removeAll(done);
     setAsideBatches(setAside);
-    groups_->writeActive();
+    // The batches are gone for good before the run ends: one that came back
+    // after a later expiry pruned its history lines would be filed again.
+    // Only the expiry mark's removal relies on the new active file's name.
+    groups_->writeActive(
+        [&] {
+          if ((!done.empty() || !setAside.empty()) && !FileSystem::current().syncDirectory(newsDir, &error)) {
+            failure_ = {newsDir, error};
+            diskError();
+          }
+        },
+        expiryInterrupted);
     // The news base is in step again.
     if (expiryInterrupted) clearExpiryMark(settings_.baseDir.value());
   }
@@ -143,17 +163,40 @@ int Unbatcher::run(int argc, char** argv) {
 }
 
 bool Unbatcher::commitHistory(bool durable) {
-  // A history line commits its copies: it must never go out before them.
-  // Starting the group files' writeback and a commit here, batch by batch,
-  // spreads the disk's work over the run instead of leaving it all to the
-  // final sync (which needs no commit of its own in the background).
-  if (!noPosting_.given() && (!groups_->startWriteback(&failure_) ||
-                              (!durable && !groups_->commitInBackground(&failure_)))) {
-    return false;
-  }
   bool ok = true;
-  if (!pendingHistory_.empty()) {
-    ok = history_->write(pendingHistory_);
+  auto write = [&](const std::string& lines) {
+    if (!lines.empty()) ok = history_->write(lines) && ok;
+  };
+  if (noPosting_.given()) {
+    write(pendingHistory_);
+    pendingHistory_.clear();
+  } else if (!durable) {
+    // The group files' writeback and a commit after each batch spread the
+    // disk's work over the run instead of leaving it all to the final sync.
+    std::shared_ptr<WriteBehind::Commit> commit;
+    std::string committing;
+    if (!groups_->startWriteback(&failure_) ||
+        !groups_->commitInBackground(&failure_, &commit, &committing)) {
+      return false;
+    }
+    if (!pendingHistory_.empty()) {
+      awaiting_.push_back({std::move(commit), std::move(committing), std::move(pendingHistory_)});
+      pendingHistory_.clear();
+    }
+    while (!awaiting_.empty() && awaiting_.front().commit &&
+           awaiting_.front().commit->done.load(std::memory_order_acquire)) {
+      if (int error = awaiting_.front().commit->error.load(); error != 0) {
+        failure_ = {awaiting_.front().committing, error};
+        return false;
+      }
+      write(awaiting_.front().lines);
+      awaiting_.pop_front();
+    }
+  } else {
+    // Every group file is synced: the rest may go.
+    for (const AwaitingCommit& batch : awaiting_) write(batch.lines);
+    awaiting_.clear();
+    write(pendingHistory_);
     pendingHistory_.clear();
   }
   ok = (durable ? history_->sync() : history_->flush()) && ok && !history_->error();
@@ -183,7 +226,7 @@ void Unbatcher::setAsideBatches(const std::vector<std::string>& names) {
   }
   for (const std::string& name : names) {
     const std::string from = settings_.newsDir.value() + name;
-    if (fs.rename(from, aside + name, &error)) {
+    if (fs.rename(from, aside + name, &error) && fs.syncDirectory(aside, &error)) {
       std::printf("Batch %s kept as %s%s\n", visibleText(from).c_str(), visibleText(aside).c_str(),
                   visibleText(name).c_str());
     } else {

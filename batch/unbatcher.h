@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -97,9 +98,10 @@ class Unbatcher {
 
   bool snewsCompat() const { return settings_.snewsCompat.value() != 0; }
   bool enoughSpace(uint64_t needed);
-  // Hands the history lines of the articles filed so far to the history
-  // file, after the group files they describe, so a history line never
-  // reaches the disk before its article. With durable, both are synced.
+  // At the end of each batch: starts the group files' way to the disk and
+  // writes the history lines of earlier batches whose articles are there
+  // now. With durable, at the end of the run, when every group file is
+  // synced: writes the rest and syncs the history file.
   bool commitHistory(bool durable);
   // "Disk error writing news" with the file failure_ names.
   [[noreturn]] void diskError() const;
@@ -113,7 +115,20 @@ class Unbatcher {
 
   std::unique_ptr<File> nullSink_;
   std::unique_ptr<File> history_;
+  // The history lines of the batch being filed.
   std::string pendingHistory_;
+  // History lines of batches filed before, each waiting for the commit
+  // that takes its articles to the disk: a history line is written only
+  // once every byte of its copies is on the disk, so that it never
+  // commits an article a power loss could still take away.
+  struct AwaitingCommit {
+    std::shared_ptr<WriteBehind::Commit> commit;  // null: the final sync's
+    std::string committing;                       // the file it was asked on
+    std::string lines;
+  };
+  std::deque<AwaitingCommit> awaiting_;
+  // history.snw was made by this run: its name is not on the disk yet.
+  bool historyCreated_ = false;
   std::string snewsLine_;  // reused for each SNEWS index line
   // Free space seen at the last query, less what was written since: asking
   // the system for every article costs more than the filing itself.

@@ -72,6 +72,14 @@ int Converter::run(int argc, char** /*argv*/) {
     std::fflush(stdout);
     reindexGroup(file, static_cast<int32_t>(high - low));
   }
+  // "Complete" once the new indexes' names are on the disk too: the user
+  // is about to delete the old ones.
+  int error = 0;
+  const std::string newsbase = settings_.baseDir.path("newsbase/");
+  if (!FileSystem::current().syncDirectory(newsbase, &error)) {
+    fatal("Disk error reindexing group\ncannot sync directory " + newsbase + ": " +
+          errorText(error));
+  }
   std::printf("Conversion complete. You may now delete all '.ndx' files in directories\n");
   std::printf("%s", settings_.baseDir.path("newsbase").c_str());
   if (settings_.mailDir.value() != settings_.folders.value()) {

@@ -110,6 +110,7 @@ void assignDays(const std::vector<std::string>& arguments, ExpireRun& run) {
       archive.close();
       int ignored = 0;
       if (!run.update && !existed) fs.remove(run.archiveName, &ignored);
+      run.archiveNameUnsynced = run.update && !existed;
       continue;
     }
     if (equalsNoCase(argument, "history")) {

@@ -1,5 +1,6 @@
 #include "expire/expire_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -26,13 +27,35 @@ void ExpireRun::renameFiles(const std::string& path, const std::string& finalExt
     if (!fs.rename(temporaryName, finalName, &error)) {
       fatal("Cannot rename " + temporaryName + " to " + finalName + "\n" + errorText(error));
     }
+    const std::string directory = containingDirectory(finalName);
+    if (std::find(renamedIn.begin(), renamedIn.end(), directory) == renamedIn.end()) {
+      renamedIn.push_back(directory);
+    }
   } else if (verbose < 3) {
     fs.remove(temporaryName, &error);
   }
 }
 
+void ExpireRun::syncRenamed() const {
+  for (const std::string& directory : renamedIn) {
+    int error = 0;
+    if (!FileSystem::current().syncDirectory(directory, &error)) {
+      fatal("Cannot sync directory " + directory + "\n" + errorText(error));
+    }
+  }
+  renamedIn.clear();
+}
+
+void ExpireRun::writeActive() const {
+  if (!update || groups == nullptr) return;
+  // The active file's own directory is synced with its rename.
+  const std::string own = settings.baseDir.value();
+  renamedIn.erase(std::remove(renamedIn.begin(), renamedIn.end(), own), renamedIn.end());
+  groups->writeActive([this] { syncRenamed(); });
+}
+
 void ExpireRun::outOfSpace(const std::string& name) const {
-  if (update && groups != nullptr) groups->writeActive();
+  writeActive();
   fatal("\nOut of disk space writing " + name + " !!!");
 }
 

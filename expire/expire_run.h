@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/settings.h"
 #include "expire/egroup.h"
@@ -19,6 +20,8 @@ struct ExpireRun {
   bool update = true;  // false under -n: no file of the news base changes
   int verbose = 0;     // number of letters v
   std::string archiveName;
+  // The archive was made by this run and its name is not yet on the disk.
+  mutable bool archiveNameUnsynced = false;
   int16_t historyDays = EGroup::kNotNamed;
   bool anyGroup = false;
   EGroupList* groups = nullptr;  // not owned; set once the active file is read
@@ -26,6 +29,11 @@ struct ExpireRun {
   // The first message, in history order, young enough for the KA9Q limit;
   // empty while none was found.
   std::string kaCutId;
+
+  // Directories with renames not yet synced. Each group's renames need no
+  // sync between them: the repair tells which files are new whatever order
+  // they reached the disk in. Only the active file relies on them.
+  mutable std::vector<std::string> renamedIn;
 
   // Replaces path + final by path + temporary (with update), or throws the
   // temporary away (without update, unless verbose is 3 or more, so it can
@@ -38,6 +46,13 @@ struct ExpireRun {
   // already expired keep numbers that match their files, then stops with
   // "\nOut of disk space writing %s !!!".
   [[noreturn]] void outOfSpace(const std::string& name) const;
+
+  // Writes the active file with the groups' new numbers: only once the
+  // renames that match them are on the disk, since the repair reads the
+  // numbers against the files.
+  void writeActive() const;
+  // Syncs the directories renameFiles changed since the last time.
+  void syncRenamed() const;
 
   // Flushes a completed temporary file to stable storage (with update) and
   // closes it; a failure (disk full shows up here at the latest) is

@@ -25,6 +25,8 @@ int Expirer::run(int argc, char** argv) {
   EGroupList groups(settings_.baseDir, !run.update);
   run.groups = &groups;
   if (run.update) {
+    // Before the history pass writes it out as a whole line.
+    cutPartialHistoryLine(settings_.baseDir.path("history.snw"));
     const bool interrupted = expiryMarkPresent(settings_.baseDir.value());
     bringNewsBaseIntoStep(groups, settings_.baseDir.value(), settings_.snewsCompat.value() != 0,
                           interrupted);
@@ -48,10 +50,13 @@ int Expirer::run(int argc, char** argv) {
     report.printTotals();
   }
   if (run.update) {
-    groups.writeActive();
+    run.writeActive();
     clearExpiryMark(settings_.baseDir.value());
   }
-  if (run.historyDays >= 0) pruneKa9qHistory(run);
+  if (run.historyDays >= 0) {
+    pruneKa9qHistory(run);
+    run.syncRenamed();
+  }
   std::fflush(stdout);
   return 0;
 }

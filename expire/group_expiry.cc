@@ -94,6 +94,16 @@ void appendToArchive(const ExpireRun& run, File& groupFile, long base) {
   if (!copyBytes(groupFile, *archive, base, &copied)) run.outOfSpace("archive");
   if (copied != base) fatal("News file too small");
   if (archive->error() || !archive->sync()) run.outOfSpace("archive");
+  // A new archive's name must be on the disk before the text it took
+  // leaves the group file.
+  int error = 0;
+  if (run.archiveNameUnsynced) {
+    if (!FileSystem::current().syncDirectoryOf(run.archiveName, &error)) {
+      fatal("Cannot sync directory " + containingDirectory(run.archiveName) + "\n" +
+            errorText(error));
+    }
+    run.archiveNameUnsynced = false;
+  }
 }
 
 void writeKeptText(const ExpireRun& run, EGroup& group, File& groupFile, long base) {

@@ -15,6 +15,7 @@
 #include "newsbase/group_repair.h"
 #include "newsbase/history_file.h"
 #include "newsbase/index_entry.h"
+#include "newsbase/snews_index.h"
 #include "platform/file.h"
 
 namespace tavik::fuzz {
@@ -207,7 +208,46 @@ void fuzzIndex(const uint8_t* data, std::size_t size) {
   if (snewsCompat) {
     const std::string snews = readWholeFile(dir + "grp.idx");
     TAVIK_FUZZ_CHECK(snews.empty() || snews.back() == '\n', "no partial SNEWS line left");
-    TAVIK_FUZZ_CHECK(parts[1].substr(0, snews.size()) == snews, "only a partial line cut");
+    // A prefix of its lines stays; every line after it (completed or made
+    // anew from the records) names its record's number and offset.
+    std::size_t same = 0;
+    while (same < snews.size() && same < parts[1].size() && snews[same] == parts[1][same]) ++same;
+    std::size_t kept = snews.size();
+    if (same < snews.size()) {
+      // From the start of the line where they part.
+      const std::size_t lineFeed = same == 0 ? std::string::npos : snews.rfind('\n', same - 1);
+      kept = lineFeed == std::string::npos ? 0 : lineFeed + 1;
+    }
+    for (std::size_t at = kept; at < snews.size();) {
+      const std::size_t end = snews.find('\n', at);
+      long offset = 0;
+      long number = 0;
+      TAVIK_FUZZ_CHECK(parseSnewsOffsetAndNumber(snews.substr(at, end - at), &offset, &number),
+                       "a made SNEWS line parses");
+      TAVIK_FUZZ_CHECK(number > static_cast<long>(group.low()) &&
+                           number <= static_cast<long>(group.high()),
+                       "a made SNEWS line names an article held");
+      const std::size_t record = static_cast<std::size_t>(number - group.low() - 1) * IndexEntry::kBytes;
+      TAVIK_FUZZ_CHECK(static_cast<long>(static_cast<int32_t>(
+                           static_cast<uint32_t>(static_cast<uint8_t>(index[record])) |
+                           static_cast<uint32_t>(static_cast<uint8_t>(index[record + 1])) << 8 |
+                           static_cast<uint32_t>(static_cast<uint8_t>(index[record + 2])) << 16 |
+                           static_cast<uint32_t>(static_cast<uint8_t>(index[record + 3])) << 24)) ==
+                           offset,
+                       "a made SNEWS line names its record's offset");
+      at = end + 1;
+    }
+  }
+  // Done again, the repair decides the same.
+  const std::string snewsBefore = snewsCompat ? readWholeFile(dir + "grp.idx") : std::string();
+  const std::string dataBefore = readWholeFile(dir + "grp");
+  BaseGroup again(ActiveLine{"grp", "grp", group.low(), group.high()}, dir);
+  bringGroupIntoStep(again, snewsCompat, true, &recorded);
+  TAVIK_FUZZ_CHECK(again.low() == group.low() && again.high() == group.high(), "numbers settled");
+  TAVIK_FUZZ_CHECK(readWholeFile(dir + "grp.cdx") == index, "index settled");
+  TAVIK_FUZZ_CHECK(readWholeFile(dir + "grp") == dataBefore, "group file settled");
+  if (snewsCompat) {
+    TAVIK_FUZZ_CHECK(readWholeFile(dir + "grp.idx") == snewsBefore, "SNEWS index settled");
   }
 }
 

@@ -82,6 +82,12 @@ bool BatchWriter::commit(std::string* error) {
     FileSystem::current().remove(temporary_, &code);
     return false;
   }
+  // The marks move past its articles next: its name must be on the disk
+  // first, or a power loss could leave the marks without the batch.
+  if (!FileSystem::current().syncDirectory(newsDir_, &code)) {
+    *error = "cannot sync directory " + newsDir_ + ": " + errorText(code);
+    return false;
+  }
   return true;
 }
 

@@ -78,6 +78,10 @@ bool MarksFile::save(std::string* error) const {
     *error = "cannot replace " + path_ + ": " + errorText(code);
     return false;
   }
+  if (!FileSystem::current().syncDirectoryOf(path_, &code)) {
+    *error = "cannot sync directory " + containingDirectory(path_) + ": " + errorText(code);
+    return false;
+  }
   return true;
 }
 

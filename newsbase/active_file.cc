@@ -143,7 +143,7 @@ BaseGroup* BaseGroupList::find(std::string_view name) const {
   return found == byName_.end() ? nullptr : found->second;
 }
 
-void BaseGroupList::writeActive() {
+void BaseGroupList::writeActive(const std::function<void()>& beforeRename, bool syncName) {
   FileSystem& fs = FileSystem::current();
   int ignored = 0;
   fs.remove(activePath(".tmp"), &ignored);
@@ -156,8 +156,13 @@ void BaseGroupList::writeActive() {
   if (!out->sync() || out->error()) fatal("Out of disk space writing active file");
   if (!out->close()) fatal("Out of disk space writing active file");
   out.close();
+  if (beforeRename) beforeRename();
   if (!fs.rename(activePath(".new"), activePath(""), &ignored)) {
     fatal("cannot rename " + activePath(".new") + " to " + activePath("") + ": " +
+          errorText(ignored));
+  }
+  if (syncName && !fs.syncDirectoryOf(activePath(""), &ignored)) {
+    fatal("cannot sync directory " + containingDirectory(activePath("")) + ": " +
           errorText(ignored));
   }
 }

@@ -92,7 +92,14 @@ class BaseGroupList {
 
   // Rewrites the active file through "active.new". A write failure stops
   // with "Out of disk space writing active file" before "active" is touched.
-  void writeActive();
+  // beforeRename (when given) runs once "active.new" is on the disk, just
+  // before it replaces "active": what must be on the disk before the new
+  // numbers can be (directory syncs) is cheapest there, since the file's
+  // own sync has just committed most of it. With syncName, the rename is on
+  // the disk too when it returns, for a later step that relies on it (the
+  // removal of the expiry mark); a lost rename is otherwise made up for by
+  // the repair, which takes in what the history commits.
+  void writeActive(const std::function<void()>& beforeRename = nullptr, bool syncName = true);
 
   // Inserts in sorted position / takes out, keeping the selection on the
   // same group.

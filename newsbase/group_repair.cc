@@ -1,17 +1,21 @@
 #include "newsbase/group_repair.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "common/fatal.h"
 #include "common/ini_item.h"
+#include "newsbase/article_scanner.h"
 #include "newsbase/index_entry.h"
 #include "newsbase/snews_index.h"
 #include "platform/file.h"
+#include "platform/environment.h"
 #include "platform/file_system.h"
 
 namespace tavik {
@@ -76,30 +80,70 @@ bool indexDescribes(const std::string& indexPath, const std::string& groupPath) 
   return separator > 0 && end + separator == data->size();
 }
 
+// The offset of the last line of a SNEWS index, or -1 when it has none.
+long lastSnewsOffset(const std::string& path);
+
+// True when the SNEWS index at snewsPath belongs with the native index at
+// indexPath: its last line and the last record name the same offset (one
+// without lines is taken as belonging).
+bool snewsIndexMatches(const std::string& snewsPath, const std::string& indexPath) {
+  const long offset = lastSnewsOffset(snewsPath);
+  if (offset < 0) return true;
+  std::unique_ptr<File> index = File::open(indexPath, "rb");
+  if (!index) return false;
+  const int64_t records = index->size() / static_cast<int64_t>(IndexEntry::kBytes);
+  IndexEntry last;
+  return records > 0 && index->seek((records - 1) * static_cast<int64_t>(IndexEntry::kBytes)) &&
+         last.read(*index, nullptr) && last.offset == offset;
+}
+
 // Throws away an expiry that had not begun its replacements, or finishes one
-// that had. ".tdx" goes last when throwing away and ".tmp" before ".itx"
-// when finishing, so a stop between two steps leaves the same decision for
-// the next attempt.
+// that had. The renames need not reach the disk in the order they were made,
+// so which files are new is told by what describes what, not by which
+// temporaries are left. ".tdx" goes last when throwing away and ".tmp"
+// before ".itx" when finishing, so a stop between two steps leaves the same
+// decision for the next attempt.
 void settleTemporaries(const BaseGroup& group) {
   FileSystem& fs = FileSystem::current();
-  int error = 0;
-  if (fs.exists(group.filePath(".tdx"))) {
-    for (const char* extension : {".tmp", ".itx", ".tdx"}) fs.remove(group.filePath(extension), &error);
-    return;
-  }
-  // The index in place must be the new one: one that does not describe the
-  // new group file (its ".tdx" lost some other way than by its rename) is
-  // the old one, and the expiry is thrown away after all.
-  if (fs.exists(group.filePath(".tmp")) && !indexDescribes(group.filePath(".cdx"), group.filePath(".tmp"))) {
-    for (const char* extension : {".tmp", ".itx"}) fs.remove(group.filePath(extension), &error);
-    return;
-  }
-  const std::pair<const char*, const char*> moves[] = {{".tmp", ""}, {".itx", ".idx"}};
-  for (const auto& [from, to] : moves) {
-    if (!fs.exists(group.filePath(from))) continue;
+  auto present = [&](const char* extension) { return fs.exists(group.filePath(extension)); };
+  auto drop = [&](std::initializer_list<const char*> extensions) {
+    int error = 0;
+    for (const char* extension : extensions) fs.remove(group.filePath(extension), &error);
+  };
+  auto move = [&](const char* from, const char* to) {
+    int error = 0;
     if (!fs.rename(group.filePath(from), group.filePath(to), &error)) {
       fatal("Cannot rename " + group.filePath(from) + " to " + group.filePath(to) + "\n" +
             errorText(error));
+    }
+  };
+  if (present(".tdx")) {
+    // The new index is not in place; the new group file may be, when its
+    // rename reached the disk and the index's did not.
+    if (!present(".tmp") && indexDescribes(group.filePath(".tdx"), group.filePath("")) &&
+        !indexDescribes(group.filePath(".cdx"), group.filePath(""))) {
+      move(".tdx", ".cdx");
+      if (present(".itx")) move(".itx", ".idx");
+      return;
+    }
+    drop({".tmp", ".itx", ".tdx"});
+    return;
+  }
+  if (present(".tmp")) {
+    // The index in place must be the new one: one that does not describe
+    // the new group file (its ".tdx" lost some other way than by its
+    // rename) is the old one, and the expiry is thrown away after all.
+    if (!indexDescribes(group.filePath(".cdx"), group.filePath(".tmp"))) {
+      drop({".tmp", ".itx"});
+      return;
+    }
+    move(".tmp", "");
+  }
+  if (present(".itx")) {
+    if (snewsIndexMatches(group.filePath(".itx"), group.filePath(".cdx"))) {
+      move(".itx", ".idx");
+    } else {
+      drop({".itx"});
     }
   }
 }
@@ -121,26 +165,109 @@ int64_t previousLineFeed(File& file, int64_t before) {
   return -1;
 }
 
+// The start of the last complete line before end and its offset and
+// number; false when there is none or it does not parse.
+bool lastSnewsLine(File& file, int64_t end, int64_t* start, long* offset, long* number) {
+  if (end <= 0) return false;
+  *start = previousLineFeed(file, end - 1) + 1;
+  char head[64] = {};
+  const std::size_t want = static_cast<std::size_t>(std::min<int64_t>(end - *start, 63));
+  return file.seek(*start) && file.read(head, want) == want &&
+         parseSnewsOffsetAndNumber(std::string_view(head, want), offset, number);
+}
+
+long lastSnewsOffset(const std::string& path) {
+  std::unique_ptr<File> file = File::open(path, "rb");
+  if (!file) return -1;
+  int64_t start = 0;
+  long offset = 0;
+  long number = 0;
+  const int64_t end = previousLineFeed(*file, file->size()) + 1;
+  return lastSnewsLine(*file, end, &start, &offset, &number) ? offset : -1;
+}
+
+// The last line a SNEWS index keeps: its number (0 when it keeps none)
+// and offset.
+struct SnewsTail {
+  long number = 0;
+  long offset = 0;
+};
+
 // Cuts a partial last line, then every line numbered past high.
-void cutSnewsIndex(const std::string& path, uint32_t high) {
+SnewsTail cutSnewsIndex(const std::string& path, uint32_t high) {
+  SnewsTail kept;
   std::unique_ptr<File> file = File::open(path, "r+b");
-  if (!file) return;
+  if (!file) return kept;
   const int64_t size = file->size();
   int64_t end = previousLineFeed(*file, size) + 1;
   while (end > 0) {
-    const int64_t start = previousLineFeed(*file, end - 1) + 1;
-    char head[64] = {};
-    const std::size_t want = static_cast<std::size_t>(std::min<int64_t>(end - start, 63));
-    if (!file->seek(start) || file->read(head, want) != want) break;
+    int64_t start = 0;
     long offset = 0;
     long number = 0;
-    if (!parseSnewsOffsetAndNumber(std::string_view(head, want), &offset, &number) ||
-        number <= static_cast<long>(high)) {
+    if (!lastSnewsLine(*file, end, &start, &offset, &number)) break;
+    if (number <= static_cast<long>(high)) {
+      kept = {number, offset};
       break;
     }
     end = start;
   }
   if (end != size) truncateOrStop(*file, end);
+  return kept;
+}
+
+// Whether the SNEWS index's last line is that of the record of its number:
+// one whose rename reached the disk without its group file's and index's
+// (or the other way round) names other offsets, or numbers gone.
+bool snewsTailFits(const BaseGroup& group, File& index, const SnewsTail& tail) {
+  if (tail.number == 0) return true;
+  if (tail.number <= static_cast<long>(group.low())) return false;
+  IndexEntry entry;
+  return index.seek(static_cast<int64_t>(tail.number - group.low() - 1) * IndexEntry::kBytes) &&
+         entry.read(index, nullptr) && entry.offset == tail.offset;
+}
+
+// The filing time of each article of group (lower case) numbered from
+// `from` on, from the history lines that name it.
+std::unordered_map<uint32_t, int64_t> readFilingTimes(const std::string& historyPath,
+                                                      const std::string& group, uint32_t from);
+
+// A SNEWS index that lost lines the native index has (a power loss can take
+// the last writes of one file and not of another) gets them again from the
+// records: the offset and number from the record, the time from the
+// article's history line (else now), the Subject line from its header.
+void completeSnewsIndex(const BaseGroup& group, File& index, long lastNumber,
+                        const std::string& historyPath) {
+  const uint32_t low = group.low();
+  const uint32_t high = group.high();
+  uint32_t next = std::max<uint32_t>(static_cast<uint32_t>(std::max<long>(lastNumber, 0)), low) + 1;
+  // A missing one is not made: the programs report it.
+  if (next > high || !FileSystem::current().exists(group.filePath(".idx"))) return;
+  std::unique_ptr<File> data = File::open(group.filePath(""), "rb");
+  if (!data) return;
+  const std::unordered_map<uint32_t, int64_t> times =
+      readFilingTimes(historyPath, lowerAscii(group.name()), next);
+  const int64_t now = currentTime();
+  ArticleScanner scanner;
+  ParseLine separator("@@@@END");
+  StringParseLine subjectLine("Subject:", 512, ParseLine::kWholeLine);
+  const ParseLineList extra = {&subjectLine};
+  std::string lines;
+  for (uint32_t number = next; number <= high; ++number) {
+    IndexEntry entry;
+    if (!index.seek(static_cast<int64_t>(number - low - 1) * IndexEntry::kBytes) ||
+        !entry.read(index, nullptr) || entry.offset < 0 || !data->seek(entry.offset) ||
+        !scanner.scanArticle(*data, static_cast<int32_t>(entry.length), separator, &extra)) {
+      break;
+    }
+    auto time = times.find(number);
+    appendSnewsIndexLine(lines, entry.offset, number, time != times.end() ? time->second : now,
+                         subjectLine.found() ? subjectLine.value() : std::string_view());
+  }
+  if (lines.empty()) return;
+  std::unique_ptr<File> out = File::open(group.filePath(".idx"), "ab");
+  if (!out || !out->write(lines) || !out->flush()) {
+    repairFailed(group.filePath(".idx"), out ? out->lastError() : errno);
+  }
 }
 
 // The group file ends with the separator of its last record (or is empty
@@ -167,7 +294,7 @@ void cutUnindexedText(const BaseGroup& group, File& index, int64_t records) {
 }
 
 bool bringIntoStep(BaseGroup& group, bool snewsCompat, bool afterInterruptedExpiry,
-                   const RecordedLookup& recorded) {
+                   const RecordedLookup& recorded, const std::string& historyPath) {
   if (afterInterruptedExpiry) settleTemporaries(group);
 
   std::unique_ptr<File> index = File::open(group.filePath(".cdx"), "r+b");
@@ -188,13 +315,16 @@ bool bringIntoStep(BaseGroup& group, bool snewsCompat, bool afterInterruptedExpi
         committed = static_cast<int64_t>(found->second - group.high());
       }
     }
-    int64_t groupSize = 0;
-    if (std::unique_ptr<File> data = File::open(group.filePath(""), "rb")) groupSize = data->size();
+    std::unique_ptr<File> data = File::open(group.filePath(""), "rb");
+    const int64_t groupSize = data ? data->size() : 0;
     index->seek(counted * kRecord);
     IndexEntry entry;
+    // Only whole articles: a power loss can keep a record and lose the end
+    // of its text.
     while (keep < records && keep - counted < committed && keep < INT16_MAX &&
            entry.read(*index, nullptr) && entry.offset >= 0 &&
-           entry.offset + static_cast<int64_t>(entry.length) <= groupSize) {
+           entry.offset + static_cast<int64_t>(entry.length) <= groupSize && data &&
+           separatorAt(*data, entry.offset + static_cast<int64_t>(entry.length)) > 0) {
       ++keep;
     }
     if (keep > counted) {
@@ -212,26 +342,43 @@ bool bringIntoStep(BaseGroup& group, bool snewsCompat, bool afterInterruptedExpi
   // A short index without an interrupted expiry is corrupt: left for the
   // programs to report.
   if (records >= counted || afterInterruptedExpiry) cutUnindexedText(group, *index, keep);
-  if (snewsCompat) cutSnewsIndex(group.filePath(".idx"), group.high());
+  if (snewsCompat) {
+    SnewsTail tail = cutSnewsIndex(group.filePath(".idx"), group.high());
+    if (records >= counted || afterInterruptedExpiry) {
+      if (!snewsTailFits(group, *index, tail)) {
+        // Not this index's lines: made anew from the records.
+        if (std::unique_ptr<File> idx = File::open(group.filePath(".idx"), "r+b")) {
+          truncateOrStop(*idx, 0);
+        }
+        tail = SnewsTail();
+      }
+      completeSnewsIndex(group, *index, tail.number, historyPath);
+    }
+  }
   return changed;
 }
 
 }  // namespace
 
-bool readRecordedHighs(const std::string& historyPath, RecordedHighs* highs) {
+namespace {
+
+// Calls take with the words of every history line: the identifier (none
+// when the line begins with a blank), the filing time, then group and number
+// pairs; false when the file cannot be opened or read.
+bool forEachHistoryLine(const std::string& historyPath,
+                        const std::function<void(const std::vector<std::string_view>&, bool)>& take) {
   std::unique_ptr<File> history = File::open(historyPath, "rb");
   if (!history) return false;
   std::string line;
   std::string piece;
   bool complete = true;
+  std::vector<std::string_view> words;
   while (history->readLinePiece(piece, 16384, &complete)) {
     line = piece;
     while (!complete && history->readLinePiece(piece, 16384, &complete)) {
       if (line.size() < kHistoryLineLimit) line += piece;
     }
-    // Words: the identifier (none when the line begins with a blank), the
-    // filing time, then group and number pairs.
-    std::vector<std::string_view> words;
+    words.clear();
     std::string_view rest = line;
     const bool hasId = !rest.empty() && rest[0] != ' ' && rest[0] != '\t';
     while (!rest.empty()) {
@@ -242,24 +389,70 @@ bool readRecordedHighs(const std::string& historyPath, RecordedHighs* highs) {
       words.push_back(rest.substr(0, end));
       rest.remove_prefix(end);
     }
-    for (std::size_t at = hasId ? 2 : 1; at + 1 < words.size(); at += 2) {
-      std::string_view number = words[at + 1];
-      if (number.empty() || number.size() > 10 ||
-          number.find_first_not_of("0123456789") != std::string_view::npos) {
-        continue;
-      }
-      unsigned long value = std::strtoul(std::string(number).c_str(), nullptr, 10);
-      if (value > UINT32_MAX) continue;
-      uint32_t& high = (*highs)[lowerAscii(words[at])];
-      high = std::max(high, static_cast<uint32_t>(value));
-    }
+    take(words, hasId);
   }
   return !history->error();
 }
 
+// A number of up to 10 digits; false for anything else.
+bool historyNumber(std::string_view text, unsigned long* value) {
+  if (text.empty() || text.size() > 10 ||
+      text.find_first_not_of("0123456789") != std::string_view::npos) {
+    return false;
+  }
+  *value = std::strtoul(std::string(text).c_str(), nullptr, 10);
+  return *value <= UINT32_MAX;
+}
+
+std::unordered_map<uint32_t, int64_t> readFilingTimes(const std::string& historyPath,
+                                                      const std::string& group, uint32_t from) {
+  std::unordered_map<uint32_t, int64_t> times;
+  if (historyPath.empty()) return times;
+  forEachHistoryLine(historyPath, [&](const std::vector<std::string_view>& words, bool hasId) {
+    const std::size_t first = hasId ? 2 : 1;
+    if (words.size() < first) return;
+    unsigned long time = 0;
+    if (!historyNumber(words[first - 1], &time)) return;
+    for (std::size_t at = first; at + 1 < words.size(); at += 2) {
+      unsigned long number = 0;
+      if (historyNumber(words[at + 1], &number) && number >= from &&
+          lowerAscii(words[at]) == group) {
+        times[static_cast<uint32_t>(number)] = static_cast<int64_t>(time);
+      }
+    }
+  });
+  return times;
+}
+
+}  // namespace
+
+bool readRecordedHighs(const std::string& historyPath, RecordedHighs* highs) {
+  return forEachHistoryLine(historyPath, [&](const std::vector<std::string_view>& words,
+                                             bool hasId) {
+    for (std::size_t at = hasId ? 2 : 1; at + 1 < words.size(); at += 2) {
+      unsigned long value = 0;
+      if (!historyNumber(words[at + 1], &value)) continue;
+      uint32_t& high = (*highs)[lowerAscii(words[at])];
+      high = std::max(high, static_cast<uint32_t>(value));
+    }
+  });
+}
+
 bool bringGroupIntoStep(BaseGroup& group, bool snewsCompat, bool afterInterruptedExpiry,
-                        const RecordedHighs* recorded) {
-  return bringIntoStep(group, snewsCompat, afterInterruptedExpiry, [recorded] { return recorded; });
+                        const RecordedHighs* recorded, const std::string& historyPath) {
+  return bringIntoStep(group, snewsCompat, afterInterruptedExpiry, [recorded] { return recorded; },
+                       historyPath);
+}
+
+void cutPartialHistoryLine(const std::string& historyPath) {
+  std::unique_ptr<File> history = File::open(historyPath, "r+b");
+  if (!history) return;
+  const int64_t size = history->size();
+  char last = '\n';
+  if (size <= 0 || !history->seek(size - 1) || history->read(&last, 1) != 1 || last == '\n') {
+    return;
+  }
+  truncateOrStop(*history, previousLineFeed(*history, size) + 1);
 }
 
 void cutGroupBack(const BaseGroup& group, int64_t groupFileSize, bool snewsCompat) {
@@ -286,9 +479,17 @@ bool bringNewsBaseIntoStep(BaseGroupList& groups, const std::string& baseDir, bo
     return highs.get();
   };
   bool changed = false;
+  const int settled = afterInterruptedExpiry ? groups.groups().count() : 0;
   for (int i = 0; i < groups.groups().count(); ++i) {
-    changed = bringIntoStep(*groups.groups().at(i), snewsCompat, afterInterruptedExpiry, lookup) ||
+    changed = bringIntoStep(*groups.groups().at(i), snewsCompat, afterInterruptedExpiry, lookup,
+                            baseDir + "history.snw") ||
               changed;
+  }
+  // The renames that settled an expiry must be on the disk before its mark
+  // can go.
+  int error = 0;
+  if (settled > 0 && !FileSystem::current().syncDirectory(baseDir + "newsbase/", &error)) {
+    repairFailed(baseDir + "newsbase/", error);
   }
   return changed;
 }
@@ -315,6 +516,10 @@ void setExpiryMark(const std::string& baseDir) {
   if (!mark) fatal("Cannot create " + expiryMarkPath(baseDir) + "\n" + errorText(error));
   if (!mark->sync() || !mark->close()) {
     fatal("Cannot create " + expiryMarkPath(baseDir) + "\n" + errorText(mark->lastError()));
+  }
+  // Its name too, before anything it warns of can reach the disk.
+  if (!FileSystem::current().syncDirectoryOf(expiryMarkPath(baseDir), &error)) {
+    fatal("Cannot create " + expiryMarkPath(baseDir) + "\n" + errorText(error));
   }
 }
 

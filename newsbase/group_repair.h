@@ -33,21 +33,32 @@ bool readRecordedHighs(const std::string& historyPath, RecordedHighs* highs);
 // Always:
 // - A partial index record is cut off. Records beyond high - low are taken
 //   in (high grows) only as far as the history records their numbers
-//   (recorded, when given); the rest were never committed and are cut off,
-//   their batch is still there and files them again.
+//   (recorded, when given) and their articles are whole (the separator
+//   follows); the rest were never committed and are cut off, their batch is
+//   still there and files them again.
 // - Text past the end of the last record's separator is cut off.
-// - SNEWS index lines past high, and a partial last line, are cut off.
+// - SNEWS index lines past high, and a partial last line, are cut off; a
+//   SNEWS index with fewer lines than the records gets the missing ones.
 //
 // A failed rename or truncation stops with a fatal error naming the file.
 // Returns true when the group's numbers changed.
+// historyPath: where filing times come from for SNEWS lines made anew
+// (none: the current time).
 bool bringGroupIntoStep(BaseGroup& group, bool snewsCompat, bool afterInterruptedExpiry,
-                        const RecordedHighs* recorded);
+                        const RecordedHighs* recorded, const std::string& historyPath = "");
 
 // Takes back copies filed into a group in this run whose article then failed
 // in a later group: the index goes back to high - low records (high already
 // restored by the caller), the group file to groupFileSize, the SNEWS index
 // to its lines up to high. The group's files must be closed.
 void cutGroupBack(const BaseGroup& group, int64_t groupFileSize, bool snewsCompat);
+
+// A history line without its line end is the last one a stopped run began
+// (a power loss can keep any prefix of what was not synced): its copies are
+// not committed, and its identifier must not make the article a duplicate
+// when its batch files it again. Cut off before anything reads the file;
+// a failed truncation stops with "Disk error repairing news base".
+void cutPartialHistoryLine(const std::string& historyPath);
 
 // bringGroupIntoStep for every group of the list; the history file is read
 // only when some index holds more records than its group counts. Stops with

@@ -39,7 +39,7 @@ bool parseKind(std::string_view text, FaultKind* kind) {
       {"open", FaultKind::kOpen},         {"write", FaultKind::kWrite},
       {"sync", FaultKind::kSync},         {"flush", FaultKind::kSync},
       {"rename", FaultKind::kRename},     {"truncate", FaultKind::kTruncate},
-      {"any", FaultKind::kAny}};
+      {"dirsync", FaultKind::kSyncDirectory}, {"any", FaultKind::kAny}};
   for (const auto& [name, value] : kKinds) {
     if (text == name) {
       *kind = value;
@@ -116,6 +116,15 @@ bool FaultInjectingFileSystem::rename(const std::string& from, const std::string
     return false;
   }
   return target().rename(from, to, error);
+}
+
+bool FaultInjectingFileSystem::syncDirectory(const std::string& directory, int* error) {
+  int injected = 0;
+  if (shouldFail(FaultKind::kSyncDirectory, &injected)) {
+    if (error) *error = injected;
+    return false;
+  }
+  return target().syncDirectory(directory, error);
 }
 
 FileSystem* fileSystemFromEnvironment() {

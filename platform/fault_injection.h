@@ -12,11 +12,12 @@ namespace tavik {
 // chosen errno, to show what each program leaves behind when a disk fills up
 // or fails. Programs pick it up from the environment variable TAVIK_FAULTS,
 //   kind:N:errno[:marker]     e.g. "write:12:ENOSPC:/tmp/fired"
-// where kind is open, write, sync, rename, truncate or any, N counts from 1,
+// where kind is open, write, sync, rename, truncate, dirsync (a directory's
+// sync) or any, N counts from 1,
 // errno is ENOSPC, EIO (or a number), and marker names a file created when
 // the fault fires. After the first fault, further calls of that kind fail too
 // (a full disk stays full).
-enum class FaultKind { kOpen, kWrite, kSync, kRename, kTruncate, kAny };
+enum class FaultKind { kOpen, kWrite, kSync, kRename, kTruncate, kSyncDirectory, kAny };
 
 struct FaultPlan {
   FaultKind kind = FaultKind::kAny;
@@ -35,6 +36,7 @@ class FaultInjectingFileSystem : public FileSystemWrapper {
   std::unique_ptr<RawFile> open(const std::string& path, const OpenFlags& flags,
                                 int* error) override;
   bool rename(const std::string& from, const std::string& to, int* error) override;
+  bool syncDirectory(const std::string& directory, int* error) override;
 
   // True when the call should fail; *error receives the errno.
   bool shouldFail(FaultKind kind, int* error);

@@ -728,9 +728,14 @@ bool File::startSync() {
   return !error_;
 }
 
-bool File::commitInBackground() {
+bool File::commitInBackground(std::shared_ptr<WriteBehind::Commit>* made) {
+  if (made != nullptr) made->reset();
   if (!flushWrites()) return false;
-  if (behind_) WriteBehind::shared().commitLater(*behind_);
+  if (behind_) {
+    std::shared_ptr<WriteBehind::Commit> commit = WriteBehind::shared().commitLater(*behind_);
+    // Only a commit of the whole file system says anything of other files.
+    if (made != nullptr && raw_->canSyncFileSystem()) *made = std::move(commit);
+  }
   return !error();
 }
 

@@ -124,8 +124,16 @@ class File {
   // commit of everything written so far on the file system holding it, on
   // a background thread, so that the disk persists a long run's bytes as
   // they come instead of all at the end. Waited for like a write; a sync
-  // is still needed. False when the flush failed.
-  bool commitInBackground();
+  // is still needed. False when the flush failed. With made given, *made
+  // tells when that commit is made, from which time everything written
+  // before it on this file system is on the disk; it stays null where
+  // there is no such commit (no writer thread, or a file system that
+  // cannot be committed as a whole).
+  bool commitInBackground(std::shared_ptr<WriteBehind::Commit>* made = nullptr);
+  // Whether syncAll can commit this file's file system as a whole, and
+  // which one that is.
+  bool canSyncFileSystem() const { return raw_ && raw_->canSyncFileSystem(); }
+  uint64_t fileSystemId() const { return raw_ ? raw_->fileSystemId() : 0; }
   bool truncate(int64_t length);  // flushes first; position is kept
   // Flushes and releases the file; false if anything failed. Nothing but the
   // destructor may follow.

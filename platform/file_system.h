@@ -129,6 +129,14 @@ class FileSystem {
   virtual bool makePrivateDirectory(const std::string& path, int* error) { return makeDirectory(path, error); }
   // Removes an empty directory.
   virtual bool removeDirectory(const std::string& path, int* error) = 0;
+  // Makes the names in directory durable: a file created, renamed or removed
+  // there is on the disk only once its directory is synced, as its data is
+  // only once the file is. A later step that relies on such a change (a
+  // rename after a rename, a removal, a mark moving on) syncs the directory
+  // first. False (errno in *error) when it could not be synced.
+  virtual bool syncDirectory(const std::string& directory, int* error) = 0;
+  // syncDirectory of the directory holding path.
+  bool syncDirectoryOf(const std::string& path, int* error);
   // Entries of directory whose names match mask ("*" and "?"; "*.*" matches
   // every name), in the order the system returns them, without "." and "..".
   // False when the directory cannot be read.
@@ -171,6 +179,9 @@ class FileSystemWrapper : public FileSystem {
   bool removeDirectory(const std::string& path, int* error) override {
     return target_.removeDirectory(path, error);
   }
+  bool syncDirectory(const std::string& directory, int* error) override {
+    return target_.syncDirectory(directory, error);
+  }
   bool listDirectory(const std::string& directory, const std::string& mask,
                      std::vector<DirectoryEntry>* entries) override {
     return target_.listDirectory(directory, mask, entries);
@@ -199,6 +210,10 @@ class FileSystemWrapper : public FileSystem {
 };
 
 FileSystem& posixFileSystem();
+
+// The directory part of path, up to and including its last "/"; "./" for a
+// bare name.
+std::string containingDirectory(const std::string& path);
 
 // "*" and "?" matching as a directory search does it; "*.*" matches any name.
 bool matchesMask(std::string_view name, std::string_view mask);

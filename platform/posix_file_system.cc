@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/crash_simulation.h"
 #include "platform/fault_injection.h"
 #include "platform/file_system.h"
 #include "platform/parallel_work.h"
@@ -22,7 +23,8 @@ namespace {
 
 class PosixRawFile : public RawFile {
  public:
-  explicit PosixRawFile(int fd) : fd_(fd) {}
+  // device: the file system holding it, as the open's fstat found it.
+  PosixRawFile(int fd, uint64_t device) : fd_(fd), device_(device) {}
   ~PosixRawFile() override { ::close(fd_); }
 
   long read(void* data, std::size_t size) override {
@@ -108,10 +110,8 @@ class PosixRawFile : public RawFile {
            failed() == 0;
   }
   bool syncFileSystem() override { return ::syncfs(fd_) == 0 || failed() == 0; }
-  uint64_t fileSystemId() const override {
-    struct stat st;
-    return ::fstat(fd_, &st) == 0 ? static_cast<uint64_t>(st.st_dev) : 0;
-  }
+  // Asked for every open file after each batch: known from the open.
+  uint64_t fileSystemId() const override { return device_; }
 #endif
 
   bool truncate(int64_t length) override {
@@ -133,6 +133,7 @@ class PosixRawFile : public RawFile {
   }
 
   int fd_;
+  uint64_t device_;
   std::atomic<int> lastError_ = 0;
 };
 
@@ -168,12 +169,13 @@ class PosixFileSystem : public FileSystem {
       return nullptr;
     }
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    const bool known = ::fstat(fd, &st) == 0;
+    if (known && S_ISDIR(st.st_mode)) {
       ::close(fd);
       if (error) *error = EISDIR;
       return nullptr;
     }
-    return std::make_unique<PosixRawFile>(fd);
+    return std::make_unique<PosixRawFile>(fd, known ? static_cast<uint64_t>(st.st_dev) : 0);
   }
 
   bool rename(const std::string& from, const std::string& to, int* error) override {
@@ -196,6 +198,21 @@ class PosixFileSystem : public FileSystem {
 
   bool removeDirectory(const std::string& path, int* error) override {
     return report(::rmdir(path.c_str()) == 0, error);
+  }
+
+  bool syncDirectory(const std::string& directory, int* error) override {
+    int fd;
+    do {
+      fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return report(false, error);
+    bool ok = ::fsync(fd) == 0;
+    // A file system that cannot sync a directory keeps its names in order
+    // by itself (or not at all): nothing more can be done there.
+    if (!ok && (errno == EINVAL || errno == ENOTSUP || errno == EROFS)) ok = true;
+    if (!ok && error) *error = errno;
+    ::close(fd);
+    return ok;
   }
 
   bool listDirectory(const std::string& directory, const std::string& mask,
@@ -276,8 +293,9 @@ FileSystem& posixFileSystem() {
 FileSystem& FileSystem::current() {
   if (replacement) return *replacement;
   static FileSystem& chosen = [] () -> FileSystem& {
-    FileSystem* faults = fileSystemFromEnvironment();
-    return faults ? *faults : posixFileSystem();
+    if (FileSystem* faults = fileSystemFromEnvironment()) return *faults;
+    if (FileSystem* crash = crashFileSystemFromEnvironment()) return *crash;
+    return posixFileSystem();
   }();
   return chosen;
 }
@@ -291,6 +309,15 @@ bool FileSystem::removeAll(const std::vector<std::string>& paths) {
     ok = remove(path, &error) && ok;
   }
   return ok;
+}
+
+bool FileSystem::syncDirectoryOf(const std::string& path, int* error) {
+  return syncDirectory(containingDirectory(path), error);
+}
+
+std::string containingDirectory(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
 }
 
 bool matchesMask(std::string_view name, std::string_view mask) {

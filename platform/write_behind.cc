@@ -42,6 +42,7 @@ struct Block {
   // When given, what to write; bytes are then only the own pieces' bytes.
   std::vector<WriteBehind::Piece> pieces;
   std::vector<std::shared_ptr<ReadBlock>> holds;
+  std::shared_ptr<WriteBehind::Commit> commit;  // for Job::kCommit
   uint64_t ticket = 0;  // the place in the order of submission
   // Waits for every block submitted before it, on all writer threads.
   bool afterEverything() const {
@@ -116,6 +117,7 @@ struct WriteBehind::State {
   struct Flush {
     Stream* stream;
     bool commit;  // else a writeback to start
+    std::shared_ptr<WriteBehind::Commit> made;
   };
   std::vector<Flush> flushes;
   std::vector<std::unique_ptr<RawFile>> closes;
@@ -191,7 +193,7 @@ struct WriteBehind::State {
       for (Block& block : work) {
         if (block.job != Block::Job::kBytes) {
           // Still outstanding until done.
-          flushes.push_back({block.stream, block.job == Block::Job::kCommit});
+          flushes.push_back({block.stream, block.job == Block::Job::kCommit, std::move(block.commit)});
           flushing = true;
           continue;
         }
@@ -257,8 +259,10 @@ struct WriteBehind::State {
 
   // Queues a job other than bytes, in order with them; it is passed on to
   // the flusher once the bytes before it are written.
-  void enqueueJob(Stream& stream, Block::Job job) {
-    enqueue(Block{&stream, std::string(), job, {}, {}});
+  void enqueueJob(Stream& stream, Block::Job job,
+                  std::shared_ptr<WriteBehind::Commit> commit = nullptr) {
+    Block block{&stream, std::string(), job, {}, {}, std::move(commit)};
+    enqueue(std::move(block));
   }
 
   void runFlusher() {
@@ -281,19 +285,30 @@ struct WriteBehind::State {
         for (std::size_t i = 0; i < work.size(); ++i) {
           if (work[i].commit != commits) continue;
           RawFile& raw = work[i].stream->raw;
-          bool seen = false;
-          for (std::size_t j = 0; j < i && !seen; ++j) {
-            seen = work[j].commit == commits &&
-                   (commits ? work[j].stream->raw.fileSystemId() == raw.fileSystemId()
-                            : work[j].stream == work[i].stream);
+          std::size_t seen = i;
+          for (std::size_t j = 0; j < i && seen == i; ++j) {
+            if (work[j].commit == commits &&
+                (commits ? work[j].stream->raw.fileSystemId() == raw.fileSystemId()
+                         : work[j].stream == work[i].stream)) {
+              seen = j;
+            }
           }
-          if (seen) continue;
-          if (!commits) {
+          int failure = 0;
+          if (seen != i) {
+            // Made by the commit before it in this round, which came after
+            // everything this one waited for.
+            if (commits && work[seen].made) failure = work[seen].made->error.load();
+          } else if (!commits) {
             raw.startWriteback();
           } else if (!(raw.canSyncFileSystem() ? raw.syncFileSystem() : raw.sync())) {
+            failure = raw.lastError();
             int expected = 0;
-            work[i].stream->error.compare_exchange_strong(expected, raw.lastError(),
+            work[i].stream->error.compare_exchange_strong(expected, failure,
                                                           std::memory_order_release);
+          }
+          if (commits && work[i].made) {
+            work[i].made->error.store(failure != 0 ? failure : 0, std::memory_order_relaxed);
+            work[i].made->done.store(true, std::memory_order_release);
           }
         }
       }
@@ -339,13 +354,13 @@ std::unique_ptr<WriteBehind::Stream> WriteBehind::newStream(RawFile& file, Order
 }
 
 std::string WriteBehind::submit(Stream& stream, std::string&& bytes) {
-  return state_->enqueue(Block{&stream, std::move(bytes), Block::Job::kBytes, {}, {}});
+  return state_->enqueue(Block{&stream, std::move(bytes), Block::Job::kBytes, {}, {}, nullptr});
 }
 
 std::string WriteBehind::submitPieces(Stream& stream, std::string&& own,
                                       std::vector<Piece>& pieces,
                                       std::vector<std::shared_ptr<ReadBlock>>& holds) {
-  Block block{&stream, std::move(own), Block::Job::kBytes, {}, {}};
+  Block block{&stream, std::move(own), Block::Job::kBytes, {}, {}, nullptr};
   block.pieces.swap(pieces);
   block.holds.swap(holds);
   return state_->enqueue(std::move(block), &pieces, &holds);
@@ -355,7 +370,11 @@ void WriteBehind::startWriteback(Stream& stream) {
   state_->enqueueJob(stream, Block::Job::kWriteback);
 }
 
-void WriteBehind::commitLater(Stream& stream) { state_->enqueueJob(stream, Block::Job::kCommit); }
+std::shared_ptr<WriteBehind::Commit> WriteBehind::commitLater(Stream& stream) {
+  auto commit = std::make_shared<Commit>();
+  state_->enqueueJob(stream, Block::Job::kCommit, commit);
+  return commit;
+}
 
 void WriteBehind::closeLater(std::unique_ptr<RawFile> file) {
   std::unique_lock<std::mutex> lock(state_->mutex);

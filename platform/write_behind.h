@@ -67,14 +67,22 @@ class WriteBehind {
   // over and given back empty.
   std::string submitPieces(Stream& stream, std::string&& own, std::vector<Piece>& pieces,
                            std::vector<std::shared_ptr<ReadBlock>>& holds);
+  // Tells whether a commit asked for with commitLater has been made.
+  struct Commit {
+    std::atomic<bool> done{false};  // made, or failed
+    std::atomic<int> error{0};      // the failure's errno
+    bool made() const { return done.load(std::memory_order_acquire) && error.load() == 0; }
+  };
+
   // Asks the system to start writing stream's file to stable storage once
   // its blocks submitted so far are written (RawFile::startWriteback).
   void startWriteback(Stream& stream);
   // Once the blocks submitted so far, of every stream, are written,
   // commits the file system holding stream's file to stable storage
   // (RawFile::syncFileSystem), on the thread that starts writebacks; a
-  // failure is stream's error.
-  void commitLater(Stream& stream);
+  // failure is stream's error. The Commit returned tells when it is made:
+  // from then on everything written before it is on the disk.
+  std::shared_ptr<Commit> commitLater(Stream& stream);
   // Returns once every block submitted for stream is written or dropped.
   void wait(Stream& stream);
   // Closes the file on the thread that starts writebacks. Closing the last

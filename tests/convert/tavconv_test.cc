@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "tests/convert/snews_base.h"
+#include "tests/support/news_base_snapshot.h"
+#include "tests/support/power_loss.h"
 #include "tests/support/run_program.h"
 
 namespace tavik::testing {
@@ -231,7 +233,7 @@ TEST(Tavconv, StoppedAnywhereEveryIndexIsOldOrCompleteAndARerunFinishes) {
   writeSnewsLayout(clean, kGroups, articles);
   ASSERT_EQ(runIn(clean, "convert/tavconv").exitCode, 0);
   int injected = 0;
-  for (const char* kind : {"open", "write", "sync", "rename"}) {
+  for (const char* kind : {"open", "write", "sync", "rename", "dirsync"}) {
     for (int n = 1; n < 40; ++n) {
       SCOPED_TRACE(std::string(kind) + " call " + std::to_string(n));
       NewsBase base(kGroups);
@@ -261,6 +263,49 @@ TEST(Tavconv, StoppedAnywhereEveryIndexIsOldOrCompleteAndARerunFinishes) {
     }
   }
   EXPECT_GT(injected, 0);
+}
+
+// The power lost at every call and right after the end, with every kind of
+// loss (tests/support/power_loss.h): every index is old or complete, and
+// the next run completes them all.
+TEST(Tavconv, PowerLostAnywhereEveryIndexIsOldOrCompleteAndARerunFinishes) {
+  std::vector<GeneratedArticle> articles = someArticles(20);
+  NewsBase clean(kGroups);
+  writeSnewsLayout(clean, kGroups, articles);
+  ASSERT_EQ(runIn(clean, "convert/tavconv").exitCode, 0);
+  const long shift = environmentNumber("TAVIK_POWER_LOSS_SHIFT", 0);
+  bool ended = false;
+  for (long n = 1; n < 500 && !ended; ++n) {
+    PowerLoss loss = powerLossAt(n + shift);
+    loss.call = n;
+    SCOPED_TRACE(describe(loss));
+    NewsBase base(kGroups);
+    writeSnewsLayout(base, kGroups, articles);
+    for (const Group& group : kGroups) writeFile(base.groupFile(group.file, ".cdx"), "old");
+    ProgramOptions options;
+    options.environment = {{"TAVIK", base.root()}, powerLossEnvironment(base.root(), loss)};
+    options.unsetEnvironment.push_back("SNEWS");
+    options.workingDirectory = base.root();
+    ProgramResult first = runProgram(std::string(TAVIK_BINARY_DIR) + "/convert/tavconv", {}, options);
+    const std::string outcome = powerLossOutcome(base.root());
+    ASSERT_NE(outcome, "") << first.err;
+    ended = outcome == "exit";
+    EXPECT_EQ(first.exitCode, ended ? 0 : kPowerLost) << first.err;
+    for (const Group& group : kGroups) {
+      const std::string index = readFile(base.groupFile(group.file, ".cdx"));
+      EXPECT_TRUE(index == "old" || index == readFile(clean.groupFile(group.file, ".cdx")))
+          << group.name;
+    }
+    ASSERT_EQ(runIn(base, "convert/tavconv").exitCode, 0);
+    for (const Group& group : kGroups) {
+      EXPECT_EQ(readFile(base.groupFile(group.file, ".cdx")),
+                readFile(clean.groupFile(group.file, ".cdx")))
+          << group.name;
+      EXPECT_EQ(readFile(base.groupFile(group.file)), readFile(clean.groupFile(group.file)));
+    }
+    if (::testing::Test::HasFailure()) return;
+  }
+  EXPECT_TRUE(ended);
 }
 
 TEST(Tavconv, CorruptSnewsIndexLeavesTheOldIndexInPlace) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <cstdio>
@@ -13,6 +14,7 @@
 
 #include "tests/expire/expire_fixture.h"
 #include "tests/support/news_base_snapshot.h"
+#include "tests/support/power_loss.h"
 
 namespace tavik::testing {
 namespace {
@@ -42,11 +44,32 @@ struct DatedBase {
     dateHistory(base, [this](const std::string& id) { return young.count(id) ? 3600 : 20 * kDay; });
   }
 
-  ProgramResult expire(ProgramOptions options = {}) const {
+  // A copy of model's news base (its tavik.ini names its own directories),
+  // for loops that need many of them fast.
+  explicit DatedBase(const DatedBase& model) : articles(model.articles), young(model.young) {
+    namespace fs = std::filesystem;
+    for (const char* dir : {"spool/news", "spool/articles"}) {
+      fs::copy(model.base.root() + dir, base.root() + dir,
+               fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
+  }
+
+  ProgramResult expire(ProgramOptions options = {},
+                       const std::vector<std::string>& args = {"10"}) const {
     options.environment.emplace_back("TAVIK", base.root());
     options.unsetEnvironment.push_back("SNEWS");
     options.workingDirectory = base.root();
-    return runProgram(builtProgram("expire/tavexpir"), {"10"}, options);
+    return runProgram(builtProgram("expire/tavexpir"), args, options);
+  }
+
+  // Every old article's text is in the archive (at least once: an expiry
+  // thrown away after its archive grew appends the same text again).
+  void expectArchived(const std::string& archive) const {
+    const std::string text = readFile(archive);
+    for (const GeneratedArticle& article : articles) {
+      if (young.count(article.messageId)) continue;
+      EXPECT_NE(text.find(article.text), std::string::npos) << article.messageId << " not archived";
+    }
   }
 
   // Every group consistent; every young article still in each group it was
@@ -124,7 +147,7 @@ TEST_P(TavexpirFaults, EveryFailingCallThenOneRunEqualsACleanRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, TavexpirFaults,
-                         ::testing::Values("open", "write", "sync", "rename"),
+                         ::testing::Values("open", "write", "sync", "rename", "dirsync"),
                          [](const auto& info) { return std::string(info.param); });
 
 TEST(TavexpirKilled, StoppedAtRandomPointsThenOneRunEqualsACleanRun) {
@@ -158,6 +181,52 @@ TEST(TavexpirKilled, StoppedAtRandomPointsThenOneRunEqualsACleanRun) {
     if (::testing::Test::HasFailure()) break;
   }
 }
+
+// The power lost at every call of an expiry and right after its end, with
+// every kind of loss (see tests/support/power_loss.h): the next program,
+// now and then the unbatcher before the next expiry, settles it, and the
+// expiry after it leaves what one clean expiry leaves.
+// With an archive: its name made by the run must be on the disk before the
+// text it took leaves the groups.
+void lossAtEveryCall(bool archive) {
+  const NewsBaseSnapshot reference = cleanExpiry();
+  const long shift = environmentNumber("TAVIK_POWER_LOSS_SHIFT", 0);
+  const DatedBase model;
+  const std::vector<std::string> args =
+      archive ? std::vector<std::string>{"old.txt", "10"} : std::vector<std::string>{"10"};
+  bool ended = false;
+  for (long n = 1; n < 2000 && !ended; ++n) {
+    PowerLoss loss = powerLossAt(n + shift);
+    loss.call = n;
+    SCOPED_TRACE(describe(loss));
+    DatedBase dated(model);
+    const std::string activeBefore = dated.base.activeText();
+    ProgramOptions options;
+    options.environment = {powerLossEnvironment(dated.base.root(), loss)};
+    ProgramResult first = dated.expire(options, args);
+    const std::string outcome = powerLossOutcome(dated.base.root());
+    ASSERT_NE(outcome, "") << "the power loss was not picked up: " << first.err;
+    ended = outcome == "exit";
+    EXPECT_EQ(first.exitCode, ended ? 0 : kPowerLost) << first.err;
+    expectActiveOldOrComplete(dated.base, activeBefore, kGroups);
+    if (n % 3 == 0) {
+      ProgramResult batch = runIn(dated.base, "batch/tavbatch", {});
+      ASSERT_EQ(batch.exitCode, 0) << batch.err;
+      for (const Group& group : kGroups) expectConsistent(dated.base, group.name, group.file);
+    }
+    ProgramResult next = dated.expire({}, args);
+    ASSERT_EQ(next.exitCode, 0) << next.out << next.err;
+    dated.expectSoundAfterExpiry();
+    if (archive) dated.expectArchived(dated.base.root() + "old.txt");
+    expectSameNewsBase(snapshotNewsBase(dated.base), reference);
+    if (::testing::Test::HasFailure()) break;
+  }
+  EXPECT_TRUE(ended) << "the run made more calls than the loop goes through";
+}
+
+TEST(TavexpirPowerLoss, AtEveryCallThenOneRunEqualsACleanRun) { lossAtEveryCall(false); }
+
+TEST(TavexpirPowerLoss, WithAnArchiveAtEveryCallNothingExpiredIsLost) { lossAtEveryCall(true); }
 
 }  // namespace
 }  // namespace tavik::testing
@@ -212,6 +281,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SettleCase{"NewIndexLostBeforeItsRename", 2, {{".tdx", kRemove}}},
                       SettleCase{"NewIndexesLostBeforeTheirRenames", 2,
                                  {{".tdx", kRemove}, {".itx", kRemove}}},
+                      // The names need not reach the disk in the order
+                      // they were changed in.
+                      SettleCase{"GroupFileRenamedBeforeItsIndex", 2, {{".tmp", ""}}},
+                      SettleCase{"SnewsIndexRenamedBeforeTheOthers", 2, {{".itx", ".idx"}}},
+                      SettleCase{"SnewsIndexAndGroupFileBeforeTheIndex", 2,
+                                 {{".tmp", ""}, {".itx", ".idx"}}},
                       SettleCase{"BetweenTheReplacements", 3, {}},
                       SettleCase{"FinishingAfterTheGroupFile", 3, {{".tmp", ""}}}),
     [](const auto& info) { return std::string(info.param.name); });

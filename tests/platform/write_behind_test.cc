@@ -349,6 +349,114 @@ TEST(CommitInBackgroundTest, WritesGoOnAndASyncAfterwardsStillSucceeds) {
   EXPECT_EQ(readFile(dir.file("g")), expected);
 }
 
+// A file system whose files can be committed as a whole (as the system's
+// can with syncfs), holding every write until the gate opens and logging
+// writes and commits in the order they happen; a commit fails when told.
+class CommittingFileSystem : public FileSystemWrapper {
+ public:
+  CommittingFileSystem() : FileSystemWrapper(posixFileSystem()) {}
+  std::unique_ptr<RawFile> wrapOpened(std::unique_ptr<RawFile> raw, const std::string&,
+                                      const OpenFlags&) override {
+    return std::make_unique<Raw>(std::move(raw), *this);
+  }
+  WriteGate gate;
+  std::mutex mutex;
+  std::vector<std::string> log;
+  bool failCommits = false;
+
+ private:
+  class Raw : public RawFileWrapper {
+   public:
+    Raw(std::unique_ptr<RawFile> target, CommittingFileSystem& fs)
+        : RawFileWrapper(std::move(target)), fs_(fs) {}
+    long write(const void* data, std::size_t size) override {
+      fs_.gate.beforeWrite("held");
+      const long n = RawFileWrapper::write(data, size);
+      std::lock_guard<std::mutex> lock(fs_.mutex);
+      fs_.log.push_back("write");
+      return n;
+    }
+    bool usableFromAnyThread() const override { return true; }
+    bool canSyncFileSystem() const override { return true; }
+    uint64_t fileSystemId() const override { return 1; }
+    bool syncFileSystem() override {
+      std::lock_guard<std::mutex> lock(fs_.mutex);
+      fs_.log.push_back("commit");
+      if (fs_.failCommits) {
+        failed_ = true;
+        return false;
+      }
+      return target().sync();
+    }
+    int lastError() const override { return failed_ ? EIO : RawFileWrapper::lastError(); }
+
+   private:
+    CommittingFileSystem& fs_;
+    bool failed_ = false;
+  };
+};
+
+bool madeWithin(const WriteBehind::Commit& commit, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!commit.done.load() && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return commit.done.load();
+}
+
+TEST(CommitInBackgroundTest, ACommitIsMadeOnlyAfterTheWritesHandedOverBeforeIt) {
+  TempDir dir;
+  CommittingFileSystem fs;
+  fs.gate.heldPath = "held";
+  CurrentFileSystem current(fs);
+  std::unique_ptr<File> file = File::open(dir.file("g"), "ab");
+  ASSERT_TRUE(file->writeBehind());
+  ASSERT_TRUE(file->write(std::string(kBuffer + 10, 'x')));
+  std::shared_ptr<WriteBehind::Commit> made;
+  ASSERT_TRUE(file->commitInBackground(&made));
+  ASSERT_TRUE(made);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_FALSE(made->done.load()) << "made while a write before it is held";
+  fs.gate.openNow();
+  ASSERT_TRUE(madeWithin(*made, std::chrono::seconds(5)));
+  EXPECT_TRUE(made->made());
+  std::lock_guard<std::mutex> lock(fs.mutex);
+  ASSERT_FALSE(fs.log.empty());
+  EXPECT_EQ(fs.log.back(), "commit");
+  EXPECT_EQ(std::count(fs.log.begin(), fs.log.end(), "write"), 1);
+  EXPECT_FALSE(fs.gate.timedOut);
+}
+
+TEST(CommitInBackgroundTest, AFailedCommitSaysSoAndIsTheFilesError) {
+  TempDir dir;
+  CommittingFileSystem fs;
+  fs.failCommits = true;
+  CurrentFileSystem current(fs);
+  std::unique_ptr<File> file = File::open(dir.file("g"), "ab");
+  ASSERT_TRUE(file->writeBehind());
+  ASSERT_TRUE(file->write("text"));
+  std::shared_ptr<WriteBehind::Commit> made;
+  ASSERT_TRUE(file->commitInBackground(&made));
+  ASSERT_TRUE(made && madeWithin(*made, std::chrono::seconds(5)));
+  EXPECT_FALSE(made->made());
+  EXPECT_EQ(made->error.load(), EIO);
+  EXPECT_FALSE(file->sync());
+}
+
+TEST(CommitInBackgroundTest, NoCommitTellsOfOtherFilesWhereTheFileSystemCannotBeCommitted) {
+  TempDir dir;
+  std::shared_ptr<WriteBehind::Commit> made = std::make_shared<WriteBehind::Commit>();
+  WriteLog log;
+  ObservingFileSystem observing(log);
+  CurrentFileSystem current(observing);
+  std::unique_ptr<File> observed = File::open(dir.file("o"), "ab");
+  ASSERT_TRUE(observed->writeBehind()) << "its files are usable from any thread";
+  ASSERT_TRUE(observed->write("text"));
+  ASSERT_TRUE(observed->commitInBackground(&made));
+  EXPECT_FALSE(made) << "a commit of one file says nothing of the others";
+  EXPECT_TRUE(observed->sync());
+}
+
 TEST(CloseInBackgroundTest, AReplacedFileClosesAndItsReplacementStays) {
   TempDir dir;
   testing::writeFile(dir.file("old"), "old text");
