@@ -321,7 +321,8 @@ bool bringIntoStep(BaseGroup& group, bool snewsCompat, bool afterInterruptedExpi
     IndexEntry entry;
     // Only whole articles: a power loss can keep a record and lose the end
     // of its text.
-    while (keep < records && keep - counted < committed && keep < INT16_MAX &&
+    while (keep < records && keep - counted < committed &&
+           static_cast<int64_t>(group.high()) + (keep - counted) < INT32_MAX &&
            entry.read(*index, nullptr) && entry.offset >= 0 &&
            entry.offset + static_cast<int64_t>(entry.length) <= groupSize && data &&
            separatorAt(*data, entry.offset + static_cast<int64_t>(entry.length)) > 0) {

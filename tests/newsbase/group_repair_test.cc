@@ -79,6 +79,15 @@ TEST_F(GroupRepairTest, RecordsTheHistoryCommitsAreTakenInAndTheRestCutWithTheir
   EXPECT_EQ(readFile(dir.file("g")).size(), ends[2]);
 }
 
+TEST_F(GroupRepairTest, CommittedRecordsPastSixteenBitsOfArticlesAreTakenIn) {
+  write(33000, "");
+  BaseGroup g = group(32760);
+  const RecordedHighs recorded{{"g", 33000}};
+  EXPECT_TRUE(bringGroupIntoStep(g, true, false, &recorded));
+  EXPECT_EQ(g.high(), 33000u);
+  EXPECT_EQ(readFile(dir.file("g.cdx")).size(), 33000 * IndexEntry::kBytes);
+}
+
 TEST_F(GroupRepairTest, NothingCommittedCutsBackToTheActiveFile) {
   write(2, "");
   writeFile(dir.file("g.cdx"), readFile(dir.file("g.cdx")) + "partial");
