@@ -56,6 +56,13 @@ bool renameFile(const std::string& from, const std::string& to) {
   return FileSystem::current().rename(from, to, &error);
 }
 
+// The name a rename or creation gave is on the disk: a later step relies on
+// it.
+bool syncNameOf(const std::string& path) {
+  int error = 0;
+  return FileSystem::current().syncDirectoryOf(path, &error);
+}
+
 // The old bytes just after the new length, as hex: whether the mailbox
 // still holds them tells whether it was cut already.
 constexpr std::size_t kProbeBytes = 32;
@@ -218,7 +225,11 @@ bool rewriteThroughNewFile(const MailFile& file, const Plan& plan, File& mail, M
     events.alert(kPurgeFailed);
     return false;
   }
-  if (!renameFile(temporaryIndex, file.indexPath())) {
+  // The new mail file's name is on the disk before the index that
+  // describes it can be: a power loss between them leaves new mail with the
+  // old index, which the next load rebuilds, never the reverse.
+  syncNameOf(mailPath);
+  if (!renameFile(temporaryIndex, file.indexPath()) || !syncNameOf(file.indexPath())) {
     // The old index describes the old file: without it the next load
     // indexes the new one.
     removeFile(file.indexPath());
@@ -254,6 +265,9 @@ bool rewriteInPlace(const MailFile& file, const Plan& plan, MailEvents& events) 
          marker->printf("%" PRId64 " %" PRId64 " %" PRId64 " %s\n", start, oldSize, newSize,
                         probeText(mail, newSize, oldSize).c_str()) &&
          syncAndClose(*marker);
+    // The mark's name is on the disk before the mail file is touched: the
+    // next start finds it whatever a power loss keeps.
+    ok = ok && syncNameOf(mark);
   }
   if (!ok) {
     out.close();
@@ -280,6 +294,7 @@ bool rewriteInPlace(const MailFile& file, const Plan& plan, MailEvents& events) 
   out.close();
   if (!renameFile(temporaryIndex, file.indexPath())) removeFile(file.indexPath());
   removeFile(temporary);
+  syncNameOf(mark);
   if (!ok) events.alert(kPurgeFailed);
   return true;
 }
@@ -402,7 +417,10 @@ bool finishInterruptedPurge(const MailFile& file) {
   }
   const std::string temporary = file.sidePath(".tmp");
   std::unique_ptr<File> text = File::open(temporary, "rb");
-  if (fields < 2 || start < 0 || newSize < start || text == nullptr || text->size() != newSize - start) {
+  // A mark without its line end lost part of its text to a power loss
+  // before it was synced: the copy-back had not begun then.
+  const bool whole = !line.empty() && line.back() == '\n';
+  if (!whole || fields < 2 || start < 0 || newSize < start || text == nullptr || text->size() != newSize - start) {
     // The mark was not complete: the copy-back had not begun.
     removeFile(mark);
     return true;
@@ -429,6 +447,7 @@ bool finishInterruptedPurge(const MailFile& file) {
   removeFile(mark);
   renameFile(file.sidePath(".tdx"), file.indexPath());
   removeFile(temporary);
+  syncNameOf(mark);
   return true;
 }
 

@@ -150,6 +150,8 @@ bool QueueEntry::markDelivered(const std::vector<std::string>& recipients, std::
   if (file && !ok) error = file->lastError();
   file.reset();
   if (ok) ok = FileSystem::current().rename(temporary, path(".snt"), &error);
+  // The record is on the disk before the next delivery relies on it.
+  if (ok) ok = FileSystem::current().syncDirectory(queueDir_, &error);
   if (!ok) *why = "cannot record the delivery in " + path(".snt") + ": " + errorText(error);
   return ok;
 }
@@ -175,6 +177,8 @@ bool QueueEntry::moveAside(std::string* why) {
     }
   }
   FileSystem::current().remove(path(".snt"), &error);
+  FileSystem::current().syncDirectory(failed, &error);
+  FileSystem::current().syncDirectory(queueDir_, &error);
   lock_.reset();
   return true;
 }

@@ -34,8 +34,12 @@ std::unique_ptr<File> openSequence(const std::string& path, std::string* failure
     return nullptr;
   }
   fresh->printf("1\n");
-  if (!fresh->sync()) {
-    *failure = "Error writing mail sequence file\n" + path + "\n" + errorText(fresh->lastError());
+  int error = 0;
+  // Its name too is on the disk before a number from it is used: a file
+  // lost to a power loss would give the numbers out again.
+  if (!fresh->sync() || !FileSystem::current().syncDirectoryOf(path, &error)) {
+    *failure = "Error writing mail sequence file\n" + path + "\n" +
+               errorText(error != 0 ? error : fresh->lastError());
     return nullptr;
   }
   return fresh;
@@ -83,6 +87,9 @@ bool writeQueueFile(const std::string& path, const char* description,
   int error = file->lastError();
   written = file->close() && written;
   if (written && !FileSystem::current().rename(temporary, path, &error)) written = false;
+  // The name is on the disk before the next step relies on it: the ".txt"
+  // before its ".wrk" can be, the ".wrk" before the entry counts as queued.
+  if (written && !FileSystem::current().syncDirectoryOf(path, &error)) written = false;
   if (!written) {
     removeQuietly(temporary);
     *failure = std::string("Error writing ") + description + "\n" + path + "\n" + errorText(error);

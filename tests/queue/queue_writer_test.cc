@@ -5,6 +5,8 @@
 #include "queue/queue_writer.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,12 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/crash_simulation.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "message/header_fields.h"
 #include "message/message_writer.h"
 #include "queue/queued_text.h"
 #include "tests/reader/reader_fixture.h"
+#include "tests/support/power_loss.h"
 #include "tests/support/temp_dir.h"
 
 namespace tavik::testing {
@@ -148,6 +152,49 @@ TEST_F(MailQueueTest, EntriesAreTheUsersAloneWhateverTheUmask) {
     ASSERT_EQ(::stat((queueDir() + name).c_str(), &st), 0) << name;
     EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
   }
+}
+
+// A power loss at any call of queueing a message to two hosts leaves only
+// whole entries, and the next message never takes a number an entry has.
+TEST_F(MailQueueTest, APowerLossAtAnyCallLeavesWholeEntriesAndNoNumberTwice) {
+  setHeaderField(kToGroups, "a@one");
+  bool ended = false;
+  for (long n = 1; n < 200 && !ended; ++n) {
+    const PowerLoss loss = powerLossAt(n);
+    SCOPED_TRACE(describe(loss));
+    for (const std::string& name : files()) std::remove((queueDir() + name).c_str());
+    ASSERT_TRUE(queue({"x@zero"}));  // entry 2 and the sequence file exist before
+    CrashPlan plan;
+    ASSERT_TRUE(parseCrashPlan(powerLossEnvironment(base().root(), loss).second, &plan));
+    plan.threads = false;
+    const pid_t child = ::fork();
+    if (child == 0) {
+      CrashSimulatingFileSystem crashing(posixFileSystem(), plan);
+      FileSystem::setCurrent(&crashing);
+      queue({"a@one", "b@two"});
+      crashing.crashAtExit();
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ended = powerLossOutcome(base().root()) == "exit";
+    std::vector<std::string> entries;
+    for (const std::string& name : files()) {
+      if (name.size() < 4 || name.compare(name.size() - 4, 4, ".wrk") != 0) continue;
+      const std::string number = name.substr(0, name.size() - 4);
+      entries.push_back(number);
+      // A ".wrk" only beside its whole ".txt".
+      EXPECT_NE(readFile(queueDir() + number + ".txt").find("\r\n\r\nHello.\r\n"), std::string::npos) << number;
+    }
+    ASSERT_TRUE(queue({"c@three"}));
+    std::vector<std::string> after;
+    for (const std::string& name : files()) {
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".wrk") == 0) after.push_back(name);
+    }
+    EXPECT_EQ(after.size(), entries.size() + 1) << "the new entry took an old number";
+    if (::testing::Test::HasFailure()) break;
+  }
+  EXPECT_TRUE(ended);
 }
 
 TEST_F(MailQueueTest, UnreadableSequenceCountsAsZero) {
