@@ -1,54 +1,87 @@
 #include "expire/group_expiry.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "common/checked_file.h"
 #include "common/fatal.h"
+#include "common/little_endian.h"
 #include "expire/egroup.h"
 #include "newsbase/index_entry.h"
+#include "newsbase/padded_number.h"
 #include "newsbase/snews_index.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
+#include "platform/parallel_work.h"
 
 namespace tavik {
 namespace {
 
 constexpr std::size_t kSnewsLineLimit = 1023;
+// Records read and written at a time: one buffer of the file layer.
+constexpr std::size_t kRecordsAtOnce = File::kBufferSize / IndexEntry::kBytes;
 
-// Copies the records from the first kept one to the end of the index, each
-// offset reduced by base. Returns base, the offset of the first kept article.
-long rewriteNativeIndex(const ExpireRun& run, EGroup& group) {
-  const char* description = group.name().c_str();
-  const std::string newName = group.filePath(".tdx");
-  CheckedFile index;
-  index.open(group.filePath(".cdx"), "rb", description);
-  CheckedFile out;
-  out.open(newName, "wb", description);
-
+// The offset of the first kept article (its record's), which is how many
+// bytes are removed; the index is left positioned at that record.
+long firstKeptOffset(const ExpireRun& run, const EGroup& group, File& index) {
   const int64_t first = static_cast<int64_t>(group.cutoff - group.low() - 1) * IndexEntry::kBytes;
   IndexEntry entry;
-  HashString hash;
-  if (!index->seek(first) || !entry.read(*index, &hash)) fatal("Index corrupt");
+  if (!index.seek(first) || !entry.read(index, nullptr)) fatal("Index corrupt");
   const long base = entry.offset;
   if (base < 0) fatal("Index corrupt - offset < 0");
   if (run.verbose) std::printf("%7ld ", base);
-
-  long last = 0;
-  do {
-    long offset = static_cast<long>(entry.offset) - base;
-    if (offset < last) fatal("Index corrupt - offset < last");
-    last = offset;
-    entry.offset = static_cast<int32_t>(offset);
-    if (!entry.write(*out, hash) || out->error()) run.outOfSpace(newName);
-  } while (entry.read(*index, &hash));
-  if (index->error()) fatal("Index corrupt");
-  run.finishTemporary(*out, newName);
+  if (!index.seek(first)) fatal("Index corrupt");
   return base;
 }
 
+// Copies the records from the first kept one to the end of the index, each
+// offset reduced by base. Only the offset of a record changes, so records
+// go through in blocks with that field patched in place.
+void rewriteNativeIndex(const ExpireRun& run, EGroup& group, File& index, long base) {
+  const std::string newName = group.filePath(".tdx");
+  CheckedFile out;
+  out.open(newName, "wb", group.name().c_str());
+  out->writeBehind(WriteBehind::Order::kOwnFile);
+
+  std::unique_ptr<uint8_t[]> block(new uint8_t[kRecordsAtOnce * IndexEntry::kBytes]);
+  long last = 0;
+  for (;;) {
+    const std::size_t got = index.read(block.get(), kRecordsAtOnce * IndexEntry::kBytes);
+    // A piece of a record at the end is no record.
+    const std::size_t records = got / IndexEntry::kBytes;
+    for (std::size_t i = 0; i < records; ++i) {
+      uint8_t* record = block.get() + i * IndexEntry::kBytes;
+      long offset = static_cast<long>(static_cast<int32_t>(decodeFixed32(record))) - base;
+      if (offset < last) fatal("Index corrupt - offset < last");
+      last = offset;
+      putFixed32(record, static_cast<uint32_t>(static_cast<int32_t>(offset)));
+    }
+    if (records > 0 && (!out->write(block.get(), records * IndexEntry::kBytes) || out->error())) {
+      run.outOfSpace(newName);
+    }
+    if (got < kRecordsAtOnce * IndexEntry::kBytes) break;
+  }
+  if (index.error()) fatal("Index corrupt");
+  run.finishTemporary(*out, newName);
+}
+
+// The line as rewritten: "%08ld " with the new offset, then the line from
+// its tenth character on (number, time, subject and line end unchanged).
+void appendMovedLine(std::string& out, std::string_view line, long moved) {
+  appendPadded(out, moved, 8);
+  out.push_back(' ');
+  if (line.size() > 9) out.append(line.substr(9));
+}
+
 // Keeps the SNEWS index lines of the articles from cutoff on, with offsets
-// reduced by base; the rest of each line stays as it was.
+// reduced by base; the rest of each line stays as it was. A line that lies
+// whole in the read buffer is taken where it lies; a longer one, or the
+// last without a line end, is read in pieces.
 void rewriteSnewsIndex(const ExpireRun& run, EGroup& group, long base) {
   const char* description = group.name().c_str();
   const std::string newName = group.filePath(".itx");
@@ -56,32 +89,61 @@ void rewriteSnewsIndex(const ExpireRun& run, EGroup& group, long base) {
   index.open(group.filePath(".idx"), "rb", description);
   CheckedFile out;
   out.open(newName, "wb", description);
+  out->writeBehind(WriteBehind::Order::kOwnFile);
 
+  std::string kept;
+  kept.reserve(File::kBufferSize + 2 * kSnewsLineLimit);
   std::string piece;
-  bool complete = true;
   long previous = 0;
-  while (index->readLinePiece(piece, kSnewsLineLimit, &complete)) {
+  // Reads the leading numbers of a line and decides it; false to drop it.
+  auto keepLine = [&](std::string_view line, long* moved) {
     long offset = 0;
     long number = 0;
-    if (!parseSnewsOffsetAndNumber(piece, &offset, &number) || offset < previous) {
+    if (!parseSnewsOffsetAndNumber(line, &offset, &number) || offset < previous) {
       fatal("SNEWS index corrupt");
     }
     previous = offset;
-    bool keep = number >= static_cast<long>(group.cutoff);
-    if (keep) {
-      long moved = offset - base;
-      if (moved < 0) {
-        if (offset != 0) fatal("SNEWS index corrupt - offset < last");
-        moved = 0;
-      }
-      out->write(rewriteSnewsLine(piece, moved));
+    if (number < static_cast<long>(group.cutoff)) return false;
+    *moved = offset - base;
+    if (*moved < 0) {
+      if (offset != 0) fatal("SNEWS index corrupt - offset < last");
+      *moved = 0;
     }
+    return true;
+  };
+  auto flushKept = [&] {
+    if (!out->write(kept) || out->error()) run.outOfSpace(newName);
+    kept.clear();
+  };
+  for (;;) {
+    std::string_view ahead = index->peek(kSnewsLineLimit + 1);
+    const std::size_t span = std::min(ahead.size(), kSnewsLineLimit + 1);
+    const void* newline = ahead.empty() ? nullptr : std::memchr(ahead.data(), '\n', span);
+    if (newline != nullptr) {
+      const std::size_t length =
+          static_cast<std::size_t>(static_cast<const char*>(newline) - ahead.data()) + 1;
+      std::string_view line = ahead.substr(0, length);
+      long moved = 0;
+      if (keepLine(line, &moved)) appendMovedLine(kept, line, moved);
+      index->skip(length);
+      if (kept.size() >= File::kBufferSize) flushKept();
+      continue;
+    }
+    bool complete = true;
+    if (!index->readLinePiece(piece, kSnewsLineLimit, &complete)) break;
+    long moved = 0;
+    const bool keep = keepLine(piece, &moved);
+    if (keep) appendMovedLine(kept, piece, moved);
     // A line longer than the limit is carried over whole, line end included.
     while (!complete && index->readLinePiece(piece, kSnewsLineLimit, &complete)) {
-      if (keep) out->write(piece);
+      if (keep) {
+        kept.append(piece);
+        if (kept.size() >= File::kBufferSize) flushKept();
+      }
     }
-    if (out->error()) run.outOfSpace(newName);
+    flushKept();
   }
+  flushKept();
   run.finishTemporary(*out, newName);
 }
 
@@ -96,19 +158,41 @@ void appendToArchive(const ExpireRun& run, File& groupFile, long base) {
   if (archive->error() || !archive->sync()) run.outOfSpace("archive");
 }
 
-void writeKeptText(const ExpireRun& run, EGroup& group, File& groupFile, long base) {
-  const std::string newName = group.filePath(".tmp");
-  CheckedFile out;
-  out.open(newName, "wb", "Temporary file");
-  // The system's writes of the kept text overlap the reading of the rest.
-  out->writeBehind();
-  if (!groupFile.seek(base) || groupFile.tell() != base || !copyBytes(groupFile, *out, -1) ||
-      groupFile.error()) {
-    if (out->error()) run.outOfSpace(newName);
-    fatal("Seek error on input file\n" + groupFile.path() + ": " + errorText(groupFile.lastError()));
+// The group file from base on, copied into ".tmp". Made in two steps so
+// that the copy may run on a thread of its own while the indexes are
+// rewritten: copy() touches only the two files and reports nothing;
+// finish() (on the program's thread) tells of a failure and syncs.
+class KeptText {
+ public:
+  KeptText(EGroup& group, File& groupFile, long base)
+      : newName_(group.filePath(".tmp")), groupFile_(groupFile), base_(base) {
+    out_.open(newName_, "wb", "Temporary file");
   }
-  run.finishTemporary(*out, newName);
-}
+  // Whether copy() may run beside the program's thread: where the file
+  // layer may use these files from another thread.
+  bool canRunAside() { return out_->writeBehind(); }
+  void copy() {
+    copied_ = groupFile_.seek(base_) && groupFile_.tell() == base_ &&
+              copyBytes(groupFile_, *out_, -1) && !groupFile_.error();
+    // The disk may start on the text while the indexes are finished.
+    if (copied_) out_->startSync();
+  }
+  void finish(const ExpireRun& run) {
+    if (!copied_) {
+      if (out_->error()) run.outOfSpace(newName_);
+      fatal("Seek error on input file\n" + groupFile_.path() + ": " +
+            errorText(groupFile_.lastError()));
+    }
+    run.finishTemporary(*out_, newName_);
+  }
+
+ private:
+  const std::string newName_;
+  File& groupFile_;
+  const long base_;
+  CheckedFile out_;
+  bool copied_ = false;
+};
 
 }  // namespace
 
@@ -135,16 +219,41 @@ GroupCounts expireGroup(ExpireRun& run, EGroup& group) {
   }
 
   const bool snews = run.settings.snewsCompat.value() != 0;
-  const long base = rewriteNativeIndex(run, group);
+  CheckedFile index;
+  index.open(group.filePath(".cdx"), "rb", group.name().c_str());
+  const long base = firstKeptOffset(run, group, *index);
   // An index that points past the end of its group file cannot be applied.
   if (base > counts.bytesBefore) {
     fatal("Seek error on input file\n" + group.filePath("") + ": the index points past its end (" +
           std::to_string(base) + " of " + std::to_string(counts.bytesBefore) + " bytes)");
   }
-  if (snews) rewriteSnewsIndex(run, group, base);
-  if (run.update) {
-    if (!run.archiveName.empty()) appendToArchive(run, *groupFile, base);
-    writeKeptText(run, group, *groupFile, base);
+  auto rewriteIndexes = [&] {
+    rewriteNativeIndex(run, group, *index, base);
+    index.close();
+    if (snews) rewriteSnewsIndex(run, group, base);
+  };
+  if (!run.update) {
+    rewriteIndexes();
+  } else if (!run.archiveName.empty()) {
+    // The archive and the kept text are read from the one group file: in turn.
+    rewriteIndexes();
+    appendToArchive(run, *groupFile, base);
+    KeptText kept(group, *groupFile, base);
+    kept.copy();
+    kept.finish(run);
+  } else {
+    // The system copies the kept text while the indexes are rewritten here.
+    KeptText kept(group, *groupFile, base);
+    const bool aside = kept.canRunAside();
+    std::atomic<bool> taken{false};
+    auto copyOnce = [&] {
+      if (!taken.exchange(true)) kept.copy();
+    };
+    runOnThreads(aside ? 2 : 1, [&](std::size_t thread) {
+      if (thread == 0) rewriteIndexes();
+      copyOnce();  // here when no thread of its own took it
+    });
+    kept.finish(run);
   }
   // Kept open until renamed over: its last close, which frees its pages,
   // then runs in the background while the next group is expired.
