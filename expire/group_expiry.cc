@@ -41,34 +41,56 @@ long firstKeptOffset(const ExpireRun& run, const EGroup& group, File& index) {
 
 // Copies the records from the first kept one to the end of the index, each
 // offset reduced by base. Only the offset of a record changes, so records
-// go through in blocks with that field patched in place.
-void rewriteNativeIndex(const ExpireRun& run, EGroup& group, File& index, long base) {
-  const std::string newName = group.filePath(".tdx");
-  CheckedFile out;
-  out.open(newName, "wb", group.name().c_str());
-  out->writeBehind(WriteBehind::Order::kOwnFile);
-
-  std::unique_ptr<uint8_t[]> block(new uint8_t[kRecordsAtOnce * IndexEntry::kBytes]);
-  long last = 0;
-  for (;;) {
-    const std::size_t got = index.read(block.get(), kRecordsAtOnce * IndexEntry::kBytes);
-    // A piece of a record at the end is no record.
-    const std::size_t records = got / IndexEntry::kBytes;
-    for (std::size_t i = 0; i < records; ++i) {
-      uint8_t* record = block.get() + i * IndexEntry::kBytes;
-      long offset = static_cast<long>(static_cast<int32_t>(decodeFixed32(record))) - base;
-      if (offset < last) fatal("Index corrupt - offset < last");
-      last = offset;
-      putFixed32(record, static_cast<uint32_t>(static_cast<int32_t>(offset)));
-    }
-    if (records > 0 && (!out->write(block.get(), records * IndexEntry::kBytes) || out->error())) {
-      run.outOfSpace(newName);
-    }
-    if (got < kRecordsAtOnce * IndexEntry::kBytes) break;
+// go through in blocks with that field patched in place. Made in two steps,
+// as KeptText below: write() may run on a thread of its own and reports
+// nothing; finish() tells of a failure and syncs.
+class NativeIndexRewrite {
+ public:
+  NativeIndexRewrite(EGroup& group, File& index, long base)
+      : newName_(group.filePath(".tdx")), index_(index), base_(base) {
+    out_.open(newName_, "wb", group.name().c_str());
   }
-  if (index.error()) fatal("Index corrupt");
-  run.finishTemporary(*out, newName);
-}
+  bool canRunAside() { return out_->writeBehind(WriteBehind::Order::kOwnFile); }
+  void write() {
+    std::unique_ptr<uint8_t[]> block(new uint8_t[kRecordsAtOnce * IndexEntry::kBytes]);
+    long last = 0;
+    for (;;) {
+      const std::size_t got = index_.read(block.get(), kRecordsAtOnce * IndexEntry::kBytes);
+      // A piece of a record at the end is no record.
+      const std::size_t records = got / IndexEntry::kBytes;
+      for (std::size_t i = 0; i < records; ++i) {
+        uint8_t* record = block.get() + i * IndexEntry::kBytes;
+        long offset = static_cast<long>(static_cast<int32_t>(decodeFixed32(record))) - base_;
+        if (offset < last) {
+          outcome_ = kBelowLast;
+          return;
+        }
+        last = offset;
+        putFixed32(record, static_cast<uint32_t>(static_cast<int32_t>(offset)));
+      }
+      if (records > 0 && (!out_->write(block.get(), records * IndexEntry::kBytes) || out_->error())) {
+        outcome_ = kNoSpace;
+        return;
+      }
+      if (got < kRecordsAtOnce * IndexEntry::kBytes) break;
+    }
+    outcome_ = index_.error() ? kCorrupt : kWritten;
+  }
+  void finish(const ExpireRun& run) {
+    if (outcome_ == kBelowLast) fatal("Index corrupt - offset < last");
+    if (outcome_ == kCorrupt) fatal("Index corrupt");
+    if (outcome_ == kNoSpace) run.outOfSpace(newName_);
+    run.finishTemporary(*out_, newName_);
+  }
+
+ private:
+  enum Outcome { kWritten, kBelowLast, kCorrupt, kNoSpace };
+  const std::string newName_;
+  File& index_;
+  const long base_;
+  CheckedFile out_;
+  Outcome outcome_ = kWritten;
+};
 
 // The line as rewritten: "%08ld " with the new offset, then the line from
 // its tenth character on (number, time, subject and line end unchanged).
@@ -82,7 +104,7 @@ void appendMovedLine(std::string& out, std::string_view line, long moved) {
 // reduced by base; the rest of each line stays as it was. A line that lies
 // whole in the read buffer is taken where it lies; a longer one, or the
 // last without a line end, is read in pieces.
-void rewriteSnewsIndex(const ExpireRun& run, EGroup& group, long base) {
+std::unique_ptr<File> rewriteSnewsIndex(const ExpireRun& run, EGroup& group, long base) {
   const char* description = group.name().c_str();
   const std::string newName = group.filePath(".itx");
   CheckedFile index;
@@ -145,6 +167,21 @@ void rewriteSnewsIndex(const ExpireRun& run, EGroup& group, long base) {
   }
   flushKept();
   run.finishTemporary(*out, newName);
+  return index.release();
+}
+
+// Closes the old files, renamed over, on a thread of their own: the last
+// close of each frees its pages, as long as writing them took, and is done
+// beside the group file's (File::closeInBackground) instead of after it,
+// or in the rename.
+void closeAside(std::unique_ptr<File> first, std::unique_ptr<File> second) {
+  std::shared_ptr<File> a(std::move(first));
+  std::shared_ptr<File> b(std::move(second));
+  auto close = [a, b] {
+    if (a) a->close();
+    if (b) b->close();
+  };
+  if (!startDetachedThread(close)) close();
 }
 
 void appendToArchive(const ExpireRun& run, File& groupFile, long base) {
@@ -227,32 +264,47 @@ GroupCounts expireGroup(ExpireRun& run, EGroup& group) {
     fatal("Seek error on input file\n" + group.filePath("") + ": the index points past its end (" +
           std::to_string(base) + " of " + std::to_string(counts.bytesBefore) + " bytes)");
   }
-  auto rewriteIndexes = [&] {
-    rewriteNativeIndex(run, group, *index, base);
-    index.close();
-    if (snews) rewriteSnewsIndex(run, group, base);
-  };
+  std::unique_ptr<File> oldSnews;
   if (!run.update) {
-    rewriteIndexes();
+    NativeIndexRewrite native(group, *index, base);
+    native.write();
+    native.finish(run);
+    if (snews) oldSnews = rewriteSnewsIndex(run, group, base);
   } else if (!run.archiveName.empty()) {
     // The archive and the kept text are read from the one group file: in turn.
-    rewriteIndexes();
+    NativeIndexRewrite native(group, *index, base);
+    native.write();
+    native.finish(run);
+    if (snews) oldSnews = rewriteSnewsIndex(run, group, base);
     appendToArchive(run, *groupFile, base);
     KeptText kept(group, *groupFile, base);
     kept.copy();
     kept.finish(run);
   } else {
-    // The system copies the kept text while the indexes are rewritten here.
+    // The system copies the kept text and the native index is patched
+    // while the SNEWS index is rewritten here, each on its own files; their
+    // failures are told here once all are done. Where the files must stay
+    // on this thread, or no thread starts, this thread does it all.
+    NativeIndexRewrite native(group, *index, base);
     KeptText kept(group, *groupFile, base);
-    const bool aside = kept.canRunAside();
-    std::atomic<bool> taken{false};
-    auto copyOnce = [&] {
-      if (!taken.exchange(true)) kept.copy();
+    const bool aside = native.canRunAside() && kept.canRunAside();
+    std::atomic<bool> nativeTaken{false};
+    std::atomic<bool> keptTaken{false};
+    auto nativeOnce = [&] {
+      if (!nativeTaken.exchange(true)) native.write();
     };
-    runOnThreads(aside ? 2 : 1, [&](std::size_t thread) {
-      if (thread == 0) rewriteIndexes();
-      copyOnce();  // here when no thread of its own took it
+    auto keptOnce = [&] {
+      if (!keptTaken.exchange(true)) kept.copy();
+    };
+    runOnThreads(aside ? 3 : 1, [&](std::size_t thread) {
+      if (thread == 1) keptOnce();
+      if (thread == 2) nativeOnce();
+      if (thread != 0) return;
+      if (snews) oldSnews = rewriteSnewsIndex(run, group, base);
+      nativeOnce();  // here what no thread of its own took
+      keptOnce();
     });
+    native.finish(run);
     kept.finish(run);
   }
   // Kept open until renamed over: its last close, which frees its pages,
@@ -266,6 +318,7 @@ GroupCounts expireGroup(ExpireRun& run, EGroup& group) {
   run.renameFiles(path, "", ".tmp");
   if (snews) run.renameFiles(path, ".idx", ".itx");
   replaced->closeInBackground();
+  closeAside(index.release(), std::move(oldSnews));
   group.setLow(group.cutoff - 1);
   return counts;
 }
