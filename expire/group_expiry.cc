@@ -173,7 +173,8 @@ std::unique_ptr<File> rewriteSnewsIndex(const ExpireRun& run, EGroup& group, lon
 // Closes the old files, renamed over, on a thread of their own: the last
 // close of each frees its pages, as long as writing them took, and is done
 // beside the group file's (File::closeInBackground) instead of after it,
-// or in the rename.
+// or in the rename. Files that must stay on this thread go the group
+// file's way.
 void closeAside(std::unique_ptr<File> first, std::unique_ptr<File> second) {
   std::shared_ptr<File> a(std::move(first));
   std::shared_ptr<File> b(std::move(second));
@@ -181,7 +182,10 @@ void closeAside(std::unique_ptr<File> first, std::unique_ptr<File> second) {
     if (a) a->close();
     if (b) b->close();
   };
-  if (!startDetachedThread(close)) close();
+  const bool anyThread = (!a || a->canReadAt()) && (!b || b->canReadAt());
+  if (anyThread && startDetachedThread(close)) return;
+  if (a) a->closeInBackground();
+  if (b) b->closeInBackground();
 }
 
 void appendToArchive(const ExpireRun& run, File& groupFile, long base) {
