@@ -70,12 +70,11 @@ bool copyBytes(File& in, File& out, int64_t length, int64_t* copied) {
   int64_t done = 0;
   bool ok = true;
   if (!in.textMode() && !out.textMode()) {
-    // Straight from the reading stream's buffer, lent to the writer thread
-    // where out writes behind: no copy of ours at all.
-    const int64_t start = in.tell();
-    ok = out.writeFrom(in, length < 0 ? INT64_MAX : length) && !out.error();
-    if (copied) *copied = in.tell() - start;
-    return ok;
+    // Copied inside the system where it can, as cp copies: the kept text
+    // never passes through our memory.
+    const int64_t taken = out.copyFrom(in, length);
+    if (copied) *copied = taken;
+    return !out.error();
   }
   std::unique_ptr<char[]> buffer(new char[kCopyBuffer]);
   while (length < 0 || done < length) {

@@ -1,88 +1,191 @@
 #include "expire/group_expiry.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "common/checked_file.h"
 #include "common/fatal.h"
+#include "common/little_endian.h"
 #include "expire/egroup.h"
 #include "newsbase/index_entry.h"
+#include "newsbase/padded_number.h"
 #include "newsbase/snews_index.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
+#include "platform/parallel_work.h"
 
 namespace tavik {
 namespace {
 
 constexpr std::size_t kSnewsLineLimit = 1023;
+// Records read and written at a time: one buffer of the file layer.
+constexpr std::size_t kRecordsAtOnce = File::kBufferSize / IndexEntry::kBytes;
 
-// Copies the records from the first kept one to the end of the index, each
-// offset reduced by base. Returns base, the offset of the first kept article.
-long rewriteNativeIndex(const ExpireRun& run, EGroup& group) {
-  const char* description = group.name().c_str();
-  const std::string newName = group.filePath(".tdx");
-  CheckedFile index;
-  index.open(group.filePath(".cdx"), "rb", description);
-  CheckedFile out;
-  out.open(newName, "wb", description);
-
+// The offset of the first kept article (its record's), which is how many
+// bytes are removed; the index is left positioned at that record.
+long firstKeptOffset(const ExpireRun& run, const EGroup& group, File& index) {
   const int64_t first = static_cast<int64_t>(group.cutoff - group.low() - 1) * IndexEntry::kBytes;
   IndexEntry entry;
-  HashString hash;
-  if (!index->seek(first) || !entry.read(*index, &hash)) fatal("Index corrupt");
+  if (!index.seek(first) || !entry.read(index, nullptr)) fatal("Index corrupt");
   const long base = entry.offset;
   if (base < 0) fatal("Index corrupt - offset < 0");
   if (run.verbose) std::printf("%7ld ", base);
-
-  long last = 0;
-  do {
-    long offset = static_cast<long>(entry.offset) - base;
-    if (offset < last) fatal("Index corrupt - offset < last");
-    last = offset;
-    entry.offset = static_cast<int32_t>(offset);
-    if (!entry.write(*out, hash) || out->error()) run.outOfSpace(newName);
-  } while (entry.read(*index, &hash));
-  if (index->error()) fatal("Index corrupt");
-  run.finishTemporary(*out, newName);
+  if (!index.seek(first)) fatal("Index corrupt");
   return base;
 }
 
+// Copies the records from the first kept one to the end of the index, each
+// offset reduced by base. Only the offset of a record changes, so records
+// go through in blocks with that field patched in place. Made in two steps,
+// as KeptText below: write() may run on a thread of its own and reports
+// nothing; finish() tells of a failure and syncs.
+class NativeIndexRewrite {
+ public:
+  NativeIndexRewrite(EGroup& group, File& index, long base)
+      : newName_(group.filePath(".tdx")), index_(index), base_(base) {
+    out_.open(newName_, "wb", group.name().c_str());
+  }
+  bool canRunAside() { return out_->writeBehind(WriteBehind::Order::kOwnFile); }
+  void write() {
+    std::unique_ptr<uint8_t[]> block(new uint8_t[kRecordsAtOnce * IndexEntry::kBytes]);
+    long last = 0;
+    for (;;) {
+      const std::size_t got = index_.read(block.get(), kRecordsAtOnce * IndexEntry::kBytes);
+      // A piece of a record at the end is no record.
+      const std::size_t records = got / IndexEntry::kBytes;
+      for (std::size_t i = 0; i < records; ++i) {
+        uint8_t* record = block.get() + i * IndexEntry::kBytes;
+        long offset = static_cast<long>(static_cast<int32_t>(decodeFixed32(record))) - base_;
+        if (offset < last) {
+          outcome_ = kBelowLast;
+          return;
+        }
+        last = offset;
+        putFixed32(record, static_cast<uint32_t>(static_cast<int32_t>(offset)));
+      }
+      if (records > 0 && (!out_->write(block.get(), records * IndexEntry::kBytes) || out_->error())) {
+        outcome_ = kNoSpace;
+        return;
+      }
+      if (got < kRecordsAtOnce * IndexEntry::kBytes) break;
+    }
+    outcome_ = index_.error() ? kCorrupt : kWritten;
+  }
+  void finish(const ExpireRun& run) {
+    if (outcome_ == kBelowLast) fatal("Index corrupt - offset < last");
+    if (outcome_ == kCorrupt) fatal("Index corrupt");
+    if (outcome_ == kNoSpace) run.outOfSpace(newName_);
+    run.finishTemporary(*out_, newName_);
+  }
+
+ private:
+  enum Outcome { kWritten, kBelowLast, kCorrupt, kNoSpace };
+  const std::string newName_;
+  File& index_;
+  const long base_;
+  CheckedFile out_;
+  Outcome outcome_ = kWritten;
+};
+
+// The line as rewritten: "%08ld " with the new offset, then the line from
+// its tenth character on (number, time, subject and line end unchanged).
+void appendMovedLine(std::string& out, std::string_view line, long moved) {
+  appendPadded(out, moved, 8);
+  out.push_back(' ');
+  if (line.size() > 9) out.append(line.substr(9));
+}
+
 // Keeps the SNEWS index lines of the articles from cutoff on, with offsets
-// reduced by base; the rest of each line stays as it was.
-void rewriteSnewsIndex(const ExpireRun& run, EGroup& group, long base) {
+// reduced by base; the rest of each line stays as it was. A line that lies
+// whole in the read buffer is taken where it lies; a longer one, or the
+// last without a line end, is read in pieces.
+std::unique_ptr<File> rewriteSnewsIndex(const ExpireRun& run, EGroup& group, long base) {
   const char* description = group.name().c_str();
   const std::string newName = group.filePath(".itx");
   CheckedFile index;
   index.open(group.filePath(".idx"), "rb", description);
   CheckedFile out;
   out.open(newName, "wb", description);
+  out->writeBehind(WriteBehind::Order::kOwnFile);
 
+  std::string kept;
+  kept.reserve(File::kBufferSize + 2 * kSnewsLineLimit);
   std::string piece;
-  bool complete = true;
   long previous = 0;
-  while (index->readLinePiece(piece, kSnewsLineLimit, &complete)) {
+  // Reads the leading numbers of a line and decides it; false to drop it.
+  auto keepLine = [&](std::string_view line, long* moved) {
     long offset = 0;
     long number = 0;
-    if (!parseSnewsOffsetAndNumber(piece, &offset, &number) || offset < previous) {
+    if (!parseSnewsOffsetAndNumber(line, &offset, &number) || offset < previous) {
       fatal("SNEWS index corrupt");
     }
     previous = offset;
-    bool keep = number >= static_cast<long>(group.cutoff);
-    if (keep) {
-      long moved = offset - base;
-      if (moved < 0) {
-        if (offset != 0) fatal("SNEWS index corrupt - offset < last");
-        moved = 0;
-      }
-      out->write(rewriteSnewsLine(piece, moved));
+    if (number < static_cast<long>(group.cutoff)) return false;
+    *moved = offset - base;
+    if (*moved < 0) {
+      if (offset != 0) fatal("SNEWS index corrupt - offset < last");
+      *moved = 0;
     }
+    return true;
+  };
+  auto flushKept = [&] {
+    if (!out->write(kept) || out->error()) run.outOfSpace(newName);
+    kept.clear();
+  };
+  for (;;) {
+    std::string_view ahead = index->peek(kSnewsLineLimit + 1);
+    const std::size_t span = std::min(ahead.size(), kSnewsLineLimit + 1);
+    const void* newline = ahead.empty() ? nullptr : std::memchr(ahead.data(), '\n', span);
+    if (newline != nullptr) {
+      const std::size_t length =
+          static_cast<std::size_t>(static_cast<const char*>(newline) - ahead.data()) + 1;
+      std::string_view line = ahead.substr(0, length);
+      long moved = 0;
+      if (keepLine(line, &moved)) appendMovedLine(kept, line, moved);
+      index->skip(length);
+      if (kept.size() >= File::kBufferSize) flushKept();
+      continue;
+    }
+    bool complete = true;
+    if (!index->readLinePiece(piece, kSnewsLineLimit, &complete)) break;
+    long moved = 0;
+    const bool keep = keepLine(piece, &moved);
+    if (keep) appendMovedLine(kept, piece, moved);
     // A line longer than the limit is carried over whole, line end included.
     while (!complete && index->readLinePiece(piece, kSnewsLineLimit, &complete)) {
-      if (keep) out->write(piece);
+      if (keep) {
+        kept.append(piece);
+        if (kept.size() >= File::kBufferSize) flushKept();
+      }
     }
-    if (out->error()) run.outOfSpace(newName);
+    flushKept();
   }
+  flushKept();
   run.finishTemporary(*out, newName);
+  return index.release();
+}
+
+// Closes the old files, renamed over, on a thread of their own: the last
+// close of each frees its pages, as long as writing them took, and is done
+// beside the group file's (File::closeInBackground) instead of after it,
+// or in the rename. Files that must stay on this thread go the group
+// file's way.
+void closeAside(std::unique_ptr<File> first, std::unique_ptr<File> second) {
+  std::shared_ptr<File> a(std::move(first));
+  std::shared_ptr<File> b(std::move(second));
+  auto close = [a, b] {
+    if (a) a->close();
+    if (b) b->close();
+  };
+  const bool anyThread = (!a || a->canReadAt()) && (!b || b->canReadAt());
+  if (anyThread && startDetachedThread(close)) return;
+  if (a) a->closeInBackground();
+  if (b) b->closeInBackground();
 }
 
 void appendToArchive(const ExpireRun& run, File& groupFile, long base) {
@@ -106,19 +209,41 @@ void appendToArchive(const ExpireRun& run, File& groupFile, long base) {
   }
 }
 
-void writeKeptText(const ExpireRun& run, EGroup& group, File& groupFile, long base) {
-  const std::string newName = group.filePath(".tmp");
-  CheckedFile out;
-  out.open(newName, "wb", "Temporary file");
-  // The system's writes of the kept text overlap the reading of the rest.
-  out->writeBehind();
-  if (!groupFile.seek(base) || groupFile.tell() != base || !copyBytes(groupFile, *out, -1) ||
-      groupFile.error()) {
-    if (out->error()) run.outOfSpace(newName);
-    fatal("Seek error on input file\n" + groupFile.path() + ": " + errorText(groupFile.lastError()));
+// The group file from base on, copied into ".tmp". Made in two steps so
+// that the copy may run on a thread of its own while the indexes are
+// rewritten: copy() touches only the two files and reports nothing;
+// finish() (on the program's thread) tells of a failure and syncs.
+class KeptText {
+ public:
+  KeptText(EGroup& group, File& groupFile, long base)
+      : newName_(group.filePath(".tmp")), groupFile_(groupFile), base_(base) {
+    out_.open(newName_, "wb", "Temporary file");
   }
-  run.finishTemporary(*out, newName);
-}
+  // Whether copy() may run beside the program's thread: where the file
+  // layer may use these files from another thread.
+  bool canRunAside() { return out_->writeBehind(); }
+  void copy() {
+    copied_ = groupFile_.seek(base_) && groupFile_.tell() == base_ &&
+              copyBytes(groupFile_, *out_, -1) && !groupFile_.error();
+    // The disk may start on the text while the indexes are finished.
+    if (copied_) out_->startSync();
+  }
+  void finish(const ExpireRun& run) {
+    if (!copied_) {
+      if (out_->error()) run.outOfSpace(newName_);
+      fatal("Seek error on input file\n" + groupFile_.path() + ": " +
+            errorText(groupFile_.lastError()));
+    }
+    run.finishTemporary(*out_, newName_);
+  }
+
+ private:
+  const std::string newName_;
+  File& groupFile_;
+  const long base_;
+  CheckedFile out_;
+  bool copied_ = false;
+};
 
 }  // namespace
 
@@ -145,16 +270,56 @@ GroupCounts expireGroup(ExpireRun& run, EGroup& group) {
   }
 
   const bool snews = run.settings.snewsCompat.value() != 0;
-  const long base = rewriteNativeIndex(run, group);
+  CheckedFile index;
+  index.open(group.filePath(".cdx"), "rb", group.name().c_str());
+  const long base = firstKeptOffset(run, group, *index);
   // An index that points past the end of its group file cannot be applied.
   if (base > counts.bytesBefore) {
     fatal("Seek error on input file\n" + group.filePath("") + ": the index points past its end (" +
           std::to_string(base) + " of " + std::to_string(counts.bytesBefore) + " bytes)");
   }
-  if (snews) rewriteSnewsIndex(run, group, base);
-  if (run.update) {
-    if (!run.archiveName.empty()) appendToArchive(run, *groupFile, base);
-    writeKeptText(run, group, *groupFile, base);
+  std::unique_ptr<File> oldSnews;
+  if (!run.update) {
+    NativeIndexRewrite native(group, *index, base);
+    native.write();
+    native.finish(run);
+    if (snews) oldSnews = rewriteSnewsIndex(run, group, base);
+  } else if (!run.archiveName.empty()) {
+    // The archive and the kept text are read from the one group file: in turn.
+    NativeIndexRewrite native(group, *index, base);
+    native.write();
+    native.finish(run);
+    if (snews) oldSnews = rewriteSnewsIndex(run, group, base);
+    appendToArchive(run, *groupFile, base);
+    KeptText kept(group, *groupFile, base);
+    kept.copy();
+    kept.finish(run);
+  } else {
+    // The system copies the kept text and the native index is patched
+    // while the SNEWS index is rewritten here, each on its own files; their
+    // failures are told here once all are done. Where the files must stay
+    // on this thread, or no thread starts, this thread does it all.
+    NativeIndexRewrite native(group, *index, base);
+    KeptText kept(group, *groupFile, base);
+    const bool aside = native.canRunAside() && kept.canRunAside();
+    std::atomic<bool> nativeTaken{false};
+    std::atomic<bool> keptTaken{false};
+    auto nativeOnce = [&] {
+      if (!nativeTaken.exchange(true)) native.write();
+    };
+    auto keptOnce = [&] {
+      if (!keptTaken.exchange(true)) kept.copy();
+    };
+    runOnThreads(aside ? 3 : 1, [&](std::size_t thread) {
+      if (thread == 1) keptOnce();
+      if (thread == 2) nativeOnce();
+      if (thread != 0) return;
+      if (snews) oldSnews = rewriteSnewsIndex(run, group, base);
+      nativeOnce();  // here what no thread of its own took
+      keptOnce();
+    });
+    native.finish(run);
+    kept.finish(run);
   }
   // Kept open until renamed over: its last close, which frees its pages,
   // then runs in the background while the next group is expired.
@@ -167,6 +332,7 @@ GroupCounts expireGroup(ExpireRun& run, EGroup& group) {
   run.renameFiles(path, "", ".tmp");
   if (snews) run.renameFiles(path, ".idx", ".itx");
   replaced->closeInBackground();
+  closeAside(index.release(), std::move(oldSnews));
   group.setLow(group.cutoff - 1);
   return counts;
 }

@@ -1,7 +1,9 @@
 #include "expire/history_pass.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "common/checked_file.h"
@@ -19,7 +21,7 @@ constexpr long kSecondsPerDay = 86400;
 
 // ASCII folding, as tolower does in the C locale the programs run in,
 // without a call per character.
-void lowerCase(const std::string& text, std::string* lower) {
+void lowerCase(std::string_view text, std::string* lower) {
   lower->assign(text);
   for (char& c : *lower) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
@@ -36,16 +38,32 @@ class GroupIndex {
       byName_.emplace(key_, groups.at(i));
     }
   }
-  EGroup* find(const std::string& name) {
+  EGroup* find(std::string_view name) {
+    // Lines come in runs of one group: the name just looked up, byte for
+    // byte, needs no folding and no hashing.
+    if (lastValid_ && name == lastName_) return last_;
     lowerCase(name, &key_);
     auto it = byName_.find(key_);
-    return it == byName_.end() ? nullptr : it->second;
+    last_ = it == byName_.end() ? nullptr : it->second;
+    lastName_.assign(name);
+    lastValid_ = true;
+    return last_;
   }
 
  private:
   std::unordered_map<std::string, EGroup*> byName_;
   std::string key_;  // reused: one lookup per copy of every article
+  std::string lastName_;
+  EGroup* last_ = nullptr;
+  bool lastValid_ = false;
 };
+
+// As "%s" writes a word: up to a NUL.
+std::string_view asCString(std::string_view word) {
+  const void* nul = std::memchr(word.data(), '\0', word.size());
+  return nul == nullptr ? word
+                        : word.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - word.data()));
+}
 
 // Whole days since time; a time edited beyond any real date counts as the
 // furthest past or future instead of overflowing.
@@ -55,6 +73,22 @@ long ageInDays(int64_t now, long time) {
     elapsed = time < 0 ? INT64_MAX : INT64_MIN;
   }
   return static_cast<long>(elapsed / kSecondsPerDay);
+}
+
+// appendPadded(out, value, width) for a value read from text: most numbers
+// of the file are already written that way, and are copied as they stand.
+void appendNumber(std::string& out, long value, std::string_view text, int width) {
+  const std::size_t size = text.size();
+  bool digits = size > 0 && size <= 18;
+  for (std::size_t i = 0; digits && i < size; ++i) digits = text[i] >= '0' && text[i] <= '9';
+  const auto wide = static_cast<std::size_t>(width);
+  const bool asWritten =
+      digits && (size == wide || (size > wide && (text[0] != '0' || size == 1)));
+  if (asWritten) {
+    out.append(text);
+  } else {
+    appendPadded(out, value, width);
+  }
 }
 
 }  // namespace
@@ -90,21 +124,27 @@ void historyPass(ExpireRun& run, int64_t now) {
   CheckedFile out;
   out.open(newPath, "wb", "new history file");
 
+  // Its writes are the system's copying into its cache: a writer thread's.
+  out->writeBehind(WriteBehind::Order::kOwnFile);
+
   GroupIndex index(*run.groups);
   HistoryReader reader(*history);
-  HistoryArticle article;
-  std::string line;  // formatted without printf: one per article
+  HistoryLine article;
+  std::string lines;  // formatted without printf, written a buffer at a time
+  lines.reserve(File::kBufferSize + 4 * HistoryReader::kMaxWord);
   long articles = 0;
-  while (reader.next(&article)) {
+  while (reader.nextLine(&article)) {
     ++articles;
     long age = ageInDays(now, article.time);
     if (run.kaCutId.empty() && run.historyDays >= 0 && !article.id.empty() &&
         age <= run.historyDays) {
-      run.kaCutId = article.id;
+      run.kaCutId = std::string(article.id);
     }
-    if (run.verbose >= 2) std::printf("%s:%ld days old\n", visibleText(article.id).c_str(), age);
+    if (run.verbose >= 2) {
+      std::printf("%s:%ld days old\n", visibleText(article.id).c_str(), age);
+    }
     bool written = false;
-    for (const HistoryCopy& copy : article.copies) {
+    for (const HistoryLine::Copy& copy : article.copies) {
       EGroup* group = index.find(copy.group);
       if (group == nullptr) continue;
       HistoryDecision decision = decideCopy(*group, age, static_cast<uint32_t>(copy.number));
@@ -113,23 +153,26 @@ void historyPass(ExpireRun& run, int64_t now) {
       }
       if (decision == kRejected) continue;
       if (!written) {
-        line.assign(article.id.c_str());  // as "%s" wrote it: up to a NUL
-        line.push_back(' ');
-        appendPadded(line, article.time, 0);
-        line.push_back(' ');
+        lines.append(asCString(article.id));
+        lines.push_back(' ');
+        appendNumber(lines, article.time, article.timeText, 0);
+        lines.push_back(' ');
         written = true;
       }
-      line.append(copy.group.c_str());
-      line.push_back(' ');
-      appendPadded(line, copy.number, 8);
-      line.append("  ");
+      lines.append(asCString(copy.group));
+      lines.push_back(' ');
+      appendNumber(lines, copy.number, copy.numberText, 8);
+      lines.append("  ");
     }
-    if (written) {
-      line.push_back('\n');
-      out->write(line);
+    if (written) lines.push_back('\n');
+    if (lines.size() >= File::kBufferSize) {
+      out->write(lines);
+      lines.clear();
+      if (out->error()) run.outOfSpace("new history file");
     }
-    if (out->error()) run.outOfSpace("new history file");
   }
+  out->write(lines);
+  if (out->error()) run.outOfSpace("new history file");
   run.finishTemporary(*out, "new history file");
   out.close();
   // Closed once renamed over, in the background: see expireGroup.

@@ -8,6 +8,10 @@
 
 #include "platform/file.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace tavik {
 namespace {
 
@@ -15,7 +19,7 @@ bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || 
 
 }  // namespace
 
-bool parseHistoryNumber(const std::string& word, long* value) {
+bool parseHistoryNumber(std::string_view word, long* value) {
   if (word.empty()) return false;
   // Plain digits, as nearly every number of the file is, are read here;
   // strtol costs more than the rest of the line.
@@ -31,10 +35,11 @@ bool parseHistoryNumber(const std::string& word, long* value) {
       return true;
     }
   }
+  const std::string text(word);
   char* end = nullptr;
   errno = 0;
-  long number = std::strtol(word.c_str(), &end, 10);
-  if (end == word.c_str() || *end != '\0' || errno == ERANGE) return false;
+  long number = std::strtol(text.c_str(), &end, 10);
+  if (end == text.c_str() || *end != '\0' || errno == ERANGE) return false;
   *value = number;
   return true;
 }
@@ -130,6 +135,74 @@ bool HistoryReader::next(HistoryArticle* article) {
     return true;
   }
   return false;
+}
+
+void HistoryReader::splitWords(std::string_view text) {
+  views_.clear();
+  // Words are the runs between blanks. Every blank is a byte of at most
+  // 0x20, so sixteen bytes at a time are sifted for those; the few that are
+  // not blanks (other control bytes) stay inside their words.
+  std::size_t wordStart = 0;
+  auto blankAt = [&](std::size_t at) {
+    if (at > wordStart) views_.push_back(text.substr(wordStart, std::min(kMaxWord, at - wordStart)));
+    wordStart = at + 1;
+  };
+  std::size_t at = 0;
+#ifdef __SSE2__
+  const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i limit = _mm_set1_epi8(static_cast<char>(0x21 ^ 0x80));
+  for (; at + 16 <= text.size(); at += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    // Unsigned "below 0x21" as a signed compare of the bytes with their top bit flipped.
+    auto low = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(_mm_xor_si128(bytes, flip), limit)));
+    while (low != 0) {
+      const std::size_t found = at + static_cast<std::size_t>(__builtin_ctz(low));
+      low &= low - 1;
+      if (isBlank(text[found])) blankAt(found);
+    }
+  }
+#endif
+  for (; at < text.size(); ++at) {
+    if (isBlank(text[at])) blankAt(at);
+  }
+  blankAt(text.size());
+}
+
+bool HistoryReader::nextLine(HistoryLine* line) {
+  for (;;) {
+    std::string_view ahead = file_.textMode() ? std::string_view() : file_.peek(kPieceLimit + 1);
+    const void* newline =
+        ahead.empty() ? nullptr : std::memchr(ahead.data(), '\n', std::min(ahead.size(), kPieceLimit));
+    if (newline == nullptr) break;  // long, the last line or text mode: as next() reads it
+    const std::size_t length =
+        static_cast<std::size_t>(static_cast<const char*>(newline) - ahead.data()) + 1;
+    std::string_view text = ahead.substr(0, length - 1);
+    file_.skip(length);
+    splitWords(text);
+    if (views_.empty()) continue;
+    std::size_t at = 0;
+    line->id = isBlank(text[0]) ? std::string_view() : views_[at++];
+    if (at >= views_.size() || !parseHistoryNumber(views_[at], &line->time)) {
+      ++skipped_;
+      continue;
+    }
+    line->timeText = views_[at++];
+    line->copies.clear();
+    for (; at + 1 < views_.size(); at += 2) {
+      long number = 0;
+      if (parseHistoryNumber(views_[at + 1], &number)) {
+        line->copies.push_back({views_[at], number, views_[at + 1]});
+      }
+    }
+    return true;
+  }
+  if (!next(&spare_)) return false;
+  line->id = spare_.id;
+  line->time = spare_.time;
+  line->timeText = {};
+  line->copies.clear();
+  for (const HistoryCopy& copy : spare_.copies) line->copies.push_back({copy.group, copy.number, {}});
+  return true;
 }
 
 }  // namespace tavik

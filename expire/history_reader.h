@@ -22,6 +22,21 @@ struct HistoryArticle {
   std::vector<HistoryCopy> copies;
 };
 
+// The same line seen in place: views into the reader's buffer (or into its
+// own copy of a line that had to be read in pieces), valid until the next
+// call. What next() gives as strings, without a copy of any word.
+struct HistoryLine {
+  struct Copy {
+    std::string_view group;
+    long number = 0;
+    std::string_view numberText;  // the word it was read from
+  };
+  std::string_view id;
+  long time = 0;
+  std::string_view timeText;
+  std::vector<Copy> copies;
+};
+
 // Reads "history.snw" one article line at a time, accepting CR LF and LF
 // line ends. The first field of a line is the identifier (empty when the
 // line begins with a blank, as the unbatcher writes an article without a
@@ -39,6 +54,8 @@ class HistoryReader {
 
   // False at the end of the file.
   bool next(HistoryArticle* article);
+  // next() seen in place: the history pass reads a million lines.
+  bool nextLine(HistoryLine* line);
 
   // Lines skipped because they held no article.
   long skippedLines() const { return skipped_; }
@@ -53,16 +70,22 @@ class HistoryReader {
   // runs on into text (a line read in pieces), and is left as text ends.
   void addWords(std::string_view text, bool* inWord);
 
+  // The words of the line of text (no line end) as views, kept to kMaxWord.
+  void splitWords(std::string_view text);
+
   static constexpr std::size_t kPieceLimit = 16384;
 
   File& file_;
   std::string piece_;
   std::vector<std::string> words_;
   std::size_t wordCount_ = 0;
+  std::vector<std::string_view> views_;
+  HistoryArticle spare_;  // a line read in pieces, for nextLine
   long skipped_ = 0;
 };
 
-// Whole word as a decimal number, as "%ld" reads it but without leftovers.
-bool parseHistoryNumber(const std::string& word, long* value);
+// Whole word as a decimal number, as "%ld" reads it but without leftovers
+// (a NUL ends the word, as it ends a C string).
+bool parseHistoryNumber(std::string_view word, long* value);
 
 }  // namespace tavik

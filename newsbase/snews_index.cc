@@ -30,6 +30,34 @@ bool readLong(const char* from, const char** end, long* value) {
   return true;
 }
 
+bool parseWithStrtol(std::string_view line, long* offset, long* number) {
+  Leading copy(line);
+  const char* at = copy.text;
+  long first = 0;
+  long second = 0;
+  if (!readLong(at, &at, &first) || !readLong(at, &at, &second)) return false;
+  *offset = first;
+  *number = second;
+  return true;
+}
+
+// Leading digits as strtol reads them, for a run short enough that it
+// cannot overflow; the position after them, or 0 when there are none or
+// too many.
+std::size_t plainDigits(std::string_view text, std::size_t at, long* value) {
+  constexpr std::size_t kSafeDigits = 18;
+  long read = 0;
+  const std::size_t start = at;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+    if (at - start == kSafeDigits) return 0;
+    read = read * 10 + (text[at] - '0');
+    ++at;
+  }
+  if (at == start) return 0;
+  *value = read;
+  return at;
+}
+
 }  // namespace
 
 std::string snewsIndexLine(int64_t offset, uint32_t number, int64_t time,
@@ -53,14 +81,19 @@ void appendSnewsIndexLine(std::string& line, int64_t offset, uint32_t number, in
 }
 
 bool parseSnewsOffsetAndNumber(std::string_view line, long* offset, long* number) {
-  Leading copy(line);
-  const char* at = copy.text;
+  // Lines as the programs write them ("00001234 00000056 ...") are read
+  // here; anything else (blanks first, signs, long numbers) as "%ld %ld"
+  // reads it, below. Two numbers per article: strtol would cost more than
+  // the rest of the line.
   long first = 0;
   long second = 0;
-  if (!readLong(at, &at, &first) || !readLong(at, &at, &second)) return false;
-  *offset = first;
-  *number = second;
-  return true;
+  std::size_t at = plainDigits(line, 0, &first);
+  if (at != 0 && at < line.size() && line[at] == ' ' && plainDigits(line, at + 1, &second) != 0) {
+    *offset = first;
+    *number = second;
+    return true;
+  }
+  return parseWithStrtol(line, offset, number);
 }
 
 bool parseSnewsOffset(std::string_view line, long* offset) {

@@ -28,6 +28,13 @@ class FaultyRawFile : public RawFileWrapper {
     return RawFileWrapper::truncate(length);
   }
   int lastError() const override { return error_ ? error_ : RawFileWrapper::lastError(); }
+  // A copy inside the system is a write that may fail like any other.
+  int systemHandle() const override { return target().systemHandle(); }
+  bool canCopyFrom(const RawFile& source) const override { return target().canCopyFrom(source); }
+  long copyFrom(const RawFile& source, int64_t sourceOffset, std::size_t size) override {
+    if (faults_.shouldFail(FaultKind::kWrite, &error_)) return -1;
+    return target().copyFrom(source, sourceOffset, size);
+  }
 
  private:
   FaultInjectingFileSystem& faults_;

@@ -531,6 +531,54 @@ bool File::writeFrom(File& source, int64_t length) {
   return !error();
 }
 
+int64_t File::copyFrom(File& source, int64_t length) {
+  const int64_t start = source.tell();
+  if (length < 0) length = INT64_MAX;
+  const bool inSystem = !text_ && !source.text_ && !append_ && canWrite_ && source.canRead_ &&
+                        &source != this && raw_->canCopyFrom(*source.raw_);
+  if (!inSystem) {
+    writeFrom(source, length);
+    return source.tell() - start;
+  }
+  // What source has read ahead goes first, from its buffer; then everything
+  // written so far must be in the file, since the system writes at its
+  // position.
+  const auto buffered = static_cast<std::size_t>(
+      std::min<int64_t>(length, static_cast<int64_t>(source.readEnd_ - source.readPos_)));
+  if (buffered > 0) {
+    if (!write(source.buffer() + source.readPos_, buffered)) return 0;
+    source.skip(buffered);
+  }
+  if (!flushWrites() || !settle() || (readEnd_ != 0 && !dropReadAhead())) return source.tell() - start;
+  int64_t from = source.tell();
+  int64_t left = length - static_cast<int64_t>(buffered);
+  bool first = true;
+  constexpr std::size_t kMaxPiece = std::size_t{1} << 30;
+  while (left > 0) {
+    long n = raw_->copyFrom(*source.raw_, from,
+                            static_cast<std::size_t>(std::min<int64_t>(left, kMaxPiece)));
+    if (n < 0) {
+      const int error = raw_->lastError();
+      if (first && (error == ENOSYS || error == EXDEV || error == EOPNOTSUPP || error == EINVAL)) {
+        // Not between these two files: the bytes come through us after all.
+        if (!source.seekRaw(from)) return from - start;
+        writeFrom(source, left);
+        return source.tell() - start;
+      }
+      fail(error);
+      break;
+    }
+    if (n == 0) break;
+    first = false;
+    from += n;
+    left -= n;
+    rawOffset_ += n;
+  }
+  // Source's own position follows what was taken.
+  if (!source.seekRaw(from)) return from - start;
+  return from - start;
+}
+
 void File::appendLent(File& source, const char* data, std::size_t size) {
   source.buffer_->markLent();
   if (pieces_.empty()) {

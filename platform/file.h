@@ -82,6 +82,12 @@ class File {
   // lent bytes is flushed by the next read of that thread that would
   // otherwise pin too many buffers.
   bool writeFrom(File& source, int64_t length);
+  // writeFrom() for long runs: between two binary files of the system (this
+  // one not appending) the bytes are copied inside the system, as cp copies,
+  // never passing through the program; elsewhere they are read and written.
+  // All of source to its end when length is negative. Returns the bytes
+  // taken from source; a failed write shows as error().
+  int64_t copyFrom(File& source, int64_t length);
   bool write(std::string_view text) { return write(text.data(), text.size()); }
   bool printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 

@@ -61,6 +61,21 @@ class RawFile {
   virtual bool truncate(int64_t length) = 0;
   virtual int64_t size() = 0;
   virtual int lastError() const = 0;
+  // Copying inside the system: up to size bytes of source from
+  // sourceOffset written at this file's position, which moves on; the
+  // bytes never pass through the program. The bytes copied (0 at source's
+  // end) or -1. Only where canCopyFrom(source): the system's own files,
+  // both seen by their handles; elsewhere the caller reads and writes.
+  virtual bool canCopyFrom(const RawFile& source) const {
+    (void)source;
+    return false;
+  }
+  virtual long copyFrom(const RawFile& source, int64_t sourceOffset, std::size_t size) {
+    (void)source, (void)sourceOffset, (void)size;
+    return -1;
+  }
+  // The system's handle of the file for copyFrom, or -1.
+  virtual int systemHandle() const { return -1; }
 };
 
 // Forwards every call to another open file; a test overrides only the calls

@@ -126,6 +126,19 @@ class PosixRawFile : public RawFile {
 
   int lastError() const override { return lastError_; }
 
+  int systemHandle() const override { return fd_; }
+#ifdef __linux__
+  bool canCopyFrom(const RawFile& source) const override { return source.systemHandle() >= 0; }
+  long copyFrom(const RawFile& source, int64_t sourceOffset, std::size_t size) override {
+    loff_t from = static_cast<loff_t>(sourceOffset);
+    for (;;) {
+      ssize_t n = ::copy_file_range(source.systemHandle(), &from, fd_, nullptr, size, 0);
+      if (n >= 0) return static_cast<long>(n);
+      if (errno != EINTR) return failed();
+    }
+  }
+#endif
+
  private:
   long failed() {
     lastError_ = errno;

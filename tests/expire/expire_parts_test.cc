@@ -70,6 +70,26 @@ std::vector<HistoryArticle> readAll(const std::string& text, const char* mode = 
   return articles;
 }
 
+// The same through nextLine, its views copied out.
+std::vector<HistoryArticle> readAllLines(const std::string& text, const char* mode = "rb") {
+  TempDir dir;
+  writeFile(dir.file("h"), text);
+  std::unique_ptr<File> file = File::open(dir.file("h"), mode);
+  HistoryReader reader(*file);
+  std::vector<HistoryArticle> articles;
+  HistoryLine line;
+  while (reader.nextLine(&line)) {
+    HistoryArticle article;
+    article.id = std::string(line.id);
+    article.time = line.time;
+    for (const HistoryLine::Copy& copy : line.copies) {
+      article.copies.push_back({std::string(copy.group), copy.number});
+    }
+    articles.push_back(article);
+  }
+  return articles;
+}
+
 TEST(HistoryReader, ReadsCrLfAndLfLinesAlike) {
   std::vector<HistoryArticle> crlf = readAll("<a@x> 100 g.a 00000001  g.b 00000007  \r\n<b@x> 200 g.a 00000002  \r\n");
   std::vector<HistoryArticle> lf = readAll("<a@x> 100 g.a 00000001  g.b 00000007  \n<b@x> 200 g.a 00000002  \n");
@@ -106,9 +126,9 @@ TEST(HistoryReader, DamagedLinesAreSkippedNotMisread) {
 
 TEST(HistoryReader, LinesSplitInTheBufferReadAsLinesReadInPieces) {
   // "rb" splits most lines where they lie in the read buffer; text mode
-  // reads every line in pieces. Both must see the same articles, also for
-  // lines longer than a piece, lines across the buffer's end and a last
-  // line without a line end.
+  // reads every line in pieces; nextLine gives views of either. All must
+  // see the same articles, also for lines longer than a piece, lines
+  // across the buffer's end and a last line without a line end.
   std::string text;
   for (int i = 0; i < 3000; ++i) {
     text += "<" + std::to_string(i) + "@x> " + std::to_string(1000 + i) + " g.a " +
@@ -117,24 +137,42 @@ TEST(HistoryReader, LinesSplitInTheBufferReadAsLinesReadInPieces) {
   text += "<long@x> 5 g.c " + std::string(20000, '1') + " g.d 9  " + std::string(17000, ' ') +
           "g.e 3\n";
   text += "<w@x> 6 " + std::string(3000, 'g') + " 4\n";
+  // Blanks of every kind, and control bytes and a NUL that belong to their
+  // words, on both sides of every sixteen-byte boundary.
+  for (int shift = 0; shift < 20; ++shift) {
+    text += "<c" + std::string(static_cast<std::size_t>(shift), 'p') + "\x01@x>\t9\f\vg.\x1f" +
+            std::string("h\0i", 3) + " 5\r\r g.b\x80 \x7f" "3  \r\n";
+  }
   text += "<last@x> 8 g.f 2";
   std::vector<HistoryArticle> inPlace = readAll(text, "rb");
   std::vector<HistoryArticle> inPieces = readAll(text, "r");
-  ASSERT_EQ(inPlace.size(), 3003u);
-  ASSERT_EQ(inPieces.size(), inPlace.size());
-  for (std::size_t i = 0; i < inPlace.size(); ++i) {
-    EXPECT_EQ(inPlace[i].id, inPieces[i].id) << i;
-    EXPECT_EQ(inPlace[i].time, inPieces[i].time) << i;
-    ASSERT_EQ(inPlace[i].copies.size(), inPieces[i].copies.size()) << i;
-    for (std::size_t c = 0; c < inPlace[i].copies.size(); ++c) {
-      EXPECT_EQ(inPlace[i].copies[c].group, inPieces[i].copies[c].group) << i;
-      EXPECT_EQ(inPlace[i].copies[c].number, inPieces[i].copies[c].number) << i;
+  ASSERT_EQ(inPlace.size(), 3023u);
+  for (const auto& [name, other] :
+       {std::pair{"in pieces", inPieces}, std::pair{"lines", readAllLines(text, "rb")},
+        std::pair{"lines in pieces", readAllLines(text, "r")}}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(other.size(), inPlace.size());
+    for (std::size_t i = 0; i < inPlace.size(); ++i) {
+      EXPECT_EQ(inPlace[i].id, other[i].id) << i;
+      EXPECT_EQ(inPlace[i].time, other[i].time) << i;
+      ASSERT_EQ(inPlace[i].copies.size(), other[i].copies.size()) << i;
+      for (std::size_t c = 0; c < inPlace[i].copies.size(); ++c) {
+        EXPECT_EQ(inPlace[i].copies[c].group, other[i].copies[c].group) << i;
+        EXPECT_EQ(inPlace[i].copies[c].number, other[i].copies[c].number) << i;
+      }
     }
+  }
+  for (std::size_t i = 3002; i < 3022; ++i) {
+    EXPECT_EQ(inPlace[i].id, "<c" + std::string(i - 3002, 'p') + "\x01@x>");
+    EXPECT_EQ(inPlace[i].time, 9);
+    ASSERT_EQ(inPlace[i].copies.size(), 1u) << "\"\\x7f3\" is no number";
+    EXPECT_EQ(inPlace[i].copies[0].group, std::string("g.\x1fh\0i", 6));
+    EXPECT_EQ(inPlace[i].copies[0].number, 5);
   }
   EXPECT_EQ(inPlace[1234].copies[0].number, 1234);
   EXPECT_EQ(inPlace[3000].copies.size(), 2u);  // the long number is dropped, g.d and g.e stay
   EXPECT_EQ(inPlace[3001].copies[0].group.size(), HistoryReader::kMaxWord);
-  EXPECT_EQ(inPlace[3002].id, "<last@x>");
+  EXPECT_EQ(inPlace[3022].id, "<last@x>");
 }
 
 TEST(HistoryReader, NumbersReadAsStrtolReadsThem) {

@@ -323,6 +323,50 @@ TEST_F(SmallBase, LongHistoryWordIsCutNotOverflowed) {
   ASSERT_EQ(lines.size(), 2u);
 }
 
+TEST_F(SmallBase, HistoryNumbersAreWrittenInOneForm) {
+  // Numbers already in the written form are copied as they stand; any
+  // other form is written anew.
+  file({20 * kDay, kDay, kDay});
+  const std::vector<std::string> lines = splitLines(base_.historyText());
+  ASSERT_EQ(lines.size(), 3u);
+  const std::string young = std::to_string(std::time(nullptr) - kDay);
+  writeFile(base_.baseDir() + "history.snw",
+            lines[0] + "\r\n<b@x> 0" + young + " g.test 2  g.test +2  g.test 000000002\r\n" +
+                "<c@x> " + young + " g.test 3  g.test 123456789  g.test 00000003  \r\n");
+  ProgramResult result = runExpire(base_, {"10"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(base_.historyText(),
+            "<b@x> " + young + " g.test 00000002  g.test 00000002  g.test 00000002  \n" +
+                "<c@x> " + young + " g.test 00000003  g.test 123456789  g.test 00000003  \n");
+}
+
+TEST_F(SmallBase, SnewsLinesOfAnyLengthKeepAllButTheirOffset) {
+  // Kept lines longer than a read piece, with their line end just at its
+  // limit, and lines across the read buffer's end keep everything after
+  // their offset.
+  file({20 * kDay, kDay, kDay});
+  std::vector<std::string> lines = splitLines(readFile(path(".idx")));
+  ASSERT_EQ(lines.size(), 3u);
+  lines[1] += std::string(3000, 'a');
+  lines[2] += std::string(1022 - lines[2].size(), 'b');
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  // Enough removed lines first that the kept ones cross a buffer's end.
+  std::string removed;
+  while (removed.size() < 70000) removed += "00000000 00000000 00000001  Subject: gone\r\n";
+  writeFile(path(".idx"), removed + text);
+  const long base = std::stol(lines[1].substr(0, 8));
+  ProgramResult result = runExpire(base_, {"10"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  char head[16];
+  std::string expected;
+  for (std::size_t i = 1; i < 3; ++i) {
+    std::snprintf(head, sizeof head, "%08ld", std::stol(lines[i].substr(0, 8)) - base);
+    expected += head + lines[i].substr(8) + "\r\n";
+  }
+  EXPECT_EQ(readFile(path(".idx")), expected);
+}
+
 TEST(TavexpirNative, ExpiresGroupsWithoutSnewsIndexes) {
   NewsBase base({{"g.test", "g"}}, false);
   ArticleOptions options;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <string>
 
 namespace tavik {
@@ -39,6 +41,41 @@ TEST(SnewsIndexTest, ParsingTheLeadingNumbers) {
   EXPECT_FALSE(parseSnewsOffset("", &offset));
   EXPECT_TRUE(parseSnewsOffset(std::string(300, ' ') + "5", &offset) == false)
       << "only the start of a line is read";
+}
+
+TEST(SnewsIndexTest, LeadingNumbersReadAsPercentLdReadsThem) {
+  // Lines as written are read without strtol; every other form must still
+  // read as "%ld %ld" reads it.
+  struct Case {
+    std::string line;
+    bool read;
+    long offset;
+    long number;
+  } cases[] = {
+      {"00000100 00000002 1766476800  Subject: x\r\n", true, 100, 2},
+      {"100 2", true, 100, 2},                                 // no line end, short numbers
+      {"  100 2\r\n", true, 100, 2},                          // blanks first
+      {"100\t2\r\n", true, 100, 2},                           // a tab between
+      {"100   2\r\n", true, 100, 2},                          // several blanks
+      {"100 -2\r\n", true, 100, -2},                          // a sign
+      {"+100 2\r\n", true, 100, 2},
+      {"100 2x\r\n", true, 100, 2},                           // stops at the first non-digit
+      {"100x 2\r\n", false, 0, 0},                            // nothing after the first number
+      {"100 x\r\n", false, 0, 0},
+      {std::string("100 \0" "2", 6), false, 0, 0},            // a NUL ends the line
+      {"1234567890123456789 2\r\n", true, 1234567890123456789, 2},  // 19 digits
+      {"99999999999999999999 2\r\n", true, LONG_MAX, 2},     // past the range: the largest
+      {"100 99999999999999999999\r\n", true, 100, LONG_MAX},
+  };
+  for (const Case& c : cases) {
+    long offset = -7;
+    long number = -7;
+    EXPECT_EQ(parseSnewsOffsetAndNumber(c.line, &offset, &number), c.read) << c.line;
+    if (c.read) {
+      EXPECT_EQ(offset, c.offset) << c.line;
+      EXPECT_EQ(number, c.number) << c.line;
+    }
+  }
 }
 
 TEST(SnewsIndexTest, RewriteChangesOnlyTheOffset) {
