@@ -86,11 +86,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {"10"}, "Index corrupt\n"},
         FatalCase{"NegativeOffset", [](DamagedBase& d) { d.setOffset(1, 0xFFFFFFFFu); }, {"10"},
                   "Index corrupt - offset < 0\n"},
+        // The last record no longer matches the SNEWS index's last line, so
+        // the repair makes that index anew from the records: the SNEWS pass
+        // meets the damage first.
         FatalCase{"OffsetGoesBack",
                   [](DamagedBase& d) {
                     d.setOffset(2, static_cast<uint32_t>(readIndex(d.path(".cdx"))[1].offset - 1));
                   },
-                  {"10"}, "Index corrupt - offset < last\n"},
+                  {"10"}, "SNEWS index corrupt\n"},
         FatalCase{"OffsetPastTheGroupFile",
                   [](DamagedBase& d) {
                     d.setOffset(1, 1000000);
