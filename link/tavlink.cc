@@ -9,6 +9,8 @@
 #include "link/fetcher.h"
 #include "link/link_config.h"
 #include "link/link_log.h"
+#include "link/mail_config.h"
+#include "link/mail_fetcher.h"
 #include "link/sender.h"
 
 namespace {
@@ -24,10 +26,12 @@ const std::string kBanner = tavik::programBanner("tavlink", "fetch news and send
 
 void usage(std::FILE* out) {
   std::fprintf(out,
-               "Usage: tavlink [-v] [fetch | send]\n"
-               "  fetch      fetch new articles of the active file's groups into NewsDir\n"
+               "Usage: tavlink [-v] [send | news | mail | fetch]\n"
                "  send       deliver the outgoing queue (MailQueue)\n"
-               "  (nothing)  send, then fetch\n"
+               "  news       fetch new articles of the active file's groups into NewsDir\n"
+               "  mail       fetch new mail from MailServer into the mailbox\n"
+               "  fetch      news, then mail\n"
+               "  (nothing)  send, news, then mail\n"
                "  -v         report progress\n"
                "  --help     this text\n"
                "  --version  the program's version\n");
@@ -39,6 +43,8 @@ int main(int argc, char** argv) {
   bool verbose = false;
   bool doSend = true;
   bool doFetch = true;
+  bool doMail = true;
+  bool mailAsked = false;
   bool commandGiven = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -53,10 +59,12 @@ int main(int argc, char** argv) {
     }
     if (arg == "-v") {
       verbose = true;
-    } else if ((arg == "fetch" || arg == "send") && !commandGiven) {
+    } else if ((arg == "fetch" || arg == "send" || arg == "news" || arg == "mail") && !commandGiven) {
       commandGiven = true;
       doSend = arg == "send";
-      doFetch = arg == "fetch";
+      doFetch = arg == "fetch" || arg == "news";
+      doMail = arg == "fetch" || arg == "mail";
+      mailAsked = arg == "mail";
     } else {
       std::fprintf(stderr, "tavlink: unknown argument %s\n", arg.c_str());
       usage(stderr);
@@ -75,12 +83,24 @@ int main(int argc, char** argv) {
     std::printf("%s\nPlease run tavsetup\n", error.c_str());
     return 1;
   }
+  tavik::MailConfig mailConfig;
+  if (!tavik::makeMailConfig(settings, &mailConfig, &error)) {
+    std::printf("%s\nPlease run tavsetup\n", error.c_str());
+    return 1;
+  }
+  if (mailAsked && mailConfig.server.empty()) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "MailServer is not set in tavik.ini\n");
+    return 1;
+  }
   // A peer that goes away mid-write is an error to report, not a signal.
   signal(SIGPIPE, SIG_IGN);
   tavik::LinkLog log(settings.baseDir.path("tavlink.log"));
+  // Each part runs even when one before it failed.
   bool ok = true;
   if (doSend) ok = tavik::Sender(settings, config, log, verbose).run() && ok;
   if (doFetch) ok = tavik::Fetcher(settings, config, log, verbose).run() && ok;
+  if (doMail && !mailConfig.server.empty()) ok = tavik::MailFetcher(mailConfig, log, verbose).run() && ok;
   std::fflush(stdout);
   return ok ? 0 : 1;
 }

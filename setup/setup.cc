@@ -55,6 +55,14 @@ const char* describe(const std::string& key) {
       {"NntpAuthFile", "Credentials file in netrc form (empty: ~/.netrc)"},
       {"FetchFirst", "Articles a first fetch takes per group"},
       {"Sendmail", "Sendmail interface, run without a shell"},
+      {"MailServer", "IMAP or POP3 server for tavlink (empty: no mail fetch)"},
+      {"MailProtocol", "Its protocol: imap or pop3"},
+      {"MailPort", "Its port (empty: 143/993 imap, 110/995 pop3)"},
+      {"MailTls", "TLS: starttls, tls or none"},
+      {"MailCaFile", "CA certificates to trust (empty: the system's)"},
+      {"MailFolder", "IMAP folder to fetch"},
+      {"MailKeep", "Keep mail on the server: yes or no"},
+      {"MailAuthFile", "Mail credentials in netrc form (empty: NntpAuthFile)"},
   };
   auto found = descriptions.find(key);
   return found == descriptions.end() ? key.c_str() : found->second;

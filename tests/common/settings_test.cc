@@ -372,7 +372,9 @@ TEST_F(SettingsTest, SaveKeepsCommentsAndUnknownLinesAndAddsMissingKeys) {
                       "UnlabelledCharset", "ThreadBy",
                       "Mailbox",
                       "NntpServer",  "NntpPort",  "NntpTls",        "NntpCaFile",    "NntpAuthFile",
-                      "FetchFirst",  "Sendmail"}));
+                      "FetchFirst",  "Sendmail",
+                      "MailServer",  "MailProtocol", "MailPort",   "MailTls",       "MailCaFile",
+                      "MailFolder",  "MailKeep",  "MailAuthFile"}));
   for (const char* line :
        {"\r\nTempDir = ./\r\n", "\r\nBaseDir = ", "\r\nOrganisation = (none)\r\n",
         "\r\nQuoteMark = > \r\n", "\r\nStartOfHeader = From \r\n", "\r\nMaxArticleSize = 32\r\n",

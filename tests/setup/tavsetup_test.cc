@@ -161,9 +161,9 @@ TEST(Tavsetup, AsksWithTheOfferedValueInBrackets) {
   std::string root = h.top() + "root";
   // RootDir, BaseDir ... HistDir (9), then UserID (first too long), Name,
   // Organisation, Signature, Domain, NodeName, Editor, Mailbox, then
-  // tavlink's seven.
+  // tavlink's seven for news and eight for mail (MailTls first refused).
   std::string input = root + "\n" + std::string(8, '\n') + "muchtoolong\nuser\n\n\n\nexample.net\nnode\n\n\n" +
-                      std::string(7, '\n');
+                      std::string(7, '\n') + "mail.example.net\n\n\nmaybe\ntls\n\n\nno\n\n";
   ProgramResult ask = h.run({}, input);
   ASSERT_EQ(ask.exitCode, 0) << ask.out << ask.err;
   EXPECT_TRUE(contains(ask.out, "News base directory (BaseDir) [" + root + "/spool/news/]: "))
@@ -176,6 +176,13 @@ TEST(Tavsetup, AsksWithTheOfferedValueInBrackets) {
   EXPECT_TRUE(contains(ini, "UserID = user\r\n")) << ini;
   EXPECT_TRUE(contains(ini, "Domain = example.net\r\n")) << ini;
   EXPECT_TRUE(contains(ini, "Editor = myeditor -w\r\n")) << ini;
+  EXPECT_TRUE(contains(ask.out, "IMAP or POP3 server for tavlink (empty: no mail fetch) (MailServer) []: "))
+      << ask.out;
+  EXPECT_TRUE(contains(ask.err, "Value for MailTls is not one of starttls, tls, none")) << ask.err;
+  EXPECT_TRUE(contains(ini, "MailServer = mail.example.net\r\n")) << ini;
+  EXPECT_TRUE(contains(ini, "MailTls = tls\r\n")) << ini;
+  EXPECT_TRUE(contains(ini, "MailKeep = no\r\n")) << ini;
+  EXPECT_TRUE(contains(ini, "MailProtocol = imap\r\n")) << ini;
   EXPECT_TRUE(fileExists(root + "/spool/news/active"));
 }
 

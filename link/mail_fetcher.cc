@@ -1,0 +1,402 @@
+#include "link/mail_fetcher.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <set>
+
+#include "link/append_mark.h"
+#include "link/imap_client.h"
+#include "link/mail_marks.h"
+#include "link/netrc.h"
+#include "mail/mbox_delivery.h"
+
+namespace tavik {
+namespace {
+
+constexpr int64_t kMaxMailbox = 2147483647;
+
+// Formats each message as it arrives into tavlink's receive file; the
+// messages complete in it are listed.
+class ReceiveSink : public ImapBodySink {
+ public:
+  struct Received {
+    std::string key;
+    std::string messageId;
+  };
+
+  bool open(const std::string& path) {
+    path_ = path;
+    descriptor_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (descriptor_ < 0) error_ = "Cannot write " + path + ": " + std::strerror(errno);
+    return descriptor_ >= 0;
+  }
+  ~ReceiveSink() override {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+
+  bool begin() override {
+    formatter_ = std::make_unique<MboxFormatter>(std::time(nullptr));
+    return true;
+  }
+  bool data(std::string_view bytes) override {
+    out_.clear();
+    formatter_->add(bytes, &out_);
+    return put();
+  }
+  bool end(uint32_t uid) override {
+    out_.clear();
+    formatter_->finish(&out_);
+    if (!put()) return false;
+    received_.push_back({std::to_string(uid), formatter_->messageId()});
+    completeBytes_ = written_;
+    completeHash_ = hash_.value();
+    bodyBytes_ += formatter_->written();
+    formatter_.reset();
+    return true;
+  }
+
+  // To the disk: what is complete so far.
+  bool sync() {
+    if (::fsync(descriptor_) != 0) {
+      error_ = "Cannot write " + path_ + ": " + std::strerror(errno);
+      return false;
+    }
+    return true;
+  }
+
+  const std::vector<Received>& received() const { return received_; }
+  int64_t completeBytes() const { return completeBytes_; }
+  uint64_t completeHash() const { return completeHash_; }
+  int64_t bodyBytes() const { return bodyBytes_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  bool put() {
+    std::size_t done = 0;
+    while (done < out_.size()) {
+      ssize_t n = ::write(descriptor_, out_.data() + done, out_.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error_ = "Cannot write " + path_ + ": " + std::strerror(n < 0 ? errno : ENOSPC);
+        return false;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    hash_.add(out_);
+    written_ += static_cast<int64_t>(out_.size());
+    return true;
+  }
+
+  std::string path_;
+  int descriptor_ = -1;
+  std::unique_ptr<MboxFormatter> formatter_;
+  std::string out_;
+  AppendHash hash_;
+  int64_t written_ = 0;
+  int64_t completeBytes_ = 0;
+  uint64_t completeHash_ = AppendHash().value();
+  int64_t bodyBytes_ = 0;
+  std::vector<Received> received_;
+  std::string error_;
+};
+
+bool exists(const std::string& path) {
+  struct stat status = {};
+  return ::stat(path.c_str(), &status) == 0;
+}
+
+}  // namespace
+
+std::string MailFetcher::markPath() const { return config_.baseDir + "tavlink.append"; }
+std::string MailFetcher::receivePath() const { return config_.baseDir + "tavlink.mailin"; }
+
+bool MailFetcher::lockMailbox(MboxAppender& box) {
+  std::string why;
+  switch (box.open(config_.mailbox, config_.lockMilliseconds, &why)) {
+    case MboxAppender::Status::kOk:
+      break;
+    case MboxAppender::Status::kCannotCreate:
+      log_.line("Cannot create mailbox " + config_.mailbox + "\n" + why);
+      return false;
+    case MboxAppender::Status::kLocked:
+      log_.line("Mailbox " + config_.mailbox + " is locked - mail left on the server");
+      return false;
+    case MboxAppender::Status::kFailed:
+      log_.line("Cannot open mailbox " + config_.mailbox + ": " + why);
+      return false;
+  }
+  // The reader's in-place rewrite must be finished by the reader first:
+  // what it copies back would land over what we append.
+  for (const std::string& mark : config_.rewriteMarks) {
+    if (exists(mark)) {
+      box.close();
+      log_.line("Mailbox " + config_.mailbox + " is being rewritten by tavik (" + mark +
+                ") - mail left on the server");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool MailFetcher::settle(MailMarks& marks, MboxAppender* held) {
+  AppendMark mark;
+  bool present = false;
+  std::string error;
+  if (!readAppendMark(markPath(), &mark, &present, &error)) {
+    log_.line(error);
+    return false;
+  }
+  if (!present) return true;
+  MboxAppender own;
+  MboxAppender* box = held;
+  if (box == nullptr || mark.mailbox != config_.mailbox) {
+    std::string why;
+    if (own.open(mark.mailbox, config_.lockMilliseconds, &why) != MboxAppender::Status::kOk) {
+      log_.line("Mailbox " + mark.mailbox + " is locked - mail left on the server");
+      return false;
+    }
+    box = &own;
+  }
+  const int64_t end = mark.offset + mark.length;
+  if (box->size() >= end) {
+    AppendHash hash;
+    std::string bytes;
+    for (int64_t at = mark.offset; at < end;) {
+      std::size_t want = static_cast<std::size_t>(std::min<int64_t>(end - at, 1 << 20));
+      if (!box->readAt(at, want, &bytes, &error) || bytes.empty()) {
+        log_.line("Cannot read mailbox " + mark.mailbox + ": " + error);
+        return false;
+      }
+      hash.add(bytes);
+      at += static_cast<int64_t>(bytes.size());
+    }
+    if (hash.value() == mark.hash) {
+      // The messages are whole in the mailbox: delivered.
+      FolderMarks& folder = marks.folder(mark.server, mark.folder);
+      if (folder.uidValidity == 0 || folder.uidValidity == mark.uidValidity) {
+        folder.uidValidity = mark.uidValidity;
+        for (const auto& [key, id] : mark.messages) folder.delivered[key] = id;
+      }
+      if (!marks.save(&error)) {
+        log_.line(error);
+        return false;
+      }
+    } else {
+      log_.line("Mailbox " + mark.mailbox + " holds a torn copy of " + std::to_string(mark.messages.size()) +
+                " messages at offset " + std::to_string(mark.offset) + " (" + std::to_string(mark.length) +
+                " bytes) with other mail after it; left as it is, the messages are fetched again");
+    }
+  } else if (box->size() > mark.offset) {
+    if (!box->truncate(mark.offset, &error)) {
+      log_.line("Cannot cut back mailbox " + mark.mailbox + ": " + error);
+      return false;
+    }
+    log_.line("Mailbox " + mark.mailbox + " cut back to " + std::to_string(mark.offset) +
+              " bytes: an append was cut short");
+  }
+  if (!removeAppendMark(markPath(), &error)) {
+    log_.line(error);
+    return false;
+  }
+  return true;
+}
+
+bool MailFetcher::run() {
+  if (config_.server.empty()) return true;
+  std::string error;
+  MailMarks marks(config_.baseDir + "tavlink.mailmarks");
+  if (!marks.load(&error)) {
+    log_.line(error);
+    return false;
+  }
+  if (!settle(marks, nullptr)) return false;
+  {
+    // Nothing is fetched for a mailbox that cannot take it.
+    MboxAppender box;
+    if (!lockMailbox(box)) return false;
+  }
+  if (config_.protocol == MailProtocol::kPop3) {
+    log_.line("POP3 is not supported yet: set MailProtocol = imap");
+    return false;
+  }
+  return fetchImap(marks);
+}
+
+bool MailFetcher::fetchImap(MailMarks& marks) {
+  std::optional<Credentials> credentials;
+  if (!config_.authFile.empty()) {
+    NetrcResult netrc = readNetrc(config_.authFile, config_.server);
+    if (!netrc.ok) {
+      log_.line(netrc.error);
+      return false;
+    }
+    credentials = netrc.credentials;
+  }
+  auto started = std::chrono::steady_clock::now();
+  const std::string label = serverText(config_.server) + " " + serverText(config_.folder);
+  ImapClient client(config_);
+  uint32_t validity = 0;
+  std::vector<ImapMessage> messages;
+  if (!client.open(credentials) || !client.select(config_.folder, config_.keep, &validity) ||
+      !client.listMessages(&messages)) {
+    log_.line(client.error());
+    return false;
+  }
+  std::string error;
+  FolderMarks& folder = marks.folder(config_.server, config_.folder);
+  bool changed = false;
+  if (folder.uidValidity != 0 && folder.uidValidity != validity) {
+    log_.line(label + ": UIDVALIDITY changed");
+    std::set<std::string> known;
+    for (const auto& [key, id] : folder.delivered) {
+      if (!id.empty()) known.insert(id);
+    }
+    std::vector<uint32_t> uids;
+    for (const ImapMessage& message : messages) uids.push_back(message.uid);
+    std::map<uint32_t, std::string> ids;
+    if (!client.fetchMessageIds(uids, &ids)) {
+      log_.line(client.error());
+      return false;
+    }
+    folder.delivered.clear();
+    long again = 0;
+    for (uint32_t uid : uids) {
+      const std::string& id = ids[uid];
+      if (!id.empty() && known.count(id)) {
+        folder.delivered[std::to_string(uid)] = id;
+      } else if (id.empty()) {
+        ++again;
+      }
+    }
+    log_.line(label + ": " + std::to_string(again) + " messages without a Message-ID fetched again");
+    changed = true;
+  }
+  if (folder.uidValidity != validity) changed = true;
+  folder.uidValidity = validity;
+  // Marks of messages gone from the server are dropped.
+  std::set<std::string> onServer;
+  for (const ImapMessage& message : messages) onServer.insert(std::to_string(message.uid));
+  for (auto it = folder.delivered.begin(); it != folder.delivered.end();) {
+    if (onServer.count(it->first)) {
+      ++it;
+    } else {
+      it = folder.delivered.erase(it);
+      changed = true;
+    }
+  }
+  if (changed && !marks.save(&error)) {
+    log_.line(error);
+    return false;
+  }
+  auto removeDelivered = [&](const std::vector<uint32_t>& uids) {
+    bool expunged = false;
+    if (!client.remove(uids, &expunged)) return false;
+    if (!expunged && !uids.empty()) {
+      log_.line(label + ": the server has no UIDPLUS; " + std::to_string(uids.size()) +
+                " messages only flagged \\Deleted");
+    }
+    return true;
+  };
+  std::vector<uint32_t> todo;
+  std::vector<int64_t> sizes;
+  std::vector<uint32_t> leftovers;
+  for (const ImapMessage& message : messages) {
+    if (folder.delivered.count(std::to_string(message.uid))) {
+      leftovers.push_back(message.uid);
+    } else {
+      todo.push_back(message.uid);
+      sizes.push_back(message.size);
+    }
+  }
+  // Messages delivered by a run that stopped before removing them.
+  if (!config_.keep && !removeDelivered(leftovers)) {
+    log_.line(client.error());
+    return false;
+  }
+  long count = 0;
+  int64_t bytes = 0;
+  bool ok = true;
+  for (std::size_t first = 0; ok && first < todo.size();) {
+    std::size_t last = first;
+    int64_t groupBytes = sizes[first];
+    while (last + 1 < todo.size() && groupBytes + sizes[last + 1] <= config_.groupBytes) {
+      groupBytes += sizes[++last];
+    }
+    std::vector<uint32_t> group(todo.begin() + static_cast<long>(first), todo.begin() + static_cast<long>(last) + 1);
+    first = last + 1;
+    ReceiveSink sink;
+    if (!sink.open(receivePath())) {
+      log_.line(sink.error());
+      return false;
+    }
+    bool fetched = client.fetchBodies(group, sink);
+    if (!fetched) ok = false;
+    if (sink.received().empty()) break;
+    // What arrived whole is delivered, even when the rest broke off.
+    if (!sink.sync()) {
+      log_.line(sink.error());
+      return false;
+    }
+    MboxAppender box;
+    if (!lockMailbox(box) || !settle(marks, &box)) return false;
+    const int64_t length = sink.completeBytes();
+    if (box.size() + length > kMaxMailbox) {
+      log_.line("Mailbox " + config_.mailbox + " is full (2 GB) - nothing fetched");
+      return false;
+    }
+    AppendMark mark;
+    mark.mailbox = config_.mailbox;
+    mark.offset = box.size();
+    mark.length = length;
+    mark.hash = sink.completeHash();
+    mark.server = config_.server;
+    mark.folder = config_.folder;
+    mark.uidValidity = validity;
+    for (const auto& received : sink.received()) mark.messages.emplace_back(received.key, received.messageId);
+    if (!writeAppendMark(markPath(), mark, &error)) {
+      log_.line(error);
+      return false;
+    }
+    if (!box.appendFrom(receivePath(), 0, length, &error) || !box.commit(&error)) {
+      log_.line("Cannot write mailbox " + config_.mailbox + ": " + error);
+      std::string ignored;
+      if (box.truncate(mark.offset, &ignored)) removeAppendMark(markPath(), &ignored);
+      return false;
+    }
+    box.close();
+    for (const auto& received : sink.received()) folder.delivered[received.key] = received.messageId;
+    if (!marks.save(&error) || !removeAppendMark(markPath(), &error)) {
+      log_.line(error);
+      return false;
+    }
+    count += static_cast<long>(sink.received().size());
+    bytes += sink.bodyBytes();
+    if (!config_.keep) {
+      std::vector<uint32_t> done;
+      for (const auto& received : sink.received()) done.push_back(static_cast<uint32_t>(std::stoul(received.key)));
+      if (!removeDelivered(done)) ok = false;
+    }
+  }
+  ::unlink(receivePath().c_str());
+  if (!ok) {
+    log_.line(client.error().empty() ? "Mail fetch from " + config_.server + " broke off" : client.error());
+    return false;
+  }
+  client.logout();
+  if (verbose_) {
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("%s: %ld messages, %" PRId64 " bytes, %.1f s\n", label.c_str(), count, bytes, seconds);
+  }
+  return true;
+}
+
+}  // namespace tavik
