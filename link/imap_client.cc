@@ -276,7 +276,7 @@ bool ImapClient::select(const std::string& folder, bool readOnly, uint32_t* uidV
   return true;
 }
 
-bool ImapClient::parseFetch(std::string& line, ImapBodySink* bodies, std::map<uint32_t, std::string>* ids) {
+bool ImapClient::parseFetch(std::string& line, MessageSink* bodies, std::map<uint32_t, std::string>* ids) {
   // "* n FETCH (" then attribute-value pairs, literals continuing the line.
   std::size_t pos = line.find('(');
   if (pos == std::string::npos) return connection_.fail("Server " + config_.server + " sent a malformed FETCH: " + serverText(line));
@@ -396,7 +396,7 @@ bool ImapClient::parseFetch(std::string& line, ImapBodySink* bodies, std::map<ui
   if (pos != line.size()) return bad();
   if (bodySeen) {
     if (uid == 0) return connection_.fail("Server " + config_.server + " sent a message without its UID");
-    if (!bodies->end(static_cast<uint32_t>(uid))) return false;
+    if (!bodies->end(std::to_string(uid))) return false;
   }
   if (ids && headerSeen && uid > 0) (*ids)[static_cast<uint32_t>(uid)] = messageIdIn(header);
   lastUid_ = static_cast<uint32_t>(uid);
@@ -452,7 +452,7 @@ bool ImapClient::fetchMessageIds(const std::vector<uint32_t>& uids, std::map<uin
   return true;
 }
 
-bool ImapClient::fetchBodies(const std::vector<uint32_t>& uids, ImapBodySink& sink) {
+bool ImapClient::fetchBodies(const std::vector<uint32_t>& uids, MessageSink& sink) {
   if (uids.empty()) return true;
   bool ok = true;
   auto untagged = [&](std::string& line) {

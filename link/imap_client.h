@@ -10,19 +10,11 @@
 
 #include "link/mail_config.h"
 #include "link/mail_connection.h"
+#include "link/message_sink.h"
 #include "link/nntp_client.h"
 
 namespace tavik {
 
-// What a UID FETCH of message bodies hands on: the bytes of each body as
-// they arrive, then its UID (which a server may send after the body).
-class ImapBodySink {
- public:
-  virtual ~ImapBodySink() = default;
-  virtual bool begin() = 0;
-  virtual bool data(std::string_view bytes) = 0;
-  virtual bool end(uint32_t uid) = 0;
-};
 
 struct ImapMessage {
   uint32_t uid = 0;
@@ -46,7 +38,7 @@ class ImapClient {
   // The Message-ID of each of uids (absent where a message has none).
   bool fetchMessageIds(const std::vector<uint32_t>& uids, std::map<uint32_t, std::string>* ids);
   // BODY.PEEK[] of uids, in one pipelined command.
-  bool fetchBodies(const std::vector<uint32_t>& uids, ImapBodySink& sink);
+  bool fetchBodies(const std::vector<uint32_t>& uids, MessageSink& sink);
   // \Deleted on uids, then UID EXPUNGE of them where the server has
   // UIDPLUS (*expunged tells).
   bool remove(const std::vector<uint32_t>& uids, bool* expunged);
@@ -71,7 +63,7 @@ class ImapClient {
   bool login(const Credentials& credentials);
   // One "* n FETCH (...)" whose first line is line: a body goes to
   // bodies, a Message-ID into ids, UID and size into lastUid_, lastSize_.
-  bool parseFetch(std::string& line, ImapBodySink* bodies, std::map<uint32_t, std::string>* ids);
+  bool parseFetch(std::string& line, MessageSink* bodies, std::map<uint32_t, std::string>* ids);
 
   const MailConfig& config_;
   MailConnection connection_;

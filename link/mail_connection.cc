@@ -120,4 +120,48 @@ bool MailConnection::readCounted(int64_t length, const std::function<bool(std::s
   return true;
 }
 
+bool MailConnection::readDotted(const std::function<bool(std::string_view)>& sink) {
+  // At a line's start a "." is dropped; ".\r\n" there ends the text.
+  bool lineStart = true;
+  bool dot = false;
+  bool dotCr = false;
+  std::string out;
+  for (;;) {
+    if (begin_ == end_) {
+      if (!out.empty() && !sink(out)) return false;
+      out.clear();
+      if (!fill()) return false;
+    }
+    const char* bytes = buffer_.get();
+    while (begin_ < end_) {
+      char c = bytes[begin_++];
+      if (dotCr) {
+        dotCr = false;
+        if (c == '\n') return out.empty() || sink(out);
+        out += '\r';
+      } else if (dot) {
+        dot = false;
+        if (c == '\r') {
+          dotCr = true;
+          continue;
+        }
+      } else if (lineStart && c == '.') {
+        dot = true;
+        lineStart = false;
+        continue;
+      }
+      out += c;
+      lineStart = c == '\n';
+      if (!lineStart && c != '\r') {
+        // The rest of the line goes as it is.
+        const char* from = bytes + begin_;
+        const char* stop = static_cast<const char*>(std::memchr(from, '\n', end_ - begin_));
+        std::size_t take = stop ? static_cast<std::size_t>(stop - from) : end_ - begin_;
+        out.append(from, take);
+        begin_ += take;
+      }
+    }
+  }
+}
+
 }  // namespace tavik

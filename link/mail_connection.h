@@ -38,6 +38,11 @@ class MailConnection {
   // returns false ends the read (false).
   bool readCounted(int64_t length, const std::function<bool(std::string_view)>& sink);
 
+  // A multi-line POP3 answer up to its "." line, dot-stuffing undone, its
+  // CR LF line ends kept, handed to sink piece by piece: no line is held
+  // whole, however long.
+  bool readDotted(const std::function<bool(std::string_view)>& sink);
+
   // A transfer whose rate counts toward the slow rule begins and ends.
   void beginTransfer();
   void endTransfer() { transferStarted_ = false; }

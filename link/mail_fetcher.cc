@@ -17,6 +17,7 @@
 #include "link/imap_client.h"
 #include "link/mail_marks.h"
 #include "link/netrc.h"
+#include "link/pop3_client.h"
 #include "mail/mbox_delivery.h"
 
 namespace tavik {
@@ -24,9 +25,11 @@ namespace {
 
 constexpr int64_t kMaxMailbox = 2147483647;
 
+}  // namespace
+
 // Formats each message as it arrives into tavlink's receive file; the
 // messages complete in it are listed.
-class ReceiveSink : public ImapBodySink {
+class ReceiveSink : public MessageSink {
  public:
   struct Received {
     std::string key;
@@ -52,11 +55,11 @@ class ReceiveSink : public ImapBodySink {
     formatter_->add(bytes, &out_);
     return put();
   }
-  bool end(uint32_t uid) override {
+  bool end(const std::string& key) override {
     out_.clear();
     formatter_->finish(&out_);
     if (!put()) return false;
-    received_.push_back({std::to_string(uid), formatter_->messageId()});
+    received_.push_back({key, formatter_->messageId()});
     completeBytes_ = written_;
     completeHash_ = hash_.value();
     bodyBytes_ += formatter_->written();
@@ -109,12 +112,56 @@ class ReceiveSink : public ImapBodySink {
   std::string error_;
 };
 
+namespace {
+
 bool exists(const std::string& path) {
   struct stat status = {};
   return ::stat(path.c_str(), &status) == 0;
 }
 
 }  // namespace
+
+bool MailFetcher::deliver(ReceiveSink& sink, MailMarks& marks, FolderMarks& folder, const std::string& folderName,
+                          uint32_t validity) {
+  std::string error;
+  if (!sink.sync()) {
+    log_.line(sink.error());
+    return false;
+  }
+  MboxAppender box;
+  if (!lockMailbox(box) || !settle(marks, &box)) return false;
+  const int64_t length = sink.completeBytes();
+  if (box.size() + length > kMaxMailbox) {
+    log_.line("Mailbox " + config_.mailbox + " is full (2 GB) - nothing fetched");
+    return false;
+  }
+  AppendMark mark;
+  mark.mailbox = config_.mailbox;
+  mark.offset = box.size();
+  mark.length = length;
+  mark.hash = sink.completeHash();
+  mark.server = config_.server;
+  mark.folder = folderName;
+  mark.uidValidity = validity;
+  for (const auto& received : sink.received()) mark.messages.emplace_back(received.key, received.messageId);
+  if (!writeAppendMark(markPath(), mark, &error)) {
+    log_.line(error);
+    return false;
+  }
+  if (!box.appendFrom(receivePath(), 0, length, &error) || !box.commit(&error)) {
+    log_.line("Cannot write mailbox " + config_.mailbox + ": " + error);
+    std::string ignored;
+    if (box.truncate(mark.offset, &ignored)) removeAppendMark(markPath(), &ignored);
+    return false;
+  }
+  box.close();
+  for (const auto& received : sink.received()) folder.delivered[received.key] = received.messageId;
+  if (!marks.save(&error) || !removeAppendMark(markPath(), &error)) {
+    log_.line(error);
+    return false;
+  }
+  return true;
+}
 
 std::string MailFetcher::markPath() const { return config_.baseDir + "tavlink.append"; }
 std::string MailFetcher::receivePath() const { return config_.baseDir + "tavlink.mailin"; }
@@ -224,11 +271,9 @@ bool MailFetcher::run() {
     MboxAppender box;
     if (!lockMailbox(box)) return false;
   }
-  if (config_.protocol == MailProtocol::kPop3) {
-    log_.line("POP3 is not supported yet: set MailProtocol = imap");
-    return false;
-  }
-  return fetchImap(marks);
+  bool ok = config_.protocol == MailProtocol::kPop3 ? fetchPop3(marks) : fetchImap(marks);
+  ::unlink(receivePath().c_str());
+  return ok;
 }
 
 bool MailFetcher::fetchImap(MailMarks& marks) {
@@ -342,42 +387,7 @@ bool MailFetcher::fetchImap(MailMarks& marks) {
     if (!fetched) ok = false;
     if (sink.received().empty()) break;
     // What arrived whole is delivered, even when the rest broke off.
-    if (!sink.sync()) {
-      log_.line(sink.error());
-      return false;
-    }
-    MboxAppender box;
-    if (!lockMailbox(box) || !settle(marks, &box)) return false;
-    const int64_t length = sink.completeBytes();
-    if (box.size() + length > kMaxMailbox) {
-      log_.line("Mailbox " + config_.mailbox + " is full (2 GB) - nothing fetched");
-      return false;
-    }
-    AppendMark mark;
-    mark.mailbox = config_.mailbox;
-    mark.offset = box.size();
-    mark.length = length;
-    mark.hash = sink.completeHash();
-    mark.server = config_.server;
-    mark.folder = config_.folder;
-    mark.uidValidity = validity;
-    for (const auto& received : sink.received()) mark.messages.emplace_back(received.key, received.messageId);
-    if (!writeAppendMark(markPath(), mark, &error)) {
-      log_.line(error);
-      return false;
-    }
-    if (!box.appendFrom(receivePath(), 0, length, &error) || !box.commit(&error)) {
-      log_.line("Cannot write mailbox " + config_.mailbox + ": " + error);
-      std::string ignored;
-      if (box.truncate(mark.offset, &ignored)) removeAppendMark(markPath(), &ignored);
-      return false;
-    }
-    box.close();
-    for (const auto& received : sink.received()) folder.delivered[received.key] = received.messageId;
-    if (!marks.save(&error) || !removeAppendMark(markPath(), &error)) {
-      log_.line(error);
-      return false;
-    }
+    if (!deliver(sink, marks, folder, config_.folder, validity)) return false;
     count += static_cast<long>(sink.received().size());
     bytes += sink.bodyBytes();
     if (!config_.keep) {
@@ -386,12 +396,94 @@ bool MailFetcher::fetchImap(MailMarks& marks) {
       if (!removeDelivered(done)) ok = false;
     }
   }
-  ::unlink(receivePath().c_str());
   if (!ok) {
     log_.line(client.error().empty() ? "Mail fetch from " + config_.server + " broke off" : client.error());
     return false;
   }
   client.logout();
+  if (verbose_) {
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("%s: %ld messages, %" PRId64 " bytes, %.1f s\n", label.c_str(), count, bytes, seconds);
+  }
+  return true;
+}
+
+bool MailFetcher::fetchPop3(MailMarks& marks) {
+  std::optional<Credentials> credentials;
+  if (!config_.authFile.empty()) {
+    NetrcResult netrc = readNetrc(config_.authFile, config_.server);
+    if (!netrc.ok) {
+      log_.line(netrc.error);
+      return false;
+    }
+    credentials = netrc.credentials;
+  }
+  auto started = std::chrono::steady_clock::now();
+  const std::string label = serverText(config_.server) + " INBOX";
+  Pop3Client client(config_);
+  std::vector<Pop3Message> messages;
+  if (!client.open(credentials) || !client.list(&messages)) {
+    log_.line(client.error());
+    return false;
+  }
+  std::string error;
+  // POP3 has one folder, and its marks are apart from an IMAP INBOX's.
+  FolderMarks& folder = marks.folder(config_.server, "");
+  std::set<std::string> onServer;
+  for (const Pop3Message& message : messages) onServer.insert(message.uidl);
+  bool changed = false;
+  for (auto it = folder.delivered.begin(); it != folder.delivered.end();) {
+    if (onServer.count(it->first)) {
+      ++it;
+    } else {
+      it = folder.delivered.erase(it);
+      changed = true;
+    }
+  }
+  if (changed && !marks.save(&error)) {
+    log_.line(error);
+    return false;
+  }
+  std::vector<Pop3Message> todo;
+  std::vector<Pop3Message> leftovers;
+  for (const Pop3Message& message : messages) {
+    (folder.delivered.count(message.uidl) ? leftovers : todo).push_back(message);
+  }
+  if (!config_.keep && !client.remove(leftovers)) {
+    log_.line(client.error());
+    return false;
+  }
+  long count = 0;
+  int64_t bytes = 0;
+  bool ok = true;
+  for (std::size_t first = 0; ok && first < todo.size();) {
+    std::size_t last = first;
+    int64_t groupBytes = todo[first].size;
+    while (last + 1 < todo.size() && groupBytes + todo[last + 1].size <= config_.groupBytes) {
+      groupBytes += todo[++last].size;
+    }
+    std::vector<Pop3Message> group(todo.begin() + static_cast<long>(first), todo.begin() + static_cast<long>(last) + 1);
+    first = last + 1;
+    ReceiveSink sink;
+    if (!sink.open(receivePath())) {
+      log_.line(sink.error());
+      return false;
+    }
+    if (!client.retrieve(group, sink)) ok = false;
+    if (sink.received().empty()) break;
+    if (!deliver(sink, marks, folder, "", 0)) return false;
+    count += static_cast<long>(sink.received().size());
+    bytes += sink.bodyBytes();
+    if (!config_.keep) {
+      std::vector<Pop3Message> done(group.begin(), group.begin() + static_cast<long>(sink.received().size()));
+      if (!client.remove(done)) ok = false;
+    }
+  }
+  // Deletions take effect only at QUIT.
+  if (!ok || !client.quit()) {
+    log_.line(client.error().empty() ? "Mail fetch from " + config_.server + " broke off" : client.error());
+    return false;
+  }
   if (verbose_) {
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("%s: %ld messages, %" PRId64 " bytes, %.1f s\n", label.c_str(), count, bytes, seconds);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@ namespace tavik {
 
 class MboxAppender;
 class MailMarks;
+class ReceiveSink;
+struct FolderMarks;
 
 // tavlink mail: the messages of MailFolder on MailServer not delivered
 // before are received into BaseDir + "tavlink.mailin" (synced), then
@@ -27,6 +30,11 @@ class MailFetcher {
 
  private:
   bool fetchImap(MailMarks& marks);
+  bool fetchPop3(MailMarks& marks);
+  // Appends what sink holds whole to the mailbox (append mark first,
+  // one sync), then marks it delivered in folder.
+  bool deliver(ReceiveSink& sink, MailMarks& marks, FolderMarks& folder, const std::string& folderName,
+               uint32_t validity);
   // Settles a mark left by an append that did not finish, on the mailbox
   // it names; box, when given, is that mailbox held already.
   bool settle(MailMarks& marks, MboxAppender* box);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "link/link_log.h"
@@ -223,6 +224,80 @@ TEST(MailFetchHostile, TheRestIsFetchedByTheNextRunOnly) {
   ASSERT_EQ(fetch.delivered.size(), 3u);
   EXPECT_EQ(fetch.delivered[2], asStored(testMessage(3)));
 }
+
+// A POP3 server with two messages whose answers to RETR are the case's.
+FakeMailServer::Script pop3Script(const std::function<bool(const FakeMailServer::Send&)>& retr,
+                                  const std::string& uidl = "1 aaa\r\n2 bbb\r\n") {
+  auto retrieved = std::make_shared<int>(0);
+  return [=](const std::string& command, const FakeMailServer::Send& send) {
+    if (command == "CAPA") return send("+OK\r\nUSER\r\nUIDL\r\n.\r\n");
+    if (command.rfind("USER", 0) == 0 || command.rfind("PASS", 0) == 0) return send("+OK\r\n");
+    if (command == "UIDL") return send("+OK\r\n" + uidl + ".\r\n");
+    if (command == "LIST") return send("+OK\r\n1 100\r\n2 100\r\n.\r\n");
+    if (command.rfind("RETR", 0) == 0) return ++*retrieved == 1 ? retr(send) : false;
+    if (command == "QUIT") return send("+OK bye\r\n") && false;
+    return send("-ERR what\r\n");
+  };
+}
+
+struct Pop3Case {
+  const char* name;
+  std::function<bool(const FakeMailServer::Send&)> retr;
+  std::string uidl;
+  const char* error;  // empty: the fetch succeeds
+  std::string first;  // what the first message becomes, when it is delivered
+};
+
+class MailFetchHostilePop3 : public ::testing::TestWithParam<Pop3Case> {};
+
+TEST_P(MailFetchHostilePop3, Answers) {
+  const Pop3Case& c = GetParam();
+  FakeMailServer server("+OK fake\r\n", pop3Script(c.retr, c.uidl.empty() ? "1 aaa\r\n2 bbb\r\n" : c.uidl));
+  Fetch fetch = fetchFrom(server.port(), [](MailConfig& config) {
+    config.protocol = MailProtocol::kPop3;
+    config.idleSeconds = 1;
+    config.slowSeconds = 1;
+  });
+  EXPECT_FALSE(fetch.ok);
+  EXPECT_NE(fetch.log.find(c.error), std::string::npos) << fetch.log;
+  if (c.first.empty()) {
+    EXPECT_TRUE(fetch.delivered.empty());
+  } else {
+    ASSERT_FALSE(fetch.delivered.empty());
+    EXPECT_EQ(fetch.delivered[0], c.first);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pop3, MailFetchHostilePop3,
+    ::testing::Values(
+        Pop3Case{"DotUnstuffedThenLost",
+                 [](const FakeMailServer::Send& send) {
+                   for (const char* piece : {"+OK\r\nFrom: a@x.example\r\n\r\n..", "dot\r\n.", "\r", "\nmore"}) {
+                     send(piece);
+                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                   }
+                   return false;
+                 },
+                 // The server hangs up on the next RETR: closed, or reset.
+                 "", "127.0.0.1", "From: a@x.example\n\n.dot\n"},
+        Pop3Case{"UidlWithControlCharacters", nullptr, "1 a\x1b[2Jb\r\n", "malformed UIDL", ""},
+        Pop3Case{"UidlTooLong", nullptr, "1 " + std::string(100, 'u') + "\r\n", "malformed UIDL", ""},
+        Pop3Case{"MessageNumberOutOfRange", nullptr, "99999999999999999999 aaa\r\n", "malformed UIDL", ""},
+        Pop3Case{"OverLongStatusLine",
+                 [](const FakeMailServer::Send& send) {
+                   send("+OK " + std::string(100000, 'x'));
+                   return false;
+                 },
+                 "", "over-long line", ""},
+        Pop3Case{"StallInRetr",
+                 [](const FakeMailServer::Send& send) {
+                   send("+OK\r\nFrom: a@x.example\r\n");
+                   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+                   return false;
+                 },
+                 "", "Server 127.0.0.1 too slow - given up", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tavik::testing

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -25,7 +26,7 @@ class MailSite {
       : server_(server) {
     netrc_ = writeNetrc(dir_.file("netrc"), settings.server, "alice", "secret");
     if (settings.authFile.empty()) settings.authFile = netrc_;
-    if (settings.port == 0) settings.port = server.imapPort();
+    if (settings.port == 0) settings.port = settings.protocol == "pop3" ? server.pop3Port() : server.imapPort();
     settings.mailbox = dir_.file("mbox");
     settings_ = settings;
     base_ = std::make_unique<NewsBase>(std::vector<Group>{{"misc.test", "misct"}}, true,
@@ -53,18 +54,31 @@ class MailSite {
     if (!why.empty()) GTEST_SKIP() << why;                           \
   } while (0)
 
-TEST(TavlinkMail, MessagesArriveByteForByteAndOnlyOnce) {
+// The same for IMAP and POP3.
+class TavlinkMailBoth : public ::testing::TestWithParam<const char*> {
+ protected:
+  MailSettings settings() const {
+    MailSettings s;
+    s.protocol = GetParam();
+    return s;
+  }
+  bool pop3() const { return std::string(GetParam()) == "pop3"; }
+};
+
+TEST_P(TavlinkMailBoth, MessagesArriveByteForByteAndOnlyOnce) {
   NEED_DOVECOT();
   DovecotServer server;
   ASSERT_TRUE(server.running()) << server.error();
   std::vector<std::string> sent = {
       testMessage(1),
       // "From " lines, quoted ones, 8-bit bytes, CR LF and a lone CR.
-      testMessage(2, "From the desk of A.\n>From quoted\n>>From twice\nFromage\n\xe9t\xe9 caf\xc3\xa9\r\nbare\rcr\n"),
+      testMessage(2, "From the desk of A.\n>From quoted\n>>From twice\nFromage\n\xe9t\xe9 caf\xc3\xa9\r\nbare\rcr\n"
+                                 // Lines a POP3 server dot-stuffs.
+                                 ".\n..two\n.single\n. \n"),
       testMessage(3, std::string(200000, 'x') + "\n"),
   };
   for (const std::string& message : sent) server.deliver("alice", message);
-  MailSite site(server);
+  MailSite site(server, settings());
   ProgramResult first = site.run({"-v", "mail"});
   ASSERT_EQ(first.exitCode, 0) << first.err << first.out;
   EXPECT_NE(first.out.find("127.0.0.1 INBOX: 3 messages"), std::string::npos) << first.out;
@@ -74,9 +88,11 @@ TEST(TavlinkMail, MessagesArriveByteForByteAndOnlyOnce) {
   std::vector<std::string> got = mboxMessages(mbox);
   ASSERT_EQ(got.size(), 3u);
   for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(got[i], asStored(sent[i])) << i;
-  // Kept on the server, and not marked read there.
+  // Kept on the server, and (by IMAP) not marked read there.
   EXPECT_EQ(server.messages("alice").size(), 3u);
-  EXPECT_EQ(server.countFlagged("alice", 'S'), 0);
+  if (!pop3()) {
+    EXPECT_EQ(server.countFlagged("alice", 'S'), 0);
+  }
 
   server.deliver("alice", testMessage(4));
   ProgramResult second = site.run();
@@ -103,6 +119,7 @@ TEST(TavlinkMail, MailboxIsCreatedPrivate) {
 
 struct MailTlsCase {
   const char* name;
+  const char* protocol;
   const char* tls;  // MailTls
   const char* host;
   bool withCa;
@@ -125,7 +142,10 @@ TEST_P(TavlinkMailTls, VerifiesCertificateAndName) {
   MailSettings settings;
   settings.tls = c.tls;
   settings.server = c.host;
-  settings.port = std::string(c.tls) == "tls" ? server.imapsPort() : server.imapPort();
+  settings.protocol = c.protocol;
+  bool pop3 = settings.protocol == "pop3";
+  settings.port = std::string(c.tls) == "tls" ? (pop3 ? server.pop3sPort() : server.imapsPort())
+                                              : (pop3 ? server.pop3Port() : server.imapPort());
   if (c.withCa) settings.caFile = certificates.caFile();
   MailSite site(server, settings);
   ProgramResult fetch = site.run();
@@ -143,20 +163,24 @@ TEST_P(TavlinkMailTls, VerifiesCertificateAndName) {
 INSTANTIATE_TEST_SUITE_P(
     Modes, TavlinkMailTls,
     ::testing::Values(
-        MailTlsCase{"ImplicitTrusted", "tls", "localhost", true, ""},
-        MailTlsCase{"ImplicitUnknownCa", "tls", "localhost", false, "certificate not accepted"},
-        MailTlsCase{"ImplicitWrongName", "tls", "127.0.0.1", true, "address mismatch"},
-        MailTlsCase{"StartTlsTrusted", "starttls", "localhost", true, ""},
-        MailTlsCase{"StartTlsUnknownCa", "starttls", "localhost", false, "certificate not accepted"},
-        MailTlsCase{"StartTlsWrongName", "starttls", "127.0.0.1", true, "address mismatch"}),
+        MailTlsCase{"ImplicitTrusted", "imap", "tls", "localhost", true, ""},
+        MailTlsCase{"ImplicitUnknownCa", "imap", "tls", "localhost", false, "certificate not accepted"},
+        MailTlsCase{"ImplicitWrongName", "imap", "tls", "127.0.0.1", true, "address mismatch"},
+        MailTlsCase{"StartTlsTrusted", "imap", "starttls", "localhost", true, ""},
+        MailTlsCase{"StartTlsUnknownCa", "imap", "starttls", "localhost", false, "certificate not accepted"},
+        MailTlsCase{"StartTlsWrongName", "imap", "starttls", "127.0.0.1", true, "address mismatch"},
+        MailTlsCase{"Pop3ImplicitTrusted", "pop3", "tls", "localhost", true, ""},
+        MailTlsCase{"Pop3ImplicitWrongName", "pop3", "tls", "127.0.0.1", true, "address mismatch"},
+        MailTlsCase{"Pop3StlsTrusted", "pop3", "starttls", "localhost", true, ""},
+        MailTlsCase{"Pop3StlsUnknownCa", "pop3", "starttls", "localhost", false, "certificate not accepted"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TavlinkMail, ServerWithoutStartTlsIsNeverGivenThePassword) {
+TEST_P(TavlinkMailBoth, ServerWithoutStartTlsIsNeverGivenThePassword) {
   NEED_DOVECOT();
   DovecotServer server;  // plain text only
   ASSERT_TRUE(server.running()) << server.error();
   server.deliver("alice", testMessage(1));
-  MailSettings settings;
+  MailSettings settings = this->settings();
   settings.tls = "starttls";
   MailSite site(server, settings);
   ProgramResult fetch = site.run();
@@ -166,7 +190,7 @@ TEST(TavlinkMail, ServerWithoutStartTlsIsNeverGivenThePassword) {
   EXPECT_TRUE(site.mailbox().empty());
 }
 
-TEST(TavlinkMail, RefusalsLeaveTheMailOnTheServer) {
+TEST_P(TavlinkMailBoth, RefusalsLeaveTheMailOnTheServer) {
   NEED_DOVECOT();
   DovecotServer server;
   ASSERT_TRUE(server.running()) << server.error();
@@ -183,7 +207,7 @@ TEST(TavlinkMail, RefusalsLeaveTheMailOnTheServer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    MailSettings settings;
+    MailSettings settings = this->settings();
     settings.authFile = writeNetrc(dir.file("netrc"), "127.0.0.1", "alice", c.password, c.mode);
     settings.keep = "no";
     MailSite site(server, settings);
@@ -243,7 +267,7 @@ TEST(TavlinkMail, EveryPartRunsAndAFailedOneSetsTheExitCode) {
   EXPECT_EQ(mboxMessages(site.mailbox()).size(), 1u);
 }
 
-TEST(TavlinkMail, KeepNoRemovesOnlyWhatIsDelivered) {
+TEST(TavlinkMail, KeepNoWithAndWithoutUidPlus) {
   NEED_DOVECOT();
   for (bool uidPlus : {true, false}) {
     SCOPED_TRACE(uidPlus ? "UIDPLUS" : "no UIDPLUS");
@@ -313,7 +337,7 @@ TEST(TavlinkMail, MailboxThatCannotBeCreated) {
   EXPECT_EQ(server.messages("alice").size(), 1u);
 }
 
-TEST(TavlinkMail, BigMessageAndLongLinesArriveWhole) {
+TEST_P(TavlinkMailBoth, BigMessageAndLongLinesArriveWhole) {
   NEED_DOVECOT();
   DovecotServer server;
   ASSERT_TRUE(server.running()) << server.error();
@@ -322,7 +346,7 @@ TEST(TavlinkMail, BigMessageAndLongLinesArriveWhole) {
   body += std::string(3 * 1024 * 1024, 'L') + "\n";  // one line of 3 MB
   server.deliver("alice", testMessage(1, body));
   server.deliver("alice", testMessage(2));
-  MailSite site(server);
+  MailSite site(server, settings());
   ProgramResult fetch = site.run();
   ASSERT_EQ(fetch.exitCode, 0) << fetch.err;
   std::vector<std::string> got = mboxMessages(site.mailbox());
@@ -356,7 +380,7 @@ TEST(TavlinkMail, ChangedUidValidityFetchesOnlyWhatIsNew) {
 
 // Killed at any moment, again and again: once a run completes, the mailbox
 // holds every message exactly once, and with MailKeep = no the server none.
-TEST(TavlinkMail, KillLoopEndsWithEveryMessageOnce) {
+TEST_P(TavlinkMailBoth, KillLoopEndsWithEveryMessageOnce) {
   NEED_DOVECOT();
   for (const char* keep : {"yes", "no"}) {
     SCOPED_TRACE(keep);
@@ -368,7 +392,7 @@ TEST(TavlinkMail, KillLoopEndsWithEveryMessageOnce) {
       sent.push_back(testMessage(i, "From the start\n" + std::string(1024 * 1024, 'a' + i % 26) + "\n"));
       server.deliver("alice", sent.back());
     }
-    MailSettings settings;
+    MailSettings settings = this->settings();
     settings.keep = keep;
     MailSite site(server, settings);
     bool done = false;
@@ -391,6 +415,31 @@ TEST(TavlinkMail, KillLoopEndsWithEveryMessageOnce) {
     }
   }
 }
+
+TEST_P(TavlinkMailBoth, KeepNoRemovesOnlyWhatIsDelivered) {
+  NEED_DOVECOT();
+  DovecotServer server;
+  ASSERT_TRUE(server.running()) << server.error();
+  for (int i = 1; i <= 3; ++i) server.deliver("alice", testMessage(i));
+  MailSettings settings = this->settings();
+  settings.keep = "no";
+  MailSite site(server, settings);
+  // A mailbox that cannot take the mail: nothing leaves the server.
+  writeFile(site.mailboxPath(), "");
+  chmod(site.mailboxPath().c_str(), 0400);
+  if (access(site.mailboxPath().c_str(), W_OK) != 0) {
+    EXPECT_EQ(site.run().exitCode, 1);
+    EXPECT_EQ(server.messages("alice").size(), 3u);
+  }
+  chmod(site.mailboxPath().c_str(), 0600);
+  ProgramResult fetch = site.run();
+  ASSERT_EQ(fetch.exitCode, 0) << fetch.err;
+  EXPECT_EQ(mboxMessages(site.mailbox()).size(), 3u);
+  EXPECT_TRUE(server.messages("alice").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, TavlinkMailBoth, ::testing::Values("imap", "pop3"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST(TavlinkMail, CommandsWithoutMailServer) {
   LinkSettings news;
