@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/program_info.h"
 #include "common/settings.h"
 #include "link/fetcher.h"
+#include "link/group_lister.h"
 #include "link/link_config.h"
 #include "link/link_log.h"
 #include "link/mail_config.h"
@@ -26,11 +28,12 @@ const std::string kBanner = tavik::programBanner("tavlink", "fetch news and send
 
 void usage(std::FILE* out) {
   std::fprintf(out,
-               "Usage: tavlink [-v] [send | news | mail | fetch]\n"
+               "Usage: tavlink [-v] [send | news | mail | fetch | groups [PATTERN]]\n"
                "  send       deliver the outgoing queue (MailQueue)\n"
                "  news       fetch new articles of the active file's groups into NewsDir\n"
                "  mail       fetch new mail from MailServer into the mailbox\n"
                "  fetch      news, then mail\n"
+               "  groups     list the groups the news server carries (matching PATTERN)\n"
                "  (nothing)  send, news, then mail\n"
                "  -v         report progress\n"
                "  --help     this text\n"
@@ -46,6 +49,8 @@ int main(int argc, char** argv) {
   bool doMail = true;
   bool mailAsked = false;
   bool commandGiven = false;
+  bool listGroups = false;
+  std::string pattern;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--help") {
@@ -59,6 +64,10 @@ int main(int argc, char** argv) {
     }
     if (arg == "-v") {
       verbose = true;
+    } else if (arg == "groups" && !commandGiven) {
+      commandGiven = true;
+      listGroups = true;
+      if (i + 1 < argc && argv[i + 1][0] != '-') pattern = argv[++i];
     } else if ((arg == "fetch" || arg == "send" || arg == "news" || arg == "mail") && !commandGiven) {
       commandGiven = true;
       doSend = arg == "send";
@@ -71,17 +80,28 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  std::fputs(kBanner.c_str(), stdout);
+  // The list of groups is all that goes to standard output.
+  if (!listGroups) std::fputs(kBanner.c_str(), stdout);
   tavik::Settings& settings = loadSettings();
-  if (settings.validate()) {
-    std::printf("Please run tavsetup\n");
+  std::FILE* messages = listGroups ? stderr : stdout;
+  if (settings.validate(messages)) {
+    std::fprintf(messages, "Please run tavsetup\n");
     return 1;
   }
   tavik::LinkConfig config;
   std::string error;
   if (!tavik::makeLinkConfig(settings, &config, &error)) {
-    std::printf("%s\nPlease run tavsetup\n", error.c_str());
+    std::fprintf(messages, "%s\nPlease run tavsetup\n", error.c_str());
     return 1;
+  }
+  if (listGroups) {
+    signal(SIGPIPE, SIG_IGN);
+    tavik::LinkLog log(settings.baseDir.path("tavlink.log"));
+    std::vector<tavik::ServerGroup> groups;
+    if (!tavik::GroupLister(config, log).list(pattern, &groups)) return 1;
+    for (const tavik::ServerGroup& group : groups) std::printf("%s\n", tavik::groupLine(group).c_str());
+    std::fflush(stdout);
+    return 0;
   }
   tavik::MailConfig mailConfig;
   if (!tavik::makeMailConfig(settings, &mailConfig, &error)) {

@@ -315,7 +315,11 @@ bool Setup::addGroups(const std::vector<std::string>& names) {
 
   std::vector<std::pair<std::string, std::string>> added;  // name, file
   for (const std::string& name : names) {
-    if (list.find(name)) return fail("Group " + name + " exists already");
+    if (BaseGroup* existing = list.find(name)) {
+      // Names are told apart without case, as the group files are.
+      if (existing->name() == name) return fail("Group " + visibleText(name) + " exists already");
+      return fail("Group " + visibleText(name) + " exists already as " + visibleText(existing->name()));
+    }
     for (const auto& [other, file] : added) {
       if (equalsNoCase(other, name)) return fail("Group " + name + " is named twice");
     }

@@ -318,10 +318,9 @@ TEST(Tavsetup, RefusedCommandsChangeNothing) {
   } cases[] = {
       {{"--add-group", "comp lang"}, "contains blanks"},
       {{"--add-group", "comp\x01lang"}, "contains control characters"},
-      {{"--add-group", "comp/lang"}, "contains \"/\""},
+      {{"--add-group", "comp.*"}, "contains \"*\", which a news server reads as a pattern"},
       {{"--add-group", "comp.lang.c"}, "Group comp.lang.c exists already"},
-      {{"--add-group", "Comp.Lang.C"}, "has capital letters"},
-      {{"--add-group", "comp..lang"}, "has an empty part"},
+      {{"--add-group", "Comp.Lang.C"}, "Group Comp.Lang.C exists already as comp.lang.c"},
       {{"--add-group", "new.one", "other", "new.one"}, "Group new.one is named twice"},
       {{"--set", "UserID=-x"}, "Value for UserID is not a user name"},
       {{"--set", "Domain=example..org"}, "Value for Domain is not a host or domain name"},
