@@ -289,17 +289,21 @@ bool ImapClient::parseFetch(std::string& line, MessageSink* bodies, std::map<uin
   bool headerSeen = false;
   // A value; with capture, its bytes (a literal or a quoted string) are
   // given there, up to captureLimit; with stream, to the body sink.
+  int depth = 0;
   std::function<bool(std::string*, bool)> value = [&](std::string* capture, bool stream) -> bool {
     while (pos < line.size() && line[pos] == ' ') ++pos;
     if (pos >= line.size()) return bad();
     char c = line[pos];
     if (c == '(') {
+      // Lists nest only a few deep in a FETCH; deeper is a hostile server.
+      if (++depth > kMaxNesting) return bad();
       ++pos;
       for (;;) {
         while (pos < line.size() && line[pos] == ' ') ++pos;
         if (pos >= line.size()) return bad();
         if (line[pos] == ')') {
           ++pos;
+          --depth;
           return true;
         }
         if (!value(nullptr, false)) return false;
@@ -362,10 +366,10 @@ bool ImapClient::parseFetch(std::string& line, MessageSink* bodies, std::map<uin
     }
     // The attribute's name, with a section in brackets and a partial.
     std::size_t start = pos;
-    int depth = 0;
-    while (pos < line.size() && (depth > 0 || (line[pos] != ' ' && line[pos] != ')'))) {
-      if (line[pos] == '[') ++depth;
-      if (line[pos] == ']') --depth;
+    int brackets = 0;
+    while (pos < line.size() && (brackets > 0 || (line[pos] != ' ' && line[pos] != ')'))) {
+      if (line[pos] == '[') ++brackets;
+      if (line[pos] == ']') --brackets;
       ++pos;
     }
     std::string name = upper(line.substr(start, pos - start));

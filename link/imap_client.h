@@ -49,6 +49,7 @@ class ImapClient {
   static constexpr std::size_t kMaxLine = 64 * 1024;
   // A literal cannot be longer than a mailbox may grow.
   static constexpr int64_t kMaxLiteral = 2147483647;
+  static constexpr int kMaxNesting = 32;
 
  private:
   struct Tagged {

@@ -1,6 +1,7 @@
 #include "link/mail_fetcher.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -259,6 +260,24 @@ bool MailFetcher::settle(MailMarks& marks, MboxAppender* held) {
 
 bool MailFetcher::run() {
   if (config_.server.empty()) return true;
+  // Two fetches at once would both deliver what neither has marked yet.
+  std::string lockPath = config_.baseDir + "tavlink.maillock";
+  int runLock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (runLock < 0) {
+    log_.line("Cannot open " + lockPath + ": " + std::strerror(errno));
+    return false;
+  }
+  if (::flock(runLock, LOCK_EX | LOCK_NB) != 0) {
+    ::close(runLock);
+    log_.line("Another tavlink is fetching mail into " + config_.mailbox + " - mail left to it");
+    return false;
+  }
+  bool ok = fetchLocked();
+  ::close(runLock);
+  return ok;
+}
+
+bool MailFetcher::fetchLocked() {
   std::string error;
   MailMarks marks(config_.baseDir + "tavlink.mailmarks");
   if (!marks.load(&error)) {

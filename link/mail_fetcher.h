@@ -29,6 +29,8 @@ class MailFetcher {
   bool run();
 
  private:
+  // run() once it holds BaseDir + "tavlink.maillock".
+  bool fetchLocked();
   bool fetchImap(MailMarks& marks);
   bool fetchPop3(MailMarks& marks);
   // Appends what sink holds whole to the mailbox (append mark first,

@@ -1,0 +1,175 @@
+// The mailbox side of the mail fetch, with a fake server: an append mark
+// left by a stopped run is settled in each of its three states, a mailbox
+// that the reader is rewriting or that is full takes nothing, and two
+// fetches never run at once.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <ctime>
+
+#include "link/append_mark.h"
+#include "link/link_log.h"
+#include "link/mail_config.h"
+#include "link/mail_fetcher.h"
+#include "link/mail_marks.h"
+#include "mail/mbox_delivery.h"
+#include "tests/link/fake_mail_server.h"
+#include "tests/link/mail_site.h"
+#include "tests/support/temp_dir.h"
+
+namespace tavik::testing {
+namespace {
+
+std::string crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// An IMAP folder (UIDVALIDITY 7) holding testMessage(1) as UID 1.
+FakeMailServer::Script oneMessage() {
+  return [](const std::string& command, const FakeMailServer::Send& send) {
+    std::string tag = imapTag(command);
+    std::string verb = command.substr(tag.size() + 1);
+    if (verb == "CAPABILITY") return send("* CAPABILITY IMAP4rev1 AUTH=PLAIN\r\n" + tag + " OK\r\n");
+    if (verb.rfind("AUTHENTICATE", 0) == 0) return send(tag + " OK\r\n");
+    if (verb.rfind("EXAMINE", 0) == 0) return send("* OK [UIDVALIDITY 7] ok\r\n" + tag + " OK\r\n");
+    if (verb == "UID FETCH 1:* (UID RFC822.SIZE)") return send("* 1 FETCH (UID 1 RFC822.SIZE 200)\r\n" + tag + " OK\r\n");
+    if (verb.find("BODY.PEEK[]") != std::string::npos) {
+      std::string wire = crlf(testMessage(1));
+      return send("* 1 FETCH (UID 1 BODY[] {" + std::to_string(wire.size()) + "}\r\n" + wire + ")\r\n" + tag +
+                  " OK\r\n");
+    }
+    if (verb == "LOGOUT") return send(tag + " OK\r\n") && false;
+    return send(tag + " BAD\r\n");
+  };
+}
+
+class MailDelivery : public ::testing::Test {
+ protected:
+  MailConfig config(int port) const {
+    MailConfig c;
+    c.server = "127.0.0.1";
+    c.port = port;
+    c.tls = MailTls::kNone;
+    c.authFile = writeNetrc(dir_.file("netrc"), "127.0.0.1", "alice", "secret");
+    c.mailbox = dir_.file("mbox");
+    c.baseDir = dir_.path();
+    c.rewriteMarks = {dir_.file("alice.put")};
+    c.lockMilliseconds = 200;
+    return c;
+  }
+  bool fetch(const MailConfig& c) {
+    LinkLog log(dir_.file("tavlink.log"));
+    return MailFetcher(c, log, false).run();
+  }
+  std::string log() const { return fileExists(dir_.file("tavlink.log")) ? readFile(dir_.file("tavlink.log")) : ""; }
+  std::string mbox() const { return fileExists(dir_.file("mbox")) ? readFile(dir_.file("mbox")) : ""; }
+
+  // The mark of an append of bytes at offset, for UID 1.
+  void leaveMark(int64_t offset, const std::string& bytes) const {
+    AppendMark mark;
+    mark.mailbox = dir_.file("mbox");
+    mark.offset = offset;
+    mark.length = static_cast<int64_t>(bytes.size());
+    AppendHash hash;
+    hash.add(bytes);
+    mark.hash = hash.value();
+    mark.server = "127.0.0.1";
+    mark.folder = "INBOX";
+    mark.uidValidity = 7;
+    mark.messages = {{"1", "<m1@example.org>"}};
+    std::string error;
+    ASSERT_TRUE(writeAppendMark(dir_.file("tavlink.append"), mark, &error)) << error;
+  }
+
+  TempDir dir_;
+};
+
+const std::string kEarlier = formatForMbox("From: old@example.org\n\nAn earlier message.\n", 0);
+
+TEST_F(MailDelivery, WholeAppendIsConfirmedAndNotFetchedAgain) {
+  std::string appended = formatForMbox(testMessage(1), std::time(nullptr));
+  writeFile(dir_.file("mbox"), kEarlier + appended);
+  leaveMark(static_cast<int64_t>(kEarlier.size()), appended);
+  FakeMailServer server("* OK fake\r\n", oneMessage());
+  EXPECT_TRUE(fetch(config(server.port()))) << log();
+  EXPECT_EQ(mbox(), kEarlier + appended);
+  EXPECT_FALSE(fileExists(dir_.file("tavlink.append")));
+  for (const std::string& command : server.commands()) EXPECT_EQ(command.find("BODY.PEEK[]"), std::string::npos);
+}
+
+TEST_F(MailDelivery, AppendCutShortIsCutBackAndFetchedAgain) {
+  std::string appended = formatForMbox(testMessage(1), std::time(nullptr));
+  writeFile(dir_.file("mbox"), kEarlier + appended.substr(0, appended.size() / 2));
+  leaveMark(static_cast<int64_t>(kEarlier.size()), appended);
+  FakeMailServer server("* OK fake\r\n", oneMessage());
+  EXPECT_TRUE(fetch(config(server.port()))) << log();
+  std::vector<std::string> messages = mboxMessages(mbox());
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[1], asStored(testMessage(1)));
+  EXPECT_NE(log().find("cut back"), std::string::npos) << log();
+}
+
+TEST_F(MailDelivery, TornCopyWithMailAfterItIsLeftAndNamed) {
+  std::string appended = formatForMbox(testMessage(1), std::time(nullptr));
+  std::string torn = appended.substr(0, appended.size() / 2);
+  std::string later = formatForMbox("From: later@example.org\n\n" + std::string(appended.size(), 'z') + "\n", 0);
+  writeFile(dir_.file("mbox"), kEarlier + torn + later);
+  leaveMark(static_cast<int64_t>(kEarlier.size()), appended);
+  FakeMailServer server("* OK fake\r\n", oneMessage());
+  EXPECT_TRUE(fetch(config(server.port()))) << log();
+  std::string now = mbox();
+  EXPECT_EQ(now.substr(0, kEarlier.size() + torn.size() + later.size()), kEarlier + torn + later);
+  EXPECT_EQ(mboxMessages(now).back(), asStored(testMessage(1)));
+  EXPECT_NE(log().find("torn copy"), std::string::npos) << log();
+  EXPECT_NE(log().find("offset " + std::to_string(kEarlier.size())), std::string::npos) << log();
+}
+
+TEST_F(MailDelivery, NothingIsAppendedWhileTheReaderRewritesTheMailbox) {
+  writeFile(dir_.file("mbox"), kEarlier);
+  writeFile(dir_.file("alice.put"), "1 1 -\n");
+  FakeMailServer server("* OK fake\r\n", oneMessage());
+  EXPECT_FALSE(fetch(config(server.port())));
+  EXPECT_EQ(mbox(), kEarlier);
+  EXPECT_NE(log().find("is being rewritten"), std::string::npos) << log();
+}
+
+TEST_F(MailDelivery, FullMailboxTakesNothing) {
+  writeFile(dir_.file("mbox"), "");
+  ASSERT_EQ(truncate(dir_.file("mbox").c_str(), 2147483647LL - 100), 0);
+  FakeMailServer server("* OK fake\r\n", oneMessage());
+  EXPECT_FALSE(fetch(config(server.port())));
+  struct stat status = {};
+  ASSERT_EQ(stat(dir_.file("mbox").c_str(), &status), 0);
+  EXPECT_EQ(status.st_size, 2147483647LL - 100);
+  EXPECT_NE(log().find("Mailbox " + dir_.file("mbox") + " is full (2 GB) - nothing fetched"), std::string::npos)
+      << log();
+  EXPECT_FALSE(fileExists(dir_.file("tavlink.append")));
+}
+
+TEST_F(MailDelivery, OneFetchAtATime) {
+  int held = open(dir_.file("tavlink.maillock").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  FakeMailServer server("* OK fake\r\n", oneMessage());
+  // The lock is one of another open file, as another process's would be.
+  pid_t child = fork();
+  if (child == 0) _exit(fetch(config(server.port())) ? 0 : 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(log().find("Another tavlink is fetching mail"), std::string::npos) << log();
+  close(held);
+  EXPECT_TRUE(fetch(config(server.port()))) << log();
+}
+
+}  // namespace
+}  // namespace tavik::testing
