@@ -424,7 +424,9 @@ bool ImapClient::listMessages(std::vector<ImapMessage>* messages) {
     return true;
   };
   Tagged reply;
-  if (!command("UID FETCH 1:* (UID RFC822.SIZE)", &reply, untagged) || !ok) return false;
+  // Sizes are not asked for: a server may have to read every message to
+  // give them.
+  if (!command("UID FETCH 1:* (UID)", &reply, untagged) || !ok) return false;
   // An empty folder has no message "1:*" could name.
   if (reply.status != "OK" && !messages->empty()) {
     return connection_.fail("Server " + config_.server + " refused the list of messages: " + serverText(reply.text));

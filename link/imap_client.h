@@ -33,7 +33,7 @@ class ImapClient {
   bool open(const std::optional<Credentials>& credentials);
   // SELECT (EXAMINE when nothing will be changed on the server).
   bool select(const std::string& folder, bool readOnly, uint32_t* uidValidity);
-  // UIDs and sizes of every message of the folder.
+  // The UIDs of every message of the folder (sizes left 0).
   bool listMessages(std::vector<ImapMessage>* messages);
   // The Message-ID of each of uids (absent where a message has none).
   bool fetchMessageIds(const std::vector<uint32_t>& uids, std::map<uint32_t, std::string>* ids);

@@ -33,7 +33,7 @@ struct MailConfig {
   // How long the mailbox's lock is waited for.
   int lockMilliseconds = 10000;
   // A group of messages is appended to the mailbox at about this size.
-  long groupBytes = 8L * 1024 * 1024;
+  long groupBytes = 32L * 1024 * 1024;
 };
 
 // False with *error naming the setting whose value cannot be used.

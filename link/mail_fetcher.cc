@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -39,7 +40,9 @@ class ReceiveSink : public MessageSink {
 
   bool open(const std::string& path) {
     path_ = path;
-    descriptor_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Kept from run to run and written over from its start: freeing its
+    // blocks (a truncation, a removal) costs more than writing them.
+    descriptor_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (descriptor_ < 0) error_ = "Cannot write " + path + ": " + std::strerror(errno);
     return descriptor_ >= 0;
   }
@@ -65,6 +68,25 @@ class ReceiveSink : public MessageSink {
     completeHash_ = hash_.value();
     bodyBytes_ += formatter_->written();
     formatter_.reset();
+    if (full_ && completeBytes_ >= fullBytes_) return full_();
+    return true;
+  }
+
+  // full is called after a message that brings the file to bytes.
+  void whenFull(int64_t bytes, std::function<bool()> full) {
+    fullBytes_ = bytes;
+    full_ = std::move(full);
+  }
+  // Empty again, for the next group.
+  bool reset() {
+    if (::lseek(descriptor_, 0, SEEK_SET) != 0) {
+      error_ = "Cannot write " + path_ + ": " + std::strerror(errno);
+      return false;
+    }
+    received_.clear();
+    hash_ = AppendHash();
+    written_ = completeBytes_ = bodyBytes_ = startedWriteback_ = 0;
+    completeHash_ = hash_.value();
     return true;
   }
 
@@ -97,8 +119,17 @@ class ReceiveSink : public MessageSink {
     }
     hash_.add(out_);
     written_ += static_cast<int64_t>(out_.size());
+    // The disk starts on what came so far, so that the sync before the
+    // append has little left to wait for.
+    if (written_ - startedWriteback_ >= kWritebackStep) {
+      ::sync_file_range(descriptor_, startedWriteback_, written_ - startedWriteback_, SYNC_FILE_RANGE_WRITE);
+      startedWriteback_ = written_;
+    }
     return true;
   }
+
+  static constexpr int64_t kWritebackStep = 4 * 1024 * 1024;
+  int64_t startedWriteback_ = 0;
 
   std::string path_;
   int descriptor_ = -1;
@@ -111,6 +142,8 @@ class ReceiveSink : public MessageSink {
   int64_t bodyBytes_ = 0;
   std::vector<Received> received_;
   std::string error_;
+  int64_t fullBytes_ = 0;
+  std::function<bool()> full_;
 };
 
 namespace {
@@ -290,9 +323,7 @@ bool MailFetcher::fetchLocked() {
     MboxAppender box;
     if (!lockMailbox(box)) return false;
   }
-  bool ok = config_.protocol == MailProtocol::kPop3 ? fetchPop3(marks) : fetchImap(marks);
-  ::unlink(receivePath().c_str());
-  return ok;
+  return config_.protocol == MailProtocol::kPop3 ? fetchPop3(marks) : fetchImap(marks);
 }
 
 bool MailFetcher::fetchImap(MailMarks& marks) {
@@ -371,15 +402,9 @@ bool MailFetcher::fetchImap(MailMarks& marks) {
     return true;
   };
   std::vector<uint32_t> todo;
-  std::vector<int64_t> sizes;
   std::vector<uint32_t> leftovers;
   for (const ImapMessage& message : messages) {
-    if (folder.delivered.count(std::to_string(message.uid))) {
-      leftovers.push_back(message.uid);
-    } else {
-      todo.push_back(message.uid);
-      sizes.push_back(message.size);
-    }
+    (folder.delivered.count(std::to_string(message.uid)) ? leftovers : todo).push_back(message.uid);
   }
   // Messages delivered by a run that stopped before removing them.
   if (!config_.keep && !removeDelivered(leftovers)) {
@@ -388,35 +413,43 @@ bool MailFetcher::fetchImap(MailMarks& marks) {
   }
   long count = 0;
   int64_t bytes = 0;
-  bool ok = true;
-  for (std::size_t first = 0; ok && first < todo.size();) {
-    std::size_t last = first;
-    int64_t groupBytes = sizes[first];
-    while (last + 1 < todo.size() && groupBytes + sizes[last + 1] <= config_.groupBytes) {
-      groupBytes += sizes[++last];
-    }
-    std::vector<uint32_t> group(todo.begin() + static_cast<long>(first), todo.begin() + static_cast<long>(last) + 1);
-    first = last + 1;
-    ReceiveSink sink;
-    if (!sink.open(receivePath())) {
-      log_.line(sink.error());
+  ReceiveSink sink;
+  if (!sink.open(receivePath())) {
+    log_.line(sink.error());
+    return false;
+  }
+  std::vector<uint32_t> delivered;
+  bool deliveryFailed = false;
+  // A group goes into the mailbox as soon as it is complete, while the
+  // server's answer waits in the connection; what is whole of the last one
+  // goes after the answer, even when the rest broke off.
+  auto deliverGroup = [&]() {
+    if (sink.received().empty()) return true;
+    if (!deliver(sink, marks, folder, config_.folder, validity)) {
+      deliveryFailed = true;
       return false;
     }
-    bool fetched = client.fetchBodies(group, sink);
-    if (!fetched) ok = false;
-    if (sink.received().empty()) break;
-    // What arrived whole is delivered, even when the rest broke off.
-    if (!deliver(sink, marks, folder, config_.folder, validity)) return false;
     count += static_cast<long>(sink.received().size());
     bytes += sink.bodyBytes();
-    if (!config_.keep) {
-      std::vector<uint32_t> done;
-      for (const auto& received : sink.received()) done.push_back(static_cast<uint32_t>(std::stoul(received.key)));
-      if (!removeDelivered(done)) ok = false;
+    for (const auto& received : sink.received()) delivered.push_back(static_cast<uint32_t>(std::stoul(received.key)));
+    if (!sink.reset()) {
+      log_.line(sink.error());
+      deliveryFailed = true;
+      return false;
     }
-  }
+    return true;
+  };
+  sink.whenFull(config_.groupBytes, deliverGroup);
+  // One command for all of them: the server sends message after message.
+  bool ok = client.fetchBodies(todo, sink);
+  if (!deliveryFailed) deliverGroup();
+  if (deliveryFailed) return false;
+  if (ok && !config_.keep) ok = removeDelivered(delivered);
   if (!ok) {
-    log_.line(client.error().empty() ? "Mail fetch from " + config_.server + " broke off" : client.error());
+    std::string why = !client.error().empty() ? client.error()
+                      : !sink.error().empty() ? sink.error()
+                                              : "Mail fetch from " + config_.server + " broke off";
+    log_.line(why);
     return false;
   }
   client.logout();

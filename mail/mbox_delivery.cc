@@ -218,11 +218,18 @@ void MboxFormatter::emitLines(std::string_view bytes, std::string* out) {
       deciding_ = false;
       continue;
     }
-    // The rest of the line up to its end goes as it is.
-    std::size_t stop = bytes.find_first_of("\r\n", i);
-    if (stop == std::string_view::npos) stop = bytes.size();
-    put(bytes.substr(i, stop - i), out);
-    i = stop;
+    // The rest of the line up to its end goes as it is; only the CR of
+    // its CR LF is left out.
+    const char* from = bytes.data() + i;
+    const char* newline = static_cast<const char*>(std::memchr(from, '\n', bytes.size() - i));
+    std::size_t stop = newline ? static_cast<std::size_t>(newline - bytes.data()) : bytes.size();
+    std::size_t contentEnd = stop;
+    if (contentEnd > i && bytes[contentEnd - 1] == '\r') {
+      --contentEnd;
+      if (!newline) pendingCr_ = true;
+    }
+    put(bytes.substr(i, contentEnd - i), out);
+    i = newline ? stop : bytes.size();
   }
 }
 
@@ -353,8 +360,21 @@ bool MboxAppender::appendFrom(const std::string& path, int64_t offset, int64_t l
     return false;
   }
   constexpr std::size_t kChunk = 1024 * 1024;
-  std::unique_ptr<char[]> buffer(new char[kChunk]);
   bool ok = true;
+  // In the kernel where it can: no copy through our memory.
+  while (length > 0) {
+    loff_t from = offset;
+    loff_t to = size_;
+    ssize_t n = ::copy_file_range(source, &from, descriptor_, &to,
+                                  static_cast<std::size_t>(std::min<int64_t>(length, 64 * kChunk)), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    ::sync_file_range(descriptor_, size_, n, SYNC_FILE_RANGE_WRITE);
+    offset += n;
+    length -= n;
+    size_ += n;
+  }
+  std::unique_ptr<char[]> buffer(new char[kChunk]);
   while (ok && length > 0) {
     std::size_t want = static_cast<std::size_t>(std::min<int64_t>(length, kChunk));
     ssize_t n = ::pread(source, buffer.get(), want, offset);

@@ -42,7 +42,7 @@ FakeMailServer::Script oneMessage() {
     if (verb == "CAPABILITY") return send("* CAPABILITY IMAP4rev1 AUTH=PLAIN\r\n" + tag + " OK\r\n");
     if (verb.rfind("AUTHENTICATE", 0) == 0) return send(tag + " OK\r\n");
     if (verb.rfind("EXAMINE", 0) == 0) return send("* OK [UIDVALIDITY 7] ok\r\n" + tag + " OK\r\n");
-    if (verb == "UID FETCH 1:* (UID RFC822.SIZE)") return send("* 1 FETCH (UID 1 RFC822.SIZE 200)\r\n" + tag + " OK\r\n");
+    if (verb == "UID FETCH 1:* (UID)") return send("* 1 FETCH (UID 1 RFC822.SIZE 200)\r\n" + tag + " OK\r\n");
     if (verb.find("BODY.PEEK[]") != std::string::npos) {
       std::string wire = crlf(testMessage(1));
       return send("* 1 FETCH (UID 1 BODY[] {" + std::to_string(wire.size()) + "}\r\n" + wire + ")\r\n" + tag +
@@ -169,6 +169,29 @@ TEST_F(MailDelivery, OneFetchAtATime) {
   EXPECT_NE(log().find("Another tavlink is fetching mail"), std::string::npos) << log();
   close(held);
   EXPECT_TRUE(fetch(config(server.port()))) << log();
+}
+
+TEST(AppendHash, AnySplitGivesOneValueAndEveryByteCounts) {
+  std::string bytes;
+  for (int i = 0; i < 1000; ++i) bytes += static_cast<char>(i * 7 + i / 13);
+  AppendHash whole;
+  whole.add(bytes);
+  for (std::size_t step : {1u, 3u, 7u, 8u, 9u, 64u, 999u}) {
+    AppendHash pieces;
+    for (std::size_t at = 0; at < bytes.size(); at += step) pieces.add(std::string_view(bytes).substr(at, step));
+    EXPECT_EQ(pieces.value(), whole.value()) << step;
+  }
+  std::string changed = bytes;
+  changed[500] ^= 1;
+  AppendHash other;
+  other.add(changed);
+  EXPECT_NE(other.value(), whole.value());
+  // A shorter run of the same bytes, zeros at the end included, differs.
+  AppendHash zeros;
+  zeros.add(std::string(16, '\0'));
+  AppendHash fewerZeros;
+  fewerZeros.add(std::string(15, '\0'));
+  EXPECT_NE(zeros.value(), fewerZeros.value());
 }
 
 }  // namespace

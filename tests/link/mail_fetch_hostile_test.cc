@@ -50,7 +50,7 @@ FakeMailServer::Script imapScript(const BodyAnswer& bodies, const std::string& c
       if (!selectAnswer.empty()) return send(tag + " " + selectAnswer + "\r\n");
       return send("* 3 EXISTS\r\n* OK [UIDVALIDITY 7] ok\r\n" + tag + " OK selected\r\n");
     }
-    if (verb == "UID FETCH 1:* (UID RFC822.SIZE)") {
+    if (verb == "UID FETCH 1:* (UID)") {
       return send("* 1 FETCH (UID 1 RFC822.SIZE 200)\r\n* 2 FETCH (UID 2 RFC822.SIZE 200)\r\n"
                   "* 3 FETCH (RFC822.SIZE 200 UID 3)\r\n" + tag + " OK listed\r\n");
     }

@@ -387,8 +387,8 @@ TEST_P(TavlinkMailBoth, KillLoopEndsWithEveryMessageOnce) {
     DovecotServer server;
     ASSERT_TRUE(server.running()) << server.error();
     std::vector<std::string> sent;
-    // Three groups of the mailbox's appends.
-    for (int i = 1; i <= 24; ++i) {
+    // Two groups of the mailbox's appends.
+    for (int i = 1; i <= 40; ++i) {
       sent.push_back(testMessage(i, "From the start\n" + std::string(1024 * 1024, 'a' + i % 26) + "\n"));
       server.deliver("alice", sent.back());
     }

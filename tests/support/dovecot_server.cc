@@ -151,9 +151,11 @@ std::string DovecotServer::maildir(const std::string& user) const { return dir_ 
 
 void DovecotServer::deliver(const std::string& user, const std::string& message) {
   std::string box = maildir(user);
-  std::error_code error;
-  for (const char* sub : {"tmp", "new", "cur"}) std::filesystem::create_directories(box + sub, error);
-  chownTree(dir_ + "mail/" + user, uid_, gid_);
+  if (!fileExists(box + "cur")) {
+    std::error_code error;
+    for (const char* sub : {"tmp", "new", "cur"}) std::filesystem::create_directories(box + sub, error);
+    chownTree(dir_ + "mail/" + user, uid_, gid_);
+  }
   auto now = std::chrono::system_clock::now().time_since_epoch();
   long seconds = static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(now).count());
   char name[128];
