@@ -249,6 +249,9 @@ bool ImapClient::login(const Credentials& credentials) {
 }
 
 bool ImapClient::select(const std::string& folder, bool readOnly, uint32_t* uidValidity) {
+  if (folder.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
+    return connection_.fail("MailFolder " + serverText(folder) + " holds a line end");
+  }
   int64_t validity = -1;
   auto untagged = [&](std::string& line) {
     std::string head = upper(line.substr(0, 20));

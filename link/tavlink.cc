@@ -103,12 +103,11 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     return 0;
   }
+  // A mail setting that cannot be used fails the mail part only.
   tavik::MailConfig mailConfig;
-  if (!tavik::makeMailConfig(settings, &mailConfig, &error)) {
-    std::printf("%s\nPlease run tavsetup\n", error.c_str());
-    return 1;
-  }
-  if (mailAsked && mailConfig.server.empty()) {
+  std::string mailError;
+  bool mailUsable = tavik::makeMailConfig(settings, &mailConfig, &mailError);
+  if (mailAsked && mailUsable && mailConfig.server.empty()) {
     std::fflush(stdout);
     std::fprintf(stderr, "MailServer is not set in tavik.ini\n");
     return 1;
@@ -120,7 +119,13 @@ int main(int argc, char** argv) {
   bool ok = true;
   if (doSend) ok = tavik::Sender(settings, config, log, verbose).run() && ok;
   if (doFetch) ok = tavik::Fetcher(settings, config, log, verbose).run() && ok;
-  if (doMail && !mailConfig.server.empty()) ok = tavik::MailFetcher(mailConfig, log, verbose).run() && ok;
+  if (doMail && !mailUsable) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\nPlease run tavsetup\n", mailError.c_str());
+    ok = false;
+  } else if (doMail && !mailConfig.server.empty()) {
+    ok = tavik::MailFetcher(mailConfig, log, verbose).run() && ok;
+  }
   std::fflush(stdout);
   return ok ? 0 : 1;
 }

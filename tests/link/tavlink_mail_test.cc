@@ -452,6 +452,13 @@ TEST(TavlinkMail, CommandsWithoutMailServer) {
   // server is needed either).
   ProgramResult fetch = base.run("link/tavlink", {"fetch"});
   EXPECT_EQ(fetch.err.find("MailServer"), std::string::npos) << fetch.err;
+  // A mail setting that cannot be used fails the mail part, not the others.
+  NewsBase bad({}, true, linkIni(news) + "MailServer = 127.0.0.1\r\nMailTls = maybe\r\n");
+  ProgramResult send = bad.run("link/tavlink", {"send"});
+  EXPECT_EQ(send.exitCode, 0) << send.out << send.err;
+  ProgramResult both = bad.run("link/tavlink", {"fetch"});
+  EXPECT_EQ(both.exitCode, 1);
+  EXPECT_NE(both.err.find("Invalid value for MailTls in tavik.ini"), std::string::npos) << both.err;
 }
 
 }  // namespace
