@@ -9,6 +9,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "link/durable_file.h"
 #include "link/mail_marks.h"
 #include "mail/mbox_delivery.h"
 

@@ -41,8 +41,4 @@ std::string markWord(std::string_view text);
 // The text of a word; false for one that is malformed.
 bool parseMarkWord(std::string_view word, std::string* text);
 
-// Writes text to path through path + ".tmp": synced, renamed, the
-// directory synced.
-bool replaceFileDurably(const std::string& path, const std::string& text, std::string* error);
-
 }  // namespace tavik

@@ -194,6 +194,42 @@ TEST(MailFetchHostile, NoStartTlsMeansNoLogin) {
   }
 }
 
+TEST(MailFetchHostile, LoginAsTheServerOffersIt) {
+  struct Case {
+    const char* capabilities;
+    const char* sent;     // the login command, without its tag; empty: none
+    const char* refusal;  // empty: the login goes through
+  } cases[] = {
+      {"IMAP4rev1 AUTH=PLAIN SASL-IR", "AUTHENTICATE PLAIN AGFsaWNlAHMzYSJiXGM=", ""},
+      {"IMAP4rev1", R"(LOGIN "alice" "s3a\"b\\c")", ""},
+      {"IMAP4rev1 LOGINDISABLED", "", "takes no login in clear"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.capabilities);
+    FakeMailServer server("* OK fake\r\n",
+                          imapScript([](const std::string& tag, const FakeMailServer::Send& send) {
+                            return send(tag + " OK\r\n");
+                          }, c.capabilities));
+    TempDir dir;
+    Fetch fetch = fetchFrom(server.port(), [&](MailConfig& config) {
+      config.authFile = writeNetrc(dir.file("netrc"), "127.0.0.1", "alice", R"(s3a"b\c)");
+    });
+    std::string login;
+    for (const std::string& command : server.commands()) {
+      std::string verb = command.substr(command.find(' ') + 1);
+      if (verb.rfind("LOGIN", 0) == 0 || verb.rfind("AUTHENTICATE", 0) == 0) login = verb;
+    }
+    EXPECT_EQ(login, c.sent);
+    if (std::string(c.refusal).empty()) {
+      EXPECT_TRUE(fetch.ok) << fetch.log;
+    } else {
+      EXPECT_FALSE(fetch.ok);
+      EXPECT_NE(fetch.log.find(c.refusal), std::string::npos) << fetch.log;
+    }
+    EXPECT_EQ(fetch.log.find("s3a"), std::string::npos) << "the password is logged";
+  }
+}
+
 TEST(MailFetchHostile, TheRestIsFetchedByTheNextRunOnly) {
   // Whole messages of a broken run count; the next run takes the rest.
   TempDir dir;
