@@ -109,6 +109,25 @@ std::string uidSet(const std::vector<uint32_t>& uids) {
   return set;
 }
 
+std::vector<std::string> uidSets(const std::vector<uint32_t>& uids, std::size_t maxLength) {
+  std::vector<std::string> sets;
+  std::string set;
+  for (std::size_t i = 0; i < uids.size();) {
+    std::size_t j = i;
+    while (j + 1 < uids.size() && uids[j + 1] == uids[j] + 1) ++j;
+    std::string piece = std::to_string(uids[i]);
+    if (j > i) piece += ':' + std::to_string(uids[j]);
+    if (!set.empty() && set.size() + 1 + piece.size() > maxLength) {
+      sets.push_back(set);
+      set.clear();
+    }
+    set += (set.empty() ? "" : ",") + piece;
+    i = j + 1;
+  }
+  if (!set.empty()) sets.push_back(set);
+  return sets;
+}
+
 bool ImapClient::has(std::string_view capability) const {
   std::string wanted = upper(capability);
   return std::find(capabilities_.begin(), capabilities_.end(), wanted) != capabilities_.end();
@@ -451,12 +470,14 @@ bool ImapClient::fetchMessageIds(const std::vector<uint32_t>& uids, std::map<uin
     if (!parseFetch(line, nullptr, ids)) ok = false;
     return true;
   };
-  Tagged reply;
-  if (!command("UID FETCH " + uidSet(uids) + " (UID BODY.PEEK[HEADER.FIELDS (MESSAGE-ID)])", &reply, untagged) || !ok) {
-    return false;
-  }
-  if (reply.status != "OK") {
-    return connection_.fail("Server " + config_.server + " refused FETCH: " + serverText(reply.text));
+  for (const std::string& set : uidSets(uids, kMaxSet)) {
+    Tagged reply;
+    if (!command("UID FETCH " + set + " (UID BODY.PEEK[HEADER.FIELDS (MESSAGE-ID)])", &reply, untagged) || !ok) {
+      return false;
+    }
+    if (reply.status != "OK") {
+      return connection_.fail("Server " + config_.server + " refused FETCH: " + serverText(reply.text));
+    }
   }
   return true;
 }
@@ -470,12 +491,14 @@ bool ImapClient::fetchBodies(const std::vector<uint32_t>& uids, MessageSink& sin
     if (!parseFetch(line, &sink, nullptr)) ok = false;
     return true;
   };
-  Tagged reply;
-  // One command for the whole set: the server sends message after message
+  // One command for a whole set: the server sends message after message
   // without waiting for us.
-  if (!command("UID FETCH " + uidSet(uids) + " (UID BODY.PEEK[])", &reply, untagged) || !ok) return false;
-  if (reply.status != "OK") {
-    return connection_.fail("Server " + config_.server + " refused FETCH: " + serverText(reply.text));
+  for (const std::string& set : uidSets(uids, kMaxSet)) {
+    Tagged reply;
+    if (!command("UID FETCH " + set + " (UID BODY.PEEK[])", &reply, untagged) || !ok) return false;
+    if (reply.status != "OK") {
+      return connection_.fail("Server " + config_.server + " refused FETCH: " + serverText(reply.text));
+    }
   }
   return true;
 }
@@ -483,18 +506,19 @@ bool ImapClient::fetchBodies(const std::vector<uint32_t>& uids, MessageSink& sin
 bool ImapClient::remove(const std::vector<uint32_t>& uids, bool* expunged) {
   *expunged = false;
   if (uids.empty()) return true;
-  Tagged reply;
-  std::string set = uidSet(uids);
-  if (!command("UID STORE " + set + " +FLAGS.SILENT (\\Deleted)", &reply)) return false;
-  if (reply.status != "OK") {
-    return connection_.fail("Server " + config_.server + " refused STORE: " + serverText(reply.text));
+  for (const std::string& set : uidSets(uids, kMaxSet)) {
+    Tagged reply;
+    if (!command("UID STORE " + set + " +FLAGS.SILENT (\\Deleted)", &reply)) return false;
+    if (reply.status != "OK") {
+      return connection_.fail("Server " + config_.server + " refused STORE: " + serverText(reply.text));
+    }
+    if (!has("UIDPLUS")) continue;
+    if (!command("UID EXPUNGE " + set, &reply)) return false;
+    if (reply.status != "OK") {
+      return connection_.fail("Server " + config_.server + " refused EXPUNGE: " + serverText(reply.text));
+    }
   }
-  if (!has("UIDPLUS")) return true;
-  if (!command("UID EXPUNGE " + set, &reply)) return false;
-  if (reply.status != "OK") {
-    return connection_.fail("Server " + config_.server + " refused EXPUNGE: " + serverText(reply.text));
-  }
-  *expunged = true;
+  *expunged = has("UIDPLUS");
   return true;
 }
 

@@ -50,6 +50,8 @@ class ImapClient {
   // A literal cannot be longer than a mailbox may grow.
   static constexpr int64_t kMaxLiteral = 2147483647;
   static constexpr int kMaxNesting = 32;
+  // Servers take command lines of 8 KB at least (RFC 7162 asks 8192).
+  static constexpr std::size_t kMaxSet = 7000;
 
  private:
   struct Tagged {
@@ -79,5 +81,8 @@ class ImapClient {
 
 // "1:5,7,9:10" for sorted uids.
 std::string uidSet(const std::vector<uint32_t>& uids);
+// The same in sets of at most maxLength characters (one range may pass
+// it), so that no command line grows past what servers take.
+std::vector<std::string> uidSets(const std::vector<uint32_t>& uids, std::size_t maxLength);
 
 }  // namespace tavik
