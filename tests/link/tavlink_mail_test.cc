@@ -397,10 +397,22 @@ TEST_P(TavlinkMailBoth, KillLoopEndsWithEveryMessageOnce) {
     MailSite site(server, settings);
     bool done = false;
     long delay = 20000;
+    bool canLock = system("command -v dotlockfile >/dev/null") == 0;
     for (int round = 0; round < 200 && !done; ++round) {
       ProgramOptions options;
       options.killAfterMicroseconds = delay;
+      // Now and then another mail program holds the mailbox for a moment.
+      std::thread holder;
+      // (Not over a lock a killed run left: tavlink itself finds its owner gone.)
+      if (canLock && round % 4 == 3 && fileExists(site.mailboxPath()) && !fileExists(site.mailboxPath() + ".lock")) {
+        ASSERT_EQ(system(("dotlockfile -l -r 0 " + site.mailboxPath() + ".lock").c_str()), 0);
+        holder = std::thread([&] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(30));
+          [[maybe_unused]] int ignored = system(("dotlockfile -u " + site.mailboxPath() + ".lock").c_str());
+        });
+      }
       ProgramResult run = site.base().run("link/tavlink", {"mail"}, options);
+      if (holder.joinable()) holder.join();
       done = run.exitCode == 0;
       ASSERT_TRUE(done || run.exitCode == 128 + SIGKILL) << run.exitCode << run.err;
       delay += 2000 + (round % 5) * 1000;
