@@ -170,7 +170,11 @@ bool ImapClient::readUntilTagged(const std::string& tag, Tagged* reply,
       return connection_.fail("Server " + config_.server + " ended the session: " + serverText(line));
     }
     if (upper(line.substr(2, 11)) == "CAPABILITY ") readCapabilities(line.substr(13));
-    if (untagged && untagged(line)) continue;
+    if (untagged && untagged(line)) {
+      // A handler that failed leaves the connection out of step.
+      if (!connection_.error().empty()) return false;
+      continue;
+    }
     // Anything else is passed over, with the literals it carries.
     for (;;) {
       int64_t length = 0;
@@ -440,6 +444,7 @@ bool ImapClient::listMessages(std::vector<ImapMessage>* messages) {
     lastSize_ = -1;
     if (!parseFetch(line, nullptr, nullptr)) {
       ok = false;
+      connection_.fail("The list from " + config_.server + " was broken off");
       return true;
     }
     if (lastUid_ > 0) messages->push_back({lastUid_, lastSize_ < 0 ? 0 : lastSize_});
@@ -467,7 +472,10 @@ bool ImapClient::fetchMessageIds(const std::vector<uint32_t>& uids, std::map<uin
   auto untagged = [&](std::string& line) {
     std::size_t space = line.find(' ', 2);
     if (space == std::string::npos || upper(line.substr(space, 8)) != " FETCH (") return false;
-    if (!parseFetch(line, nullptr, ids)) ok = false;
+    if (!parseFetch(line, nullptr, ids)) {
+      ok = false;
+      connection_.fail("The fetch from " + config_.server + " was broken off");
+    }
     return true;
   };
   for (const std::string& set : uidSets(uids, kMaxSet)) {
@@ -488,7 +496,10 @@ bool ImapClient::fetchBodies(const std::vector<uint32_t>& uids, MessageSink& sin
   auto untagged = [&](std::string& line) {
     std::size_t space = line.find(' ', 2);
     if (space == std::string::npos || upper(line.substr(space, 8)) != " FETCH (") return false;
-    if (!parseFetch(line, &sink, nullptr)) ok = false;
+    if (!parseFetch(line, &sink, nullptr)) {
+      ok = false;
+      connection_.fail("The fetch from " + config_.server + " was broken off");
+    }
     return true;
   };
   // One command for a whole set: the server sends message after message

@@ -446,9 +446,10 @@ bool MailFetcher::fetchImap(MailMarks& marks) {
   if (deliveryFailed) return false;
   if (ok && !config_.keep) ok = removeDelivered(delivered);
   if (!ok) {
-    std::string why = !client.error().empty() ? client.error()
-                      : !sink.error().empty() ? sink.error()
-                                              : "Mail fetch from " + config_.server + " broke off";
+    // The receive file's failure is the cause when there is one.
+    std::string why = !sink.error().empty()     ? sink.error()
+                      : !client.error().empty() ? client.error()
+                                                : "Mail fetch from " + config_.server + " broke off";
     log_.line(why);
     return false;
   }
@@ -508,6 +509,7 @@ bool MailFetcher::fetchPop3(MailMarks& marks) {
   long count = 0;
   int64_t bytes = 0;
   bool ok = true;
+  std::string sinkError;
   for (std::size_t first = 0; ok && first < todo.size();) {
     std::size_t last = first;
     int64_t groupBytes = todo[first].size;
@@ -521,7 +523,10 @@ bool MailFetcher::fetchPop3(MailMarks& marks) {
       log_.line(sink.error());
       return false;
     }
-    if (!client.retrieve(group, sink)) ok = false;
+    if (!client.retrieve(group, sink)) {
+      ok = false;
+      sinkError = sink.error();
+    }
     if (sink.received().empty()) break;
     if (!deliver(sink, marks, folder, "", 0)) return false;
     count += static_cast<long>(sink.received().size());
@@ -533,7 +538,9 @@ bool MailFetcher::fetchPop3(MailMarks& marks) {
   }
   // Deletions take effect only at QUIT.
   if (!ok || !client.quit()) {
-    log_.line(client.error().empty() ? "Mail fetch from " + config_.server + " broke off" : client.error());
+    log_.line(!sinkError.empty()           ? sinkError
+              : !client.error().empty() ? client.error()
+                                        : "Mail fetch from " + config_.server + " broke off");
     return false;
   }
   if (verbose_) {

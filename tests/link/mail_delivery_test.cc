@@ -156,6 +156,16 @@ TEST_F(MailDelivery, FullMailboxTakesNothing) {
   EXPECT_FALSE(fileExists(dir_.file("tavlink.append")));
 }
 
+TEST_F(MailDelivery, FullDiskWhileReceivingDeliversNothing) {
+  writeFile(dir_.file("mbox"), kEarlier);
+  ASSERT_EQ(symlink("/dev/full", dir_.file("tavlink.mailin").c_str()), 0);
+  FakeMailServer server("* OK fake\r\n", oneMessage());
+  EXPECT_FALSE(fetch(config(server.port())));
+  EXPECT_EQ(mbox(), kEarlier);
+  EXPECT_NE(log().find("tavlink.mailin: No space left on device"), std::string::npos) << log();
+  EXPECT_FALSE(fileExists(dir_.file("tavlink.append")));
+}
+
 TEST_F(MailDelivery, OneFetchAtATime) {
   int held = open(dir_.file("tavlink.maillock").c_str(), O_RDWR | O_CREAT, 0600);
   ASSERT_EQ(flock(held, LOCK_EX), 0);
