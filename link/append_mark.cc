@@ -47,6 +47,7 @@ bool readAppendMark(const std::string& path, AppendMark* mark, bool* exists, std
   std::string line;
   bool haveMailbox = false, haveRange = false, haveFolder = false, ended = false;
   while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     std::istringstream fields(line);
     std::string kind, a, b, c;
     fields >> kind;

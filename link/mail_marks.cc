@@ -109,6 +109,7 @@ bool MailMarks::load(std::string* error) {
   std::string line;
   FolderMarks* current = nullptr;
   while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     std::vector<std::string> fields = words(line);
     std::string first;
     std::string second;
@@ -133,9 +134,10 @@ bool MailMarks::load(std::string* error) {
 bool MailMarks::save(std::string* error) const {
   std::string text;
   for (const auto& [key, marks] : folders_) {
+    // CR LF, as tavlink.marks is written.
     text += "folder " + markWord(key.first) + " " + markWord(key.second) + " " +
-            std::to_string(marks.uidValidity) + "\n";
-    for (const auto& [uid, id] : marks.delivered) text += "+ " + markWord(uid) + " " + markWord(id) + "\n";
+            std::to_string(marks.uidValidity) + "\r\n";
+    for (const auto& [uid, id] : marks.delivered) text += "+ " + markWord(uid) + " " + markWord(id) + "\r\n";
   }
   return replaceFileDurably(path_, text, error);
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <map>
 
 #include "link/append_mark.h"
 #include "link/link_log.h"
@@ -19,6 +20,7 @@
 #include "link/mail_marks.h"
 #include "mail/mbox_delivery.h"
 #include "tests/link/fake_mail_server.h"
+#include "tests/link/link_site.h"
 #include "tests/link/mail_site.h"
 #include "tests/support/temp_dir.h"
 
@@ -179,6 +181,34 @@ TEST_F(MailDelivery, OneFetchAtATime) {
   EXPECT_NE(log().find("Another tavlink is fetching mail"), std::string::npos) << log();
   close(held);
   EXPECT_TRUE(fetch(config(server.port()))) << log();
+}
+
+TEST(MailMarksFile, KeepsOddNamesAndReadsEitherLineEnd) {
+  TempDir dir;
+  std::string path = dir.file("tavlink.mailmarks");
+  std::string error;
+  {
+    MailMarks marks(path);
+    FolderMarks& folder = marks.folder("mail.example.org", "Sent Items 100%");
+    folder.uidValidity = 4294967295u;
+    folder.delivered["7"] = "<a b@x>";
+    folder.delivered["8"] = "";
+    folder.delivered["9"] = "-";
+    marks.folder("pop.example.org", "").delivered["UIDL-\x01%"] = "<c@x>";
+    ASSERT_TRUE(marks.save(&error)) << error;
+  }
+  std::string text = readFile(path);
+  EXPECT_NE(text.find("folder mail.example.org Sent%20Items%20100%25 4294967295\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("+ 8 -\r\n"), std::string::npos) << text;
+  for (const std::string& stored : {text, lfOnly(text)}) {
+    writeFile(path, stored);
+    MailMarks marks(path);
+    ASSERT_TRUE(marks.load(&error)) << error;
+    FolderMarks& folder = marks.folder("mail.example.org", "Sent Items 100%");
+    EXPECT_EQ(folder.uidValidity, 4294967295u);
+    EXPECT_EQ(folder.delivered, (std::map<std::string, std::string>{{"7", "<a b@x>"}, {"8", ""}, {"9", "-"}}));
+    EXPECT_EQ(marks.folder("pop.example.org", "").delivered.at("UIDL-\x01%"), "<c@x>");
+  }
 }
 
 TEST(AppendHash, AnySplitGivesOneValueAndEveryByteCounts) {
