@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -403,7 +404,6 @@ TEST_P(TavlinkMailBoth, KillLoopEndsWithEveryMessageOnce) {
       options.killAfterMicroseconds = delay;
       // Now and then another mail program holds the mailbox for a moment.
       std::thread holder;
-      // (Not over a lock a killed run left: tavlink itself finds its owner gone.)
       if (canLock && round % 4 == 3 && fileExists(site.mailboxPath()) && !fileExists(site.mailboxPath() + ".lock")) {
         ASSERT_EQ(system(("dotlockfile -l -r 0 " + site.mailboxPath() + ".lock").c_str()), 0);
         holder = std::thread([&] {
@@ -413,6 +413,10 @@ TEST_P(TavlinkMailBoth, KillLoopEndsWithEveryMessageOnce) {
       }
       ProgramResult run = site.base().run("link/tavlink", {"mail"}, options);
       if (holder.joinable()) holder.join();
+      // A killed run's dot-lock names a process that is gone; with many
+      // processes started meanwhile its PID may be another's already, so it
+      // is taken away as a stale lock would be after its five minutes.
+      if (run.exitCode == 128 + SIGKILL) std::remove((site.mailboxPath() + ".lock").c_str());
       done = run.exitCode == 0;
       ASSERT_TRUE(done || run.exitCode == 128 + SIGKILL) << run.exitCode << run.err;
       delay += 2000 + (round % 5) * 1000;
