@@ -59,7 +59,15 @@ Settings::Settings()
       nntpCaFile("NntpCaFile", 255, ""),
       nntpAuthFile("NntpAuthFile", 255, ""),
       fetchFirst("FetchFirst", 500),
-      sendmail("Sendmail", 255, "/usr/sbin/sendmail -oi") {
+      sendmail("Sendmail", 255, "/usr/sbin/sendmail -oi"),
+      mailServer("MailServer", 255, ""),
+      mailProtocol("MailProtocol", 4, "imap"),
+      mailPort("MailPort", 5, ""),
+      mailTls("MailTls", 8, "starttls"),
+      mailCaFile("MailCaFile", 255, ""),
+      mailFolder("MailFolder", 255, "INBOX"),
+      mailKeep("MailKeep", 3, "yes"),
+      mailAuthFile("MailAuthFile", 255, "") {
   for (IniItem* item : {static_cast<IniItem*>(&userId), static_cast<IniItem*>(&domain),
                         static_cast<IniItem*>(&nodeName), static_cast<IniItem*>(&organisation),
                         static_cast<IniItem*>(&editor), static_cast<IniItem*>(&signature)}) {

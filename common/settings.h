@@ -93,6 +93,16 @@ class Settings {
   StringIniItem nntpAuthFile;
   intIniItem fetchFirst;
   StringIniItem sendmail;
+  // tavlink's mail fetch: the IMAP or POP3 server (empty: none), how to
+  // reach it, the folder, whether mail stays on it, and the credentials.
+  StringIniItem mailServer;
+  StringIniItem mailProtocol;
+  StringIniItem mailPort;
+  StringIniItem mailTls;
+  StringIniItem mailCaFile;
+  StringIniItem mailFolder;
+  StringIniItem mailKeep;
+  StringIniItem mailAuthFile;
 
  private:
   void locateHome();

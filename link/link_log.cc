@@ -11,7 +11,15 @@ namespace tavik {
 LinkLog::LinkLog(const std::string& path) : file_(File::open(path, "ab")) {}
 
 void LinkLog::line(const std::string& raw) {
-  const std::string text = visibleText(raw);
+  // A message of several lines ("Cannot create mailbox %s\n%s") is written
+  // as that many lines; within each, what came from outside is escaped.
+  const std::size_t end = raw.find('\n');
+  if (end != std::string::npos && end + 1 < raw.size()) {
+    line(raw.substr(0, end));
+    line(raw.substr(end + 1));
+    return;
+  }
+  const std::string text = visibleText(end == std::string::npos ? raw : raw.substr(0, end));
   std::fflush(stdout);
   std::fprintf(stderr, "tavlink: %s\n", text.c_str());
   if (!file_) return;

@@ -7,14 +7,6 @@
 
 namespace tavik {
 
-namespace {
-
-bool isNameCharacter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '_';
-}
-
-}  // namespace
-
 std::string checkGroupName(std::string_view name) {
   if (name.empty()) return "A group name cannot be empty";
   std::string shown = "Group name " + visibleText(name.substr(0, 80));
@@ -25,15 +17,10 @@ std::string checkGroupName(std::string_view name) {
     unsigned char u = static_cast<unsigned char>(c);
     if (c == ' ' || c == '\t') return shown + " contains blanks";
     if (u < 0x20 || u == 0x7F) return shown + " contains control characters";
-    if (c >= 'A' && c <= 'Z') return shown + " has capital letters: group names are lower case";
-    if (c != '.' && !isNameCharacter(c)) {
-      return shown + " contains \"" + visibleText(std::string(1, c)) +
-             "\": a group name has lower-case letters, digits, \"+\", \"-\" and \"_\" in parts "
-             "separated by dots";
+    // A server would read these as a pattern (wildmat), not as a name.
+    if (std::string_view("*?[]\\!,").find(c) != std::string_view::npos) {
+      return shown + " contains \"" + std::string(1, c) + "\", which a news server reads as a pattern";
     }
-  }
-  if (name.front() == '.' || name.back() == '.' || name.find("..") != std::string_view::npos) {
-    return shown + " has an empty part: single dots separate the parts of a group name";
   }
   return "";
 }

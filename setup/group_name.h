@@ -7,9 +7,9 @@
 namespace tavik {
 
 // Empty when name is a news group name tavsetup can add, otherwise the
-// message for the user: 1 to 60 characters, parts of lower-case letters,
-// digits, "+", "-" and "_" separated by single dots (no empty part, so no
-// leading, trailing or double dot).
+// message for the user: 1 to 60 bytes, none of them a blank, a control
+// character or a wildmat character (* ? [ ] \ ! ,). Capital letters and
+// 8-bit bytes are taken, as servers carry such groups.
 std::string checkGroupName(std::string_view name);
 
 // A group file name for the group name: at most 8 lower-case letters and

@@ -85,6 +85,27 @@ std::string checkSettingValue(const IniItem& item, std::string_view text) {
       return "Value for UserID is not a user name: letters, digits, \".\", \"_\" and \"-\", "
              "not beginning with \".\" or \"-\"";
     }
+    // The mail fetch's choices, refused here rather than at tavlink's run.
+    static const std::pair<const char*, std::vector<std::string_view>> kChoices[] = {
+        {"MailProtocol", {"imap", "pop3"}},
+        {"MailTls", {"starttls", "tls", "none"}},
+        {"MailKeep", {"yes", "no"}},
+    };
+    for (const auto& [choiceKey, values] : kChoices) {
+      if (key != choiceKey) continue;
+      if (std::none_of(values.begin(), values.end(),
+                       [&](std::string_view value) { return equalsNoCase(text, value); })) {
+        std::string list;
+        for (std::string_view value : values) list += (list.empty() ? "" : ", ") + std::string(value);
+        return "Value for " + key + " is not one of " + list;
+      }
+    }
+    if (key == "MailPort" && !text.empty() &&
+        (text.size() > 5 || text.find_first_not_of("0123456789") != std::string_view::npos ||
+         std::strtol(std::string(text).c_str(), nullptr, 10) < 1 ||
+         std::strtol(std::string(text).c_str(), nullptr, 10) > 65535)) {
+      return "Value for MailPort is not a port number from 1 to 65535";
+    }
     if ((key == "Domain" || key == "NodeName") && !isHostName(text)) {
       return "Value for " + key +
              " is not a host or domain name: letters, digits and \"-\" in parts separated by "
@@ -117,7 +138,9 @@ const std::vector<std::string>& askedKeys() {
       "RootDir", "BaseDir",      "TempDir",   "NewsDir", "MailDir",  "Folders",
       "Home",    "MailQueue",    "HistDir",   "UserID",  "Name",     "Organisation",
       "Signature", "Domain",     "NodeName",  "Editor",  "Mailbox",  "NntpServer",
-      "NntpPort",  "NntpTls",    "NntpCaFile", "NntpAuthFile", "FetchFirst", "Sendmail"};
+      "NntpPort",  "NntpTls",    "NntpCaFile", "NntpAuthFile", "FetchFirst", "Sendmail",
+      "MailServer", "MailProtocol", "MailPort", "MailTls", "MailCaFile", "MailFolder", "MailKeep",
+      "MailAuthFile"};
   return keys;
 }
 

@@ -55,6 +55,14 @@ const char* describe(const std::string& key) {
       {"NntpAuthFile", "Credentials file in netrc form (empty: ~/.netrc)"},
       {"FetchFirst", "Articles a first fetch takes per group"},
       {"Sendmail", "Sendmail interface, run without a shell"},
+      {"MailServer", "IMAP or POP3 server for tavlink (empty: no mail fetch)"},
+      {"MailProtocol", "Its protocol: imap or pop3"},
+      {"MailPort", "Its port (empty: 143/993 imap, 110/995 pop3)"},
+      {"MailTls", "TLS: starttls, tls or none"},
+      {"MailCaFile", "CA certificates to trust (empty: the system's)"},
+      {"MailFolder", "IMAP folder to fetch"},
+      {"MailKeep", "Keep mail on the server: yes or no"},
+      {"MailAuthFile", "Mail credentials in netrc form (empty: NntpAuthFile)"},
   };
   auto found = descriptions.find(key);
   return found == descriptions.end() ? key.c_str() : found->second;
@@ -317,7 +325,11 @@ bool Setup::addGroups(const std::vector<std::string>& names) {
 
   std::vector<std::pair<std::string, std::string>> added;  // name, file
   for (const std::string& name : names) {
-    if (list.find(name)) return fail("Group " + name + " exists already");
+    if (BaseGroup* existing = list.find(name)) {
+      // Names are told apart without case, as the group files are.
+      if (existing->name() == name) return fail("Group " + visibleText(name) + " exists already");
+      return fail("Group " + visibleText(name) + " exists already as " + visibleText(existing->name()));
+    }
     for (const auto& [other, file] : added) {
       if (equalsNoCase(other, name)) return fail("Group " + name + " is named twice");
     }

@@ -49,3 +49,6 @@ awk -v g="$(median "${gzip_times[@]}")" -v p="$(median "${plain_times[@]}")" \
 if [ -x "$build/bench/link/link_fetch_bench" ]; then
   "$build/bench/link/link_fetch_bench" "$articles" "$rounds"
 fi
+if [ -x "$build/bench/link/mail_fetch_bench" ]; then
+  "$build/bench/link/mail_fetch_bench" 10000 "$rounds" 100
+fi

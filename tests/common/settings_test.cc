@@ -376,7 +376,9 @@ TEST_F(SettingsTest, SaveKeepsCommentsAndUnknownLinesAndAddsMissingKeys) {
                       "UnlabelledCharset", "ThreadBy",
                       "Mailbox",
                       "NntpServer",  "NntpPort",  "NntpTls",        "NntpCaFile",    "NntpAuthFile",
-                      "FetchFirst",  "Sendmail"}));
+                      "FetchFirst",  "Sendmail",
+                      "MailServer",  "MailProtocol", "MailPort",   "MailTls",       "MailCaFile",
+                      "MailFolder",  "MailKeep",  "MailAuthFile"}));
   for (const char* line :
        {"\nTempDir = ./\n", "\nBaseDir = ", "\nOrganisation = (none)\n",
         "\nQuoteMark = > \n", "\nStartOfHeader = From \n", "\nMaxArticleSize = 32\n",

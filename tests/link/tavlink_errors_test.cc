@@ -125,7 +125,7 @@ TEST(TavlinkErrors, CommandLine) {
   EXPECT_EQ(version.out, "Tavlink 1.0 - fetch news and send the queue\n");
   ProgramResult help = base.run("link/tavlink", {"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_NE(help.out.find("Usage: tavlink [-v] [fetch | send]"), std::string::npos);
+  EXPECT_NE(help.out.find("Usage: tavlink [-v] [send | news | mail | fetch | groups [PATTERN]]"), std::string::npos);
   EXPECT_EQ(readFile(base.root() + "tavik.ini"), ini) << "--help and --version read no settings";
   ProgramResult wrong = base.run("link/tavlink", {"fetsh"});
   EXPECT_EQ(wrong.exitCode, 1);

@@ -5,19 +5,16 @@
 namespace tavik {
 namespace {
 
-TEST(CheckGroupName, AcceptsNewsGroupNames) {
-  for (const char* name : {"comp.lang.c", "comp.lang.c++", "alt.binaries.x-files", "a",
-                           "de.comp.lang_2", "junk"}) {
+TEST(CheckGroupName, AcceptsWhatServersCarry) {
+  for (const char* name : {"comp.lang.c", "comp.lang.c++", "alt.binaries.x-files", "a", "de.comp.lang_2", "junk",
+                           "Comp.Lang.C", "de.comp.\xc3\xa4hnlich", "comp/lang", "comp..lang", "control.cancel"}) {
     EXPECT_EQ(checkGroupName(name), "") << name;
   }
   EXPECT_EQ(checkGroupName(std::string(60, 'g')), "");
 }
 
 TEST(CheckGroupName, RefusesOtherNamesSayingWhy) {
-  const std::string kCharacters =
-      ": a group name has lower-case letters, digits, \"+\", \"-\" and \"_\" in parts separated "
-      "by dots";
-  const std::string kEmptyPart = " has an empty part: single dots separate the parts of a group name";
+  const std::string kPattern = "\", which a news server reads as a pattern";
   struct Case {
     std::string name;
     std::string message;
@@ -28,13 +25,12 @@ TEST(CheckGroupName, RefusesOtherNamesSayingWhy) {
       {"comp.lang\r", "Group name comp.lang\\x0d contains control characters"},
       {"comp\x1b[2J", "Group name comp\\x1b[2J contains control characters"},
       {"comp\x7f", "Group name comp\\x7f contains control characters"},
-      {"Comp.Lang.C", "Group name Comp.Lang.C has capital letters: group names are lower case"},
-      {"comp/lang", "Group name comp/lang contains \"/\"" + kCharacters},
-      {"de.comp.\xe4hnlich", "Group name de.comp.\xe4hnlich contains \"\xe4\"" + kCharacters},
-      {"comp..lang", "Group name comp..lang" + kEmptyPart},
-      {".comp", "Group name .comp" + kEmptyPart},
-      {"comp.", "Group name comp." + kEmptyPart},
-      {".", "Group name ." + kEmptyPart},
+      {"comp.*", "Group name comp.* contains \"*" + kPattern},
+      {"comp.?", "Group name comp.? contains \"?" + kPattern},
+      {"comp.[ab]", "Group name comp.[ab] contains \"[" + kPattern},
+      {"!comp", "Group name !comp contains \"!" + kPattern},
+      {"a,b", "Group name a,b contains \"," + kPattern},
+      {"a\\b", "Group name a\\b contains \"\\" + kPattern},
       {std::string(61, 'g'), "Group name " + std::string(61, 'g') + " is longer than 60 characters"},
   };
   for (const Case& c : cases) EXPECT_EQ(checkGroupName(c.name), c.message) << c.name;

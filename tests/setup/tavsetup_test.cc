@@ -181,9 +181,9 @@ TEST(Tavsetup, AsksWithTheOfferedValueInBrackets) {
   std::string root = h.top() + "root";
   // RootDir, BaseDir ... HistDir (9), then UserID (first too long), Name,
   // Organisation, Signature, Domain, NodeName, Editor, Mailbox, then
-  // tavlink's seven.
+  // tavlink's seven for news and eight for mail (MailTls first refused).
   std::string input = root + "\n" + std::string(8, '\n') + "muchtoolong\nuser\n\n\n\nexample.net\nnode\n\n\n" +
-                      std::string(7, '\n');
+                      std::string(7, '\n') + "mail.example.net\n\n\nmaybe\ntls\n\n\nno\n\n";
   ProgramResult ask = h.run({}, input);
   ASSERT_EQ(ask.exitCode, 0) << ask.out << ask.err;
   EXPECT_TRUE(contains(ask.out, "News base directory (BaseDir) [" + root + "/spool/news/]: "))
@@ -196,6 +196,13 @@ TEST(Tavsetup, AsksWithTheOfferedValueInBrackets) {
   EXPECT_TRUE(contains(ini, "UserID = user\n")) << ini;
   EXPECT_TRUE(contains(ini, "Domain = example.net\n")) << ini;
   EXPECT_TRUE(contains(ini, "Editor = myeditor -w\n")) << ini;
+  EXPECT_TRUE(contains(ask.out, "IMAP or POP3 server for tavlink (empty: no mail fetch) (MailServer) []: "))
+      << ask.out;
+  EXPECT_TRUE(contains(ask.err, "Value for MailTls is not one of starttls, tls, none")) << ask.err;
+  EXPECT_TRUE(contains(ini, "MailServer = mail.example.net\n")) << ini;
+  EXPECT_TRUE(contains(ini, "MailTls = tls\n")) << ini;
+  EXPECT_TRUE(contains(ini, "MailKeep = no\n")) << ini;
+  EXPECT_TRUE(contains(ini, "MailProtocol = imap\n")) << ini;
   EXPECT_TRUE(fileExists(root + "/spool/news/active"));
 }
 
@@ -331,10 +338,9 @@ TEST(Tavsetup, RefusedCommandsChangeNothing) {
   } cases[] = {
       {{"--add-group", "comp lang"}, "contains blanks"},
       {{"--add-group", "comp\x01lang"}, "contains control characters"},
-      {{"--add-group", "comp/lang"}, "contains \"/\""},
+      {{"--add-group", "comp.*"}, "contains \"*\", which a news server reads as a pattern"},
       {{"--add-group", "comp.lang.c"}, "Group comp.lang.c exists already"},
-      {{"--add-group", "Comp.Lang.C"}, "has capital letters"},
-      {{"--add-group", "comp..lang"}, "has an empty part"},
+      {{"--add-group", "Comp.Lang.C"}, "Group Comp.Lang.C exists already as comp.lang.c"},
       {{"--add-group", "new.one", "other", "new.one"}, "Group new.one is named twice"},
       {{"--set", "UserID=-x"}, "Value for UserID is not a user name"},
       {{"--set", "Domain=example..org"}, "Value for Domain is not a host or domain name"},
