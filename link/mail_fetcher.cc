@@ -15,9 +15,10 @@
 #include <memory>
 #include <set>
 
-#include "link/append_mark.h"
+#include "mail/append_mark.h"
+#include "mail/append_settling.h"
 #include "link/imap_client.h"
-#include "link/mail_marks.h"
+#include "mail/mail_marks.h"
 #include "link/netrc.h"
 #include "link/pop3_client.h"
 #include "mail/mbox_delivery.h"
@@ -247,48 +248,21 @@ bool MailFetcher::settle(MailMarks& marks, MboxAppender* held) {
     }
     box = &own;
   }
-  const int64_t end = mark.offset + mark.length;
-  if (box->size() >= end) {
-    AppendHash hash;
-    std::string bytes;
-    for (int64_t at = mark.offset; at < end;) {
-      std::size_t want = static_cast<std::size_t>(std::min<int64_t>(end - at, 1 << 20));
-      if (!box->readAt(at, want, &bytes, &error) || bytes.empty()) {
-        log_.line("Cannot read mailbox " + mark.mailbox + ": " + error);
-        return false;
-      }
-      hash.add(bytes);
-      at += static_cast<int64_t>(bytes.size());
-    }
-    if (hash.value() == mark.hash) {
-      // The messages are whole in the mailbox: delivered.
-      FolderMarks& folder = marks.folder(mark.server, mark.folder);
-      if (folder.uidValidity == 0 || folder.uidValidity == mark.uidValidity) {
-        folder.uidValidity = mark.uidValidity;
-        for (const auto& [key, id] : mark.messages) folder.delivered[key] = id;
-      }
-      if (!marks.save(&error)) {
-        log_.line(error);
-        return false;
-      }
-    } else {
-      log_.line("Mailbox " + mark.mailbox + " holds a torn copy of " + std::to_string(mark.messages.size()) +
-                " messages at offset " + std::to_string(mark.offset) + " (" + std::to_string(mark.length) +
-                " bytes) with other mail after it; left as it is, the messages are fetched again");
-    }
-  } else if (box->size() > mark.offset) {
-    if (!box->truncate(mark.offset, &error)) {
-      log_.line("Cannot cut back mailbox " + mark.mailbox + ": " + error);
-      return false;
-    }
-    log_.line("Mailbox " + mark.mailbox + " cut back to " + std::to_string(mark.offset) +
-              " bytes: an append was cut short");
-  }
-  if (!removeAppendMark(markPath(), &error)) {
-    log_.line(error);
+  // The same settling the reader's rewrites do under the lock.
+  std::unique_ptr<File> mailbox = File::open(mark.mailbox, "rb+");
+  if (mailbox == nullptr) {
+    log_.line("Cannot open mailbox " + mark.mailbox);
     return false;
   }
-  return true;
+  const AppendSettling settling =
+      settleAppendMark(*mailbox, mark.mailbox, markPath(), config_.baseDir + "tavlink.mailmarks");
+  mailbox.reset();
+  for (const std::string& note : settling.notes) log_.line(note);
+  if (settling.result == AppendSettling::Result::kFailed || !box->refreshSize(&error)) return false;
+  // What was confirmed is in the marks file now: the marks in memory too.
+  if (marks.load(&error)) return true;
+  log_.line(error);
+  return false;
 }
 
 bool MailFetcher::run() {

@@ -10,6 +10,7 @@
 #include "common/checked_file.h"
 #include "common/parse_line.h"
 #include "common/trace_frame.h"
+#include "mail/append_settling.h"
 #include "mail/mail_events.h"
 #include "mail/mail_file.h"
 #include "mail/mail_index.h"
@@ -59,6 +60,7 @@ bool appendMessage(const MailFile& folder, bool markRead, int64_t length, int64_
     events.alert("Mailbox locked\nTry again later");
     return false;
   }
+  if (folder.isMailbox() && !settleTavlinkAppend(folder, events)) return false;
   std::string text;
   if (length < 0 || !readMessageText(source, offset, offset + length, sourceEndTest, &text)) {
     events.alert(kWriteFailed);

@@ -31,12 +31,23 @@ class MailFile {
   bool isMailbox() const { return isMailbox_; }
   bool rewritesInPlace() const { return rewritesInPlace_; }
 
+  // For the mailbox: the directory of tavlink's append mark and delivery
+  // marks (BaseDir), whose mark the engine settles under the lock before it
+  // changes the mailbox, and past whose offset it takes nothing while the
+  // mark stands. Empty: no mail fetch to settle with.
+  void setTavlinkDirectory(std::string directory) { tavlinkDirectory_ = std::move(directory); }
+  std::string appendMarkPath() const {
+    return tavlinkDirectory_.empty() ? std::string() : tavlinkDirectory_ + "tavlink.append";
+  }
+  std::string deliveryMarksPath() const { return tavlinkDirectory_ + "tavlink.mailmarks"; }
+
  private:
   std::string mailPath_;
   std::string sideBase_;
   MailBoundary boundary_;
   bool isMailbox_;
   bool rewritesInPlace_;
+  std::string tavlinkDirectory_;
 };
 
 }  // namespace tavik

@@ -11,6 +11,7 @@
 #include "common/fatal.h"
 #include "common/parse_line.h"
 #include "common/trace_frame.h"
+#include "mail/append_settling.h"
 #include "mail/mail_events.h"
 #include "mail/mail_file.h"
 #include "mail/mailbox_lock.h"
@@ -99,7 +100,20 @@ MailIndexLoad loadMailIndex(File& mail, const MailFile& file, const std::string&
   std::vector<uint8_t>& flags = load.flags;
   int64_t& indexedEnd = load.indexedEnd;
   const std::string indexPath = file.indexPath();
-  const int64_t size = mail.size();
+  int64_t size = mail.size();
+  // Nothing past an append of tavlink's that is not settled yet: it may be
+  // torn.
+  if (file.isMailbox() && !file.appendMarkPath().empty() &&
+      unsettledAppendOffset(file.mailPath(), file.appendMarkPath()) >= 0) {
+    // Settled here when the lock is free, so that the mail shows at once.
+    MailboxLock settling;
+    SilentMailEvents quiet;
+    if (settling.acquire(file.mailPath(), kIndexLockWait)) settleTavlinkAppend(file, quiet);
+    settling.release();
+    size = mail.size();
+    const int64_t unsettled = unsettledAppendOffset(file.mailPath(), file.appendMarkPath());
+    if (unsettled >= 0 && unsettled < size) size = unsettled;
+  }
   const std::string& startOfHeader = file.boundary().startOfHeader();
 
   // The records the index holds, checked before they are trusted.
@@ -156,7 +170,7 @@ MailIndexLoad loadMailIndex(File& mail, const MailFile& file, const std::string&
     const int64_t first = indexedEnd;
     int64_t at = indexedEnd;
     std::string line;
-    while (index != nullptr && mail.seek(at) && mail.readLine(line, ArticleScanner::kLineLimit)) {
+    while (index != nullptr && at < size && mail.seek(at) && mail.readLine(line, ArticleScanner::kLineLimit)) {
       // Between messages: old separators and the empty lines around them
       // belong to no message.
       if (isEmptyLine(line) || line[0] == '\x01') {
@@ -171,6 +185,7 @@ MailIndexLoad loadMailIndex(File& mail, const MailFile& file, const std::string&
       if (!mail.seek(at) || !scanner.scanArticle(mail, 0, separator, &extra)) break;
       // The whole message: a record's 24 bits may not hold its length.
       const int64_t end = at + scanner.extent;
+      if (end > size) break;  // runs into what is not settled yet
       if (end >= mail.size()) {
         // The last message is complete when the file ends in a line end and
         // no delivery is writing to it: for the mailbox, under the lock.

@@ -18,6 +18,7 @@
 
 #include "common/checked_file.h"
 #include "common/trace_frame.h"
+#include "mail/append_settling.h"
 #include "mail/mail_copy.h"
 #include "mail/mail_events.h"
 #include "mail/mail_file.h"
@@ -370,6 +371,8 @@ bool saveMailFile(const MailFile& file, const std::vector<uint8_t>& flags, MailE
       events.alert("Mailbox locked\nTry again later");
       return false;
     }
+    // tavlink's append is settled before the file changes under it.
+    if (!settleTavlinkAppend(file, events)) return false;
   }
   bool changed = false;
   if (!runRewrite(file, rewrite, events, &changed)) return false;
@@ -427,6 +430,8 @@ bool finishInterruptedPurge(const MailFile& file) {
   }
   MailboxLock lock;
   if (file.isMailbox() && !lock.acquire(file.mailPath(), kStartLockWait)) return false;
+  SilentMailEvents quiet;
+  if (file.isMailbox() && !settleTavlinkAppend(file, quiet)) return false;
   std::unique_ptr<File> mail = File::open(file.mailPath(), "rb+");
   if (mail == nullptr) return false;
   // What was delivered after the stop lies past both sizes, unless the

@@ -328,6 +328,16 @@ bool MboxAppender::readAt(int64_t offset, std::size_t length, std::string* bytes
   return true;
 }
 
+bool MboxAppender::refreshSize(std::string* error) {
+  off_t end = ::lseek(descriptor_, 0, SEEK_END);
+  if (end < 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  size_ = end;
+  return true;
+}
+
 bool MboxAppender::truncate(int64_t length, std::string* error) {
   if (::ftruncate(descriptor_, length) != 0 || ::fsync(descriptor_) != 0) {
     *error = std::strerror(errno);

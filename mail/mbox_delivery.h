@@ -84,6 +84,9 @@ class MboxAppender {
   Status open(const std::string& path, int lockMilliseconds, std::string* error);
   // Its size now; appends go there.
   int64_t size() const { return size_; }
+  // Its size read again, after another descriptor of this process changed
+  // it (the settling of an append mark).
+  bool refreshSize(std::string* error);
   // Up to length bytes at offset.
   bool readAt(int64_t offset, std::size_t length, std::string* bytes, std::string* error);
   // Cuts it back to length and syncs it.

@@ -72,8 +72,11 @@ UsersMail::~UsersMail() {
 }
 
 MailFile UsersMail::mailFile() const {
-  return MailFile(filePath(""), indexDirectory() + file(), MailBoundary(state().settings().startOfHeader.value()),
-                  isMailbox(), rewritesInPlace());
+  MailFile mail(filePath(""), indexDirectory() + file(), MailBoundary(state().settings().startOfHeader.value()),
+                isMailbox(), rewritesInPlace());
+  // tavlink delivers into the mailbox; its marks live in BaseDir.
+  if (isMailbox()) mail.setTavlinkDirectory(state().settings().baseDir.value());
+  return mail;
 }
 
 int32_t UsersMail::endSeparator(std::string_view text) const {

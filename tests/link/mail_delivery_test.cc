@@ -13,11 +13,11 @@
 #include <ctime>
 #include <map>
 
-#include "link/append_mark.h"
+#include "mail/append_mark.h"
 #include "link/link_log.h"
 #include "link/mail_config.h"
 #include "link/mail_fetcher.h"
-#include "link/mail_marks.h"
+#include "mail/mail_marks.h"
 #include "mail/mbox_delivery.h"
 #include "tests/link/fake_mail_server.h"
 #include "tests/link/link_site.h"

@@ -1,4 +1,4 @@
-#include "link/append_mark.h"
+#include "mail/append_mark.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <sstream>
 
-#include "link/durable_file.h"
-#include "link/mail_marks.h"
+#include "mail/durable_file.h"
+#include "mail/mail_marks.h"
 #include "mail/mbox_delivery.h"
 
 namespace tavik {

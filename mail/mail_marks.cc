@@ -1,4 +1,4 @@
-#include "link/mail_marks.h"
+#include "mail/mail_marks.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <sstream>
 #include <vector>
 
-#include "link/durable_file.h"
+#include "mail/durable_file.h"
 
 namespace tavik {
 namespace {

@@ -1,4 +1,4 @@
-#include "link/durable_file.h"
+#include "mail/durable_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
