@@ -9,8 +9,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
+#include "common/checked_file.h"
+#include "mail/mail_events.h"
+#include "mail/mail_file.h"
+#include "mail/mail_index.h"
+#include "mail/mail_purge.h"
+#include "newsbase/article_flags.h"
+#include "platform/file.h"
 #include "tests/link/link_site.h"
 #include "tests/link/mail_site.h"
 #include "tests/link/tls_peer.h"
@@ -430,6 +438,54 @@ TEST_P(TavlinkMailBoth, KillLoopEndsWithEveryMessageOnce) {
       EXPECT_TRUE(server.messages("alice").empty());
     }
   }
+}
+
+// The reader indexes the mailbox and rewrites its Status lines again and
+// again while tavlink delivers into it: each waits for the other's lock,
+// and in the end every message is there once, whole.
+TEST_P(TavlinkMailBoth, TheReaderAtWorkDuringAFetchLosesAndDoublesNothing) {
+  NEED_DOVECOT();
+  DovecotServer server;
+  ASSERT_TRUE(server.running()) << server.error();
+  for (int i = 1; i <= 30; ++i) {
+    server.deliver("alice", testMessage(i, "Body of message " + std::to_string(i) + ".\n" +
+                                               std::string(512 * 1024, 'a' + i % 26) + "\n"));
+  }
+  MailSite site(server, this->settings());
+  ProgramResult fetched;
+  std::thread fetch([&] { fetched = site.base().run("link/tavlink", {"mail"}); });
+  MailFile box(site.mailboxPath(), site.base().root() + "box", MailBoundary("From "), true);
+  // As in the reader, a file that cannot be opened is told, not fatal.
+  const OpenFailureReporter previous = setOpenFailureReporter([](const std::string&) {});
+  box.setTavlinkDirectory(site.base().baseDir());
+  std::size_t listed = 0;
+  for (int round = 0; round < 400 && (listed < 30 || round < 3); ++round) {
+    std::unique_ptr<File> mail = File::open(site.mailboxPath(), "rb");
+    if (mail == nullptr) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      continue;
+    }
+    SilentMailEvents events;
+    MailIndexLoad load = loadMailIndex(*mail, box, "box", 1000, events);
+    mail.reset();
+    listed = load.flags.size();
+    if (listed == 0) continue;
+    // Every other message read: the exit's Status rewrite.
+    for (std::size_t i = 0; i < load.flags.size(); i += 2) load.flags[i] |= kReadFlag;
+    saveMailFile(box, load.flags, events);
+  }
+  fetch.join();
+  setOpenFailureReporter(previous);
+  ASSERT_EQ(fetched.exitCode, 0) << fetched.err;
+  const std::string text = readFile(site.mailboxPath());
+  for (int i = 1; i <= 30; ++i) {
+    const std::string body = "Body of message " + std::to_string(i) + ".\n";
+    const std::size_t at = text.find(body);
+    ASSERT_NE(at, std::string::npos) << i;
+    EXPECT_EQ(text.find(body, at + 1), std::string::npos) << "twice: " << i;
+  }
+  EXPECT_EQ(mboxMessages(text).size(), 30u);
+  EXPECT_FALSE(fileExists(site.base().baseDir() + "tavlink.append"));
 }
 
 TEST_P(TavlinkMailBoth, KeepNoRemovesOnlyWhatIsDelivered) {
