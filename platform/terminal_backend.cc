@@ -283,6 +283,9 @@ bool TerminalBackend::takeBreak() {
 
 InputBackend::WaitResult TerminalBackend::wait(int timeoutMs) {
   if (anyInput()) return kReady;
+  // The terminal is gone: no key will come, and every loop (a dialog the
+  // ending meets on its way) must end rather than wait for one.
+  if (inputGone_) return kExhausted;
   return pump(timeoutMs) ? kReady : kTimeout;
 }
 

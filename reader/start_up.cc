@@ -31,7 +31,8 @@ namespace tavik {
 namespace {
 
 void showFatal(std::string_view message) {
-  if (application != nullptr) messageBox(std::string(message), ColorAlert);
+  // alert() writes to the log while the reader ends unattended.
+  if (application != nullptr) alert(std::string(message));
 }
 
 void showOpenFailure(const std::string& text) { alert(text); }

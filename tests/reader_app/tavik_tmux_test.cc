@@ -207,6 +207,29 @@ TEST_F(TavikInTmux, SigtermAndSighupSaveTheSessionFromAnOpenMenu) {
 }
 
 // A child that has the terminal is waited for; then the session is saved.
+// The terminal goes away and the read list cannot be written: the reader
+// still ends, with nobody to answer a message, instead of waiting for a key
+// that never comes.
+TEST_F(TavikInTmux, AHangupThatCannotSaveStillEnds) {
+  startTavik();
+  ASSERT_TRUE(waitFor("   4    4 misc.test")) << screenText();
+  const std::string pid = readerPid();
+  ASSERT_FALSE(pid.empty());
+  // As when a test's directory is removed under a reader still running.
+  const std::string base = base_->root().substr(0, base_->root().size() - 1);
+  ASSERT_EQ(std::rename(base.c_str(), (base + ".gone").c_str()), 0);
+  killServer();
+  bool gone = false;
+  for (int i = 0; i < 250 && !gone; ++i) {
+    std::string stat = fileExists("/proc/" + pid + "/stat") ? readFile("/proc/" + pid + "/stat") : "";
+    gone = stat.empty() || stat.find(") Z ") != std::string::npos;
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!gone) tavik::testing::commandOutput("kill -9 " + pid);
+  std::rename((base + ".gone").c_str(), base.c_str());
+  EXPECT_TRUE(gone) << "the reader kept running after its terminal went";
+}
+
 TEST_F(TavikInTmux, SigtermWhileAShellCommandRunsSavesOnceItEnds) {
   startTavik();
   ASSERT_TRUE(waitFor("   4    4 misc.test")) << screenText();
