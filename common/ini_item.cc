@@ -190,6 +190,9 @@ bool parseIniLine(std::string_view line, std::string_view* key, std::string_view
   // not be written back (items are written as C strings).
   std::size_t end = line.find_first_of(std::string_view("\n\0", 2));
   if (end != std::string_view::npos) line = line.substr(0, end);
+  // Nor a CR at its end: tavik.ini is written with LF, and read back a
+  // value's last CR would go with the line end.
+  while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   std::size_t equals = line.find('=');
   if (equals == std::string_view::npos) return false;
   std::string_view k = line.substr(0, equals);

@@ -60,6 +60,7 @@ class GroupIndex {
 
 // As "%s" writes a word: up to a NUL.
 std::string_view asCString(std::string_view word) {
+  if (word.empty()) return word;  // memchr of no bytes may still not take null
   const void* nul = std::memchr(word.data(), '\0', word.size());
   return nul == nullptr ? word
                         : word.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - word.data()));

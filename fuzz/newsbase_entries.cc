@@ -65,8 +65,8 @@ void fuzzArticleScanner(const uint8_t* data, std::size_t size) {
     const IndexEntry& entry = scanner.entry;
     TAVIK_FUZZ_CHECK(entry.offset == start, "record offset is the article's start");
     if (count > 0) {
-      TAVIK_FUZZ_CHECK(entry.length == (static_cast<uint32_t>(count) & IndexEntry::kMaxLength),
-                       "a positive count is the extent, kept to 24 bits");
+      TAVIK_FUZZ_CHECK(entry.length == std::min<uint32_t>(static_cast<uint32_t>(count), IndexEntry::kMaxLength),
+                       "a positive count is the extent, held by 24 bits or saturating them");
       TAVIK_FUZZ_CHECK(file->tell() == start + count, "left at start + count");
     } else {
       TAVIK_FUZZ_CHECK(start + static_cast<int64_t>(entry.length) <= fileSize, "extent inside the file");
