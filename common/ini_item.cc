@@ -102,7 +102,13 @@ StringIniItem::StringIniItem(std::string key, std::size_t maxLength, std::string
                              IniItemList* list)
     : IniItem(std::move(key), list), maxLength_(maxLength), value_(value) {}
 
-void StringIniItem::store(std::string_view text) { value_.assign(text.substr(0, maxLength_)); }
+void StringIniItem::store(std::string_view text) {
+  text = text.substr(0, maxLength_);
+  // A CR the cut left at the end would go with the line end of the LF file
+  // the value is saved in.
+  while (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  value_.assign(text);
+}
 
 bool StringIniItem::assign(std::string_view text) {
   store(text);

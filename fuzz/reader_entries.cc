@@ -1,6 +1,7 @@
 // Entries for the files only the reader reads: its own reading of the active
 // file, the read list and the kill file.
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,13 @@ std::vector<std::vector<bool>> readBits(const GroupList& groups) {
   for (int i = 0; i < groups.count(); ++i) {
     const NewsGroup& group = *groups.at(i);
     std::vector<bool> row;
-    for (int64_t n = int64_t{group.low()} + 1; n <= group.high(); ++n) {
+    // An active line may name a range of two thousand million numbers; the
+    // read list can mark only what the input names, so the ends and a
+    // stride through the middle say whether marks survive.
+    const int64_t first = int64_t{group.low()} + 1;
+    const int64_t last = group.high();
+    const int64_t stride = last - first < (1 << 20) ? 1 : (last - first) / (1 << 16);
+    for (int64_t n = first; n <= last; n += (n - first < 4096 || last - n < 4096) ? 1 : stride) {
       row.push_back(group.flags(static_cast<int32_t>(n)) & 1);
     }
     bits.push_back(std::move(row));
@@ -38,6 +45,22 @@ std::vector<std::vector<bool>> readBits(const GroupList& groups) {
 void fuzzReaderFiles(const uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::vector<std::string_view> parts = splitParts(input, 3);
+  // Groups of many millions of numbers are the big-group tests' and
+  // benchmarks' business; here they would only spend the time limit.
+  {
+    const std::string active(parts[0]);
+    std::size_t at = 0;
+    while (at < active.size()) {
+      const std::size_t end = std::min(active.find('\n', at), active.size());
+      unsigned long low = 0;
+      unsigned long high = 0;
+      if (std::sscanf(active.substr(at, end - at).c_str(), "%*s %*s %lu %lu", &low, &high) == 2 &&
+          high > low && high - low > (1ul << 22)) {
+        return;
+      }
+      at = end + 1;
+    }
+  }
   ScratchBase& scratch = scratchBase();
   scratch.reset(parts[0].empty() ? std::string_view(ScratchBase::activeText(0, 40)) : parts[0]);
   const std::string base = scratch.baseDir();

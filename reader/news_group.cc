@@ -91,7 +91,7 @@ NewsGroup::NewsGroup(ReaderState& state, std::string_view activeLine, int lineNu
   // flag bytes would index past them.
   int64_t difference = static_cast<int64_t>(high_) - low_;
   if (difference < 0 || difference > kMaxArticles) fatal(message);
-  readFlags_.reset(new (std::nothrow) uint8_t[difference + 1]());
+  readFlags_ = allocateFlags(difference + 1);
   if (readFlags_ == nullptr) fatal("Out of memory");
   flagCapacity_ = difference + 1;
   unread_ = static_cast<int32_t>(difference);
@@ -176,7 +176,7 @@ void NewsGroup::grow(int32_t n) {
   const int64_t needed = int64_t{n} + 1;
   if (needed > flagCapacity_) {
     const int64_t capacity = std::min<int64_t>(std::max(needed, flagCapacity_ + flagCapacity_ / 2), int64_t{kMaxArticles} + 1);
-    std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[capacity]());
+    FlagBytes grown = allocateFlags(capacity);
     if (grown == nullptr) fatal("Out of memory");
     std::memcpy(grown.get(), readFlags_.get(), static_cast<std::size_t>(count()));
     readFlags_ = std::move(grown);
@@ -190,10 +190,14 @@ void NewsGroup::grow(int32_t n) {
   high_ = low_ + n;
 }
 
+NewsGroup::FlagBytes NewsGroup::allocateFlags(int64_t bytes) {
+  return FlagBytes(static_cast<uint8_t*>(std::calloc(static_cast<std::size_t>(bytes), 1)));
+}
+
 void NewsGroup::replaceFlags(const std::vector<uint8_t>& flags) {
   const auto n = static_cast<int32_t>(flags.size());
   if (n > kMaxArticles) fatal("Out of memory");
-  std::unique_ptr<uint8_t[]> replaced(new (std::nothrow) uint8_t[n + 1]());
+  FlagBytes replaced = allocateFlags(int64_t{n} + 1);
   if (replaced == nullptr) fatal("Out of memory");
   int32_t unread = 0;
   for (int32_t i = 0; i < n; ++i) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -147,7 +148,14 @@ class NewsGroup : public Protected {
   std::string file_;
   int32_t low_ = 0;
   int32_t high_ = 0;
-  std::unique_ptr<uint8_t[]> readFlags_;  // count() + 1 bytes in use
+  // From calloc: an active line may name a range far larger than the
+  // articles a group holds, and untouched zero pages cost nothing.
+  struct FreeFlags {
+    void operator()(uint8_t* flags) const { std::free(flags); }
+  };
+  using FlagBytes = std::unique_ptr<uint8_t[], FreeFlags>;
+  static FlagBytes allocateFlags(int64_t bytes);
+  FlagBytes readFlags_;  // count() + 1 bytes in use
   // Bytes held at readFlags_: grow makes room by half again at once, so
   // messages added one at a time cost no copy of all the flags each.
   int64_t flagCapacity_ = 0;
