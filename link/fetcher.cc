@@ -50,14 +50,11 @@ bool Fetcher::run() {
     log_.line(error);
     return false;
   }
-  NntpConfig nntp = config_.nntp;
-  if (!config_.authFile.empty()) {
-    NetrcResult netrc = readNetrc(config_.authFile, nntp.host);
-    if (!netrc.ok) {
-      log_.line(netrc.error);
-      return false;
-    }
-    nntp.credentials = netrc.credentials;
+  NntpConfig nntp;
+  std::string why;
+  if (!nntpWithCredentials(config_, &nntp, &why)) {
+    log_.line(why);
+    return false;
   }
   NntpClient client;
   if (!client.open(nntp)) {

@@ -72,14 +72,11 @@ bool GroupLister::list(const std::string& pattern, std::vector<ServerGroup>* gro
     log_.line("A group pattern cannot hold blanks or line ends");
     return false;
   }
-  NntpConfig nntp = config_.nntp;
-  if (!config_.authFile.empty()) {
-    NetrcResult netrc = readNetrc(config_.authFile, nntp.host);
-    if (!netrc.ok) {
-      log_.line(netrc.error);
-      return false;
-    }
-    nntp.credentials = netrc.credentials;
+  NntpConfig nntp;
+  std::string why;
+  if (!nntpWithCredentials(config_, &nntp, &why)) {
+    log_.line(why);
+    return false;
   }
   NntpClient client;
   if (!client.open(nntp)) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "common/ini_item.h"
+#include "link/netrc.h"
 #include "platform/environment.h"
 
 namespace tavik {
@@ -63,6 +64,18 @@ bool makeLinkConfig(const Settings& settings, LinkConfig* config, std::string* e
   config->sendmail = splitCommand(settings.sendmail.value());
   config->newsServer = settings.newsServer.value();
   config->serverName = settings.serverName.value();
+  return true;
+}
+
+bool nntpWithCredentials(const LinkConfig& config, NntpConfig* nntp, std::string* error) {
+  *nntp = config.nntp;
+  if (config.authFile.empty()) return true;
+  NetrcResult netrc = readNetrc(config.authFile, nntp->host);
+  if (!netrc.ok) {
+    *error = netrc.error;
+    return false;
+  }
+  nntp->credentials = netrc.credentials;
   return true;
 }
 

@@ -22,6 +22,10 @@ struct LinkConfig {
 // False with *error naming the setting whose value cannot be used.
 bool makeLinkConfig(const Settings& settings, LinkConfig* config, std::string* error);
 
+// The news server's connection with the credentials of the netrc (when one
+// is set): false with *error when that file cannot be used.
+bool nntpWithCredentials(const LinkConfig& config, NntpConfig* nntp, std::string* error);
+
 // A command line split at blanks and tabs, without any shell's quoting:
 // nothing in it is interpreted.
 std::vector<std::string> splitCommand(const std::string& text);
