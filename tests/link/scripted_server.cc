@@ -69,13 +69,7 @@ ScriptedServer::ScriptedServer(std::string greeting, Script script)
 
 ScriptedServer::ScriptedServer(Answer greeting, Script script)
     : greeting_(std::move(greeting)), script_(std::move(script)) {
-  listener_ = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address = loopbackAddress(0);
-  bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  listen(listener_, 4);
-  socklen_t length = sizeof address;
-  getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-  port_ = ntohs(address.sin_port);
+  listener_ = listenOnLoopback(&port_);
   thread_ = std::thread([this] { serve(); });
 }
 
@@ -86,9 +80,7 @@ ScriptedServer::~ScriptedServer() {
 }
 
 void ScriptedServer::serve() {
-  struct pollfd wait = {listener_, POLLIN, 0};
-  if (poll(&wait, 1, 30000) <= 0 || !(wait.revents & POLLIN)) return;
-  int fd = accept(listener_, nullptr, nullptr);
+  int fd = acceptWithin(listener_, 30000);
   if (fd < 0) return;
   std::string pending;
   Answer answer = greeting_;

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <grp.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -88,6 +89,26 @@ sockaddr_in loopbackAddress(int port) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = htons(static_cast<uint16_t>(port));
   return address;
+}
+
+int listenOnLoopback(int* port) {
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = loopbackAddress(0);
+  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listener, 4) != 0) {
+    if (listener >= 0) close(listener);
+    return -1;
+  }
+  socklen_t length = sizeof address;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  *port = ntohs(address.sin_port);
+  return listener;
+}
+
+int acceptWithin(int listener, int timeoutMs) {
+  struct pollfd wait = {listener, POLLIN, 0};
+  if (poll(&wait, 1, timeoutMs) <= 0 || !(wait.revents & POLLIN)) return -1;
+  return accept(listener, nullptr, nullptr);
 }
 
 namespace {

@@ -57,6 +57,11 @@ class InnServer {
 
 // 127.0.0.1:port (0: any free port, for bind).
 sockaddr_in loopbackAddress(int port);
+// A socket listening on 127.0.0.1 at a free port, which *port receives; -1
+// when none could be made.
+int listenOnLoopback(int* port);
+// The first connection to listener within timeoutMs, or -1.
+int acceptWithin(int listener, int timeoutMs);
 // Writes all of bytes to a socket; false when the peer is gone.
 bool sendAll(int fd, const std::string& bytes);
 // A port nothing listens on at the moment, kept from the other test
