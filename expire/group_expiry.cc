@@ -295,9 +295,9 @@ GroupCounts expireGroup(ExpireRun& run, EGroup& group) {
     kept.copy();
     kept.finish(run);
   } else {
-    // The system copies the kept text and the native index is patched
-    // while the SNEWS index is rewritten here, each on its own files; their
-    // failures are told here once all are done. Where the files must stay
+    // The system copies the kept text while the native index is patched,
+    // each on its own files; their failures are told here once both are
+    // done. Where the files must stay
     // on this thread, or no thread starts, this thread does it all.
     NativeIndexRewrite native(group, *index, base);
     KeptText kept(group, *groupFile, base);
@@ -310,11 +310,14 @@ GroupCounts expireGroup(ExpireRun& run, EGroup& group) {
     auto keptOnce = [&] {
       if (!keptTaken.exchange(true)) kept.copy();
     };
+    // The SNEWS index first, on this thread alone: a damaged line stops the
+    // run (fatal), which must never happen while other threads still work
+    // on this frame's objects.
+    if (snews) oldSnews = rewriteSnewsIndex(run, group, base);
     runOnThreads(aside ? 3 : 1, [&](std::size_t thread) {
       if (thread == 1) keptOnce();
       if (thread == 2) nativeOnce();
       if (thread != 0) return;
-      if (snews) oldSnews = rewriteSnewsIndex(run, group, base);
       nativeOnce();  // here what no thread of its own took
       keptOnce();
     });
