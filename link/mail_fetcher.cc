@@ -300,16 +300,20 @@ bool MailFetcher::fetchLocked() {
   return config_.protocol == MailProtocol::kPop3 ? fetchPop3(marks) : fetchImap(marks);
 }
 
+bool MailFetcher::readCredentials(std::optional<Credentials>* credentials) {
+  if (config_.authFile.empty()) return true;
+  NetrcResult netrc = readNetrc(config_.authFile, config_.server);
+  if (!netrc.ok) {
+    log_.line(netrc.error);
+    return false;
+  }
+  *credentials = netrc.credentials;
+  return true;
+}
+
 bool MailFetcher::fetchImap(MailMarks& marks) {
   std::optional<Credentials> credentials;
-  if (!config_.authFile.empty()) {
-    NetrcResult netrc = readNetrc(config_.authFile, config_.server);
-    if (!netrc.ok) {
-      log_.line(netrc.error);
-      return false;
-    }
-    credentials = netrc.credentials;
-  }
+  if (!readCredentials(&credentials)) return false;
   auto started = std::chrono::steady_clock::now();
   const std::string label = serverText(config_.server) + " " + serverText(config_.folder);
   ImapClient client(config_);
@@ -437,14 +441,7 @@ bool MailFetcher::fetchImap(MailMarks& marks) {
 
 bool MailFetcher::fetchPop3(MailMarks& marks) {
   std::optional<Credentials> credentials;
-  if (!config_.authFile.empty()) {
-    NetrcResult netrc = readNetrc(config_.authFile, config_.server);
-    if (!netrc.ok) {
-      log_.line(netrc.error);
-      return false;
-    }
-    credentials = netrc.credentials;
-  }
+  if (!readCredentials(&credentials)) return false;
   auto started = std::chrono::steady_clock::now();
   const std::string label = serverText(config_.server) + " INBOX";
   Pop3Client client(config_);

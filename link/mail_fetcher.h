@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "link/link_log.h"
 #include "link/mail_config.h"
+#include "link/nntp_client.h"
 
 namespace tavik {
 
@@ -31,6 +33,9 @@ class MailFetcher {
  private:
   // run() once it holds BaseDir + "tavlink.maillock".
   bool fetchLocked();
+  // The server's login from MailAuthFile, when one is set; false (logged)
+  // when that file cannot be used.
+  bool readCredentials(std::optional<Credentials>* credentials);
   bool fetchImap(MailMarks& marks);
   bool fetchPop3(MailMarks& marks);
   // Appends what sink holds whole to the mailbox (append mark first,
