@@ -6,7 +6,6 @@
 #include <vector>
 #include <ctime>
 
-#include "platform/environment.h"
 #include "platform/file_system.h"
 #include "platform/process_runner.h"
 
@@ -65,13 +64,18 @@ bool BatchWriter::commit(std::string* error) {
   }
   file_.reset();
   // Names sort in arrival order, which is the order tavbatch files them in.
-  std::time_t now = static_cast<std::time_t>(currentTime());
+  // The nanoseconds keep two fetches within one second apart: the process
+  // numbers wrap and differ in width, so they cannot order them.
+  struct timespec clock;
+  ::clock_gettime(CLOCK_REALTIME, &clock);
+  std::time_t now = clock.tv_sec;
   struct tm utc;
   gmtime_r(&now, &utc);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &utc);
-  char name[96];
-  std::snprintf(name, sizeof name, "tl%s-%d-%04d", stamp, processId(), ++serial_);
+  char name[128];
+  std::snprintf(name, sizeof name, "tl%s%09ld-%d-%04d", stamp, static_cast<long>(clock.tv_nsec),
+                processId(), ++serial_);
   int code = 0;
   std::string final = newsDir_ + name;
   bool renamed = FileSystem::current().rename(temporary_, final, &code);
