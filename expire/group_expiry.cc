@@ -103,71 +103,105 @@ void appendMovedLine(std::string& out, std::string_view line, long moved) {
 // Keeps the SNEWS index lines of the articles from cutoff on, with offsets
 // reduced by base; the rest of each line stays as it was. A line that lies
 // whole in the read buffer is taken where it lies; a longer one, or the
-// last without a line end, is read in pieces.
-std::unique_ptr<File> rewriteSnewsIndex(const ExpireRun& run, EGroup& group, long base) {
-  const char* description = group.name().c_str();
-  const std::string newName = group.filePath(".itx");
-  CheckedFile index;
-  index.open(group.filePath(".idx"), "rb", description);
-  CheckedFile out;
-  out.open(newName, "wb", description);
-  out->writeBehind(WriteBehind::Order::kOwnFile);
-
-  std::string kept;
-  kept.reserve(File::kBufferSize + 2 * kSnewsLineLimit);
-  std::string piece;
-  long previous = 0;
-  // Reads the leading numbers of a line and decides it; false to drop it.
-  auto keepLine = [&](std::string_view line, long* moved) {
-    long offset = 0;
-    long number = 0;
-    if (!parseSnewsOffsetAndNumber(line, &offset, &number) || offset < previous) {
-      fatal("SNEWS index corrupt");
-    }
-    previous = offset;
-    if (number < static_cast<long>(group.cutoff)) return false;
-    *moved = offset - base;
-    if (*moved < 0) {
-      if (offset != 0) fatal("SNEWS index corrupt - offset < last");
-      *moved = 0;
-    }
-    return true;
-  };
-  auto flushKept = [&] {
-    if (!out->write(kept) || out->error()) run.outOfSpace(newName);
-    kept.clear();
-  };
-  for (;;) {
-    std::string_view ahead = index->peek(kSnewsLineLimit + 1);
-    const std::size_t span = std::min(ahead.size(), kSnewsLineLimit + 1);
-    const void* newline = ahead.empty() ? nullptr : std::memchr(ahead.data(), '\n', span);
-    if (newline != nullptr) {
-      const std::size_t length =
-          static_cast<std::size_t>(static_cast<const char*>(newline) - ahead.data()) + 1;
-      std::string_view line = ahead.substr(0, length);
-      long moved = 0;
-      if (keepLine(line, &moved)) appendMovedLine(kept, line, moved);
-      index->skip(length);
-      if (kept.size() >= File::kBufferSize) flushKept();
-      continue;
-    }
-    bool complete = true;
-    if (!index->readLinePiece(piece, kSnewsLineLimit, &complete)) break;
-    long moved = 0;
-    const bool keep = keepLine(piece, &moved);
-    if (keep) appendMovedLine(kept, piece, moved);
-    // A line longer than the limit is carried over whole, line end included.
-    while (!complete && index->readLinePiece(piece, kSnewsLineLimit, &complete)) {
-      if (keep) {
-        kept.append(piece);
-        if (kept.size() >= File::kBufferSize) flushKept();
+// last without a line end, is read in pieces. Made in two steps, as
+// NativeIndexRewrite: write() may run on a thread of its own and reports
+// nothing; finish() tells of a failure and syncs.
+class SnewsIndexRewrite {
+ public:
+  SnewsIndexRewrite(EGroup& group, long base)
+      : newName_(group.filePath(".itx")), cutoff_(group.cutoff), base_(base) {
+    index_.open(group.filePath(".idx"), "rb", group.name().c_str());
+    out_.open(newName_, "wb", group.name().c_str());
+  }
+  bool canRunAside() { return out_->writeBehind(WriteBehind::Order::kOwnFile); }
+  void write() {
+    std::string kept;
+    kept.reserve(File::kBufferSize + 2 * kSnewsLineLimit);
+    std::string piece;
+    auto flushKept = [&] {
+      if (outcome_ == kWritten && (!out_->write(kept) || out_->error())) outcome_ = kNoSpace;
+      kept.clear();
+      return outcome_ == kWritten;
+    };
+    for (;;) {
+      std::string_view ahead = index_->peek(kSnewsLineLimit + 1);
+      const std::size_t span = std::min(ahead.size(), kSnewsLineLimit + 1);
+      const void* newline = ahead.empty() ? nullptr : std::memchr(ahead.data(), '\n', span);
+      if (newline != nullptr) {
+        const std::size_t length =
+            static_cast<std::size_t>(static_cast<const char*>(newline) - ahead.data()) + 1;
+        std::string_view line = ahead.substr(0, length);
+        long moved = 0;
+        const Line verdict = decide(line, &moved);
+        if (verdict == kBroken) return;
+        if (verdict == kKeep) appendMovedLine(kept, line, moved);
+        index_->skip(length);
+        if (kept.size() >= File::kBufferSize && !flushKept()) return;
+        continue;
       }
+      bool complete = true;
+      if (!index_->readLinePiece(piece, kSnewsLineLimit, &complete)) break;
+      long moved = 0;
+      const Line verdict = decide(piece, &moved);
+      if (verdict == kBroken) return;
+      if (verdict == kKeep) appendMovedLine(kept, piece, moved);
+      // A line longer than the limit is carried over whole, line end included.
+      while (!complete && index_->readLinePiece(piece, kSnewsLineLimit, &complete)) {
+        if (verdict == kKeep) {
+          kept.append(piece);
+          if (kept.size() >= File::kBufferSize && !flushKept()) return;
+        }
+      }
+      if (!flushKept()) return;
     }
     flushKept();
   }
-  flushKept();
-  run.finishTemporary(*out, newName);
-  return index.release();
+  // The old index, kept open for the caller to close once renamed over.
+  std::unique_ptr<File> finish(const ExpireRun& run) {
+    if (outcome_ == kCorrupt) fatal("SNEWS index corrupt");
+    if (outcome_ == kBelowLast) fatal("SNEWS index corrupt - offset < last");
+    if (outcome_ == kNoSpace) run.outOfSpace(newName_);
+    run.finishTemporary(*out_, newName_);
+    return index_.release();
+  }
+
+ private:
+  enum Outcome { kWritten, kCorrupt, kBelowLast, kNoSpace };
+  enum Line { kKeep, kDrop, kBroken };
+  // Reads the leading numbers of a line and decides it.
+  Line decide(std::string_view line, long* moved) {
+    long offset = 0;
+    long number = 0;
+    if (!parseSnewsOffsetAndNumber(line, &offset, &number) || offset < previous_) {
+      outcome_ = kCorrupt;
+      return kBroken;
+    }
+    previous_ = offset;
+    if (number < static_cast<long>(cutoff_)) return kDrop;
+    *moved = offset - base_;
+    if (*moved < 0) {
+      if (offset != 0) {
+        outcome_ = kBelowLast;
+        return kBroken;
+      }
+      *moved = 0;
+    }
+    return kKeep;
+  }
+
+  const std::string newName_;
+  const uint32_t cutoff_;
+  const long base_;
+  CheckedFile index_;
+  CheckedFile out_;
+  long previous_ = 0;
+  Outcome outcome_ = kWritten;
+};
+
+std::unique_ptr<File> rewriteSnews(const ExpireRun& run, EGroup& group, long base) {
+  SnewsIndexRewrite rewrite(group, base);
+  rewrite.write();
+  return rewrite.finish(run);
 }
 
 // Closes the old files, renamed over, on a thread of their own: the last
@@ -283,44 +317,42 @@ GroupCounts expireGroup(ExpireRun& run, EGroup& group) {
     NativeIndexRewrite native(group, *index, base);
     native.write();
     native.finish(run);
-    if (snews) oldSnews = rewriteSnewsIndex(run, group, base);
+    if (snews) oldSnews = rewriteSnews(run, group, base);
   } else if (!run.archiveName.empty()) {
     // The archive and the kept text are read from the one group file: in turn.
     NativeIndexRewrite native(group, *index, base);
     native.write();
     native.finish(run);
-    if (snews) oldSnews = rewriteSnewsIndex(run, group, base);
+    if (snews) oldSnews = rewriteSnews(run, group, base);
     appendToArchive(run, *groupFile, base);
     KeptText kept(group, *groupFile, base);
     kept.copy();
     kept.finish(run);
   } else {
-    // The system copies the kept text while the native index is patched,
-    // each on its own files; their failures are told here once both are
-    // done. Where the files must stay
-    // on this thread, or no thread starts, this thread does it all.
+    // The system copies the kept text while the native and the SNEWS index
+    // are rewritten, each on its own files; their failures are told here
+    // once all are done. Where the files must stay on this thread, or no
+    // thread starts, this thread does it all.
     NativeIndexRewrite native(group, *index, base);
     KeptText kept(group, *groupFile, base);
-    const bool aside = native.canRunAside() && kept.canRunAside();
-    std::atomic<bool> nativeTaken{false};
-    std::atomic<bool> keptTaken{false};
-    auto nativeOnce = [&] {
-      if (!nativeTaken.exchange(true)) native.write();
+    std::unique_ptr<SnewsIndexRewrite> snewsRewrite;
+    if (snews) snewsRewrite = std::make_unique<SnewsIndexRewrite>(group, base);
+    const bool aside = native.canRunAside() && kept.canRunAside() &&
+                       (!snewsRewrite || snewsRewrite->canRunAside());
+    std::atomic<bool> taken[3] = {false, false, false};
+    auto once = [&](std::size_t job) {
+      if (taken[job].exchange(true)) return;
+      if (job == 0) kept.copy();
+      if (job == 1) native.write();
+      if (job == 2 && snewsRewrite) snewsRewrite->write();
     };
-    auto keptOnce = [&] {
-      if (!keptTaken.exchange(true)) kept.copy();
-    };
-    // The SNEWS index first, on this thread alone: a damaged line stops the
-    // run (fatal), which must never happen while other threads still work
-    // on this frame's objects.
-    if (snews) oldSnews = rewriteSnewsIndex(run, group, base);
     runOnThreads(aside ? 3 : 1, [&](std::size_t thread) {
-      if (thread == 1) keptOnce();
-      if (thread == 2) nativeOnce();
+      once(thread);
       if (thread != 0) return;
-      nativeOnce();  // here what no thread of its own took
-      keptOnce();
+      // here what no thread of its own took
+      for (std::size_t job = 0; job < 3; ++job) once(job);
     });
+    if (snewsRewrite) oldSnews = snewsRewrite->finish(run);
     native.finish(run);
     kept.finish(run);
   }
