@@ -26,19 +26,6 @@ constexpr std::size_t kSnewsLineLimit = 1023;
 // Records read and written at a time: one buffer of the file layer.
 constexpr std::size_t kRecordsAtOnce = File::kBufferSize / IndexEntry::kBytes;
 
-// The offset of the first kept article (its record's), which is how many
-// bytes are removed; the index is left positioned at that record.
-long firstKeptOffset(const ExpireRun& run, const EGroup& group, File& index) {
-  const int64_t first = static_cast<int64_t>(group.cutoff - group.low() - 1) * IndexEntry::kBytes;
-  IndexEntry entry;
-  if (!index.seek(first) || !entry.read(index, nullptr)) fatal("Index corrupt");
-  const long base = entry.offset;
-  if (base < 0) fatal("Index corrupt - offset < 0");
-  if (run.verbose) std::printf("%7ld ", base);
-  if (!index.seek(first)) fatal("Index corrupt");
-  return base;
-}
-
 // Copies the records from the first kept one to the end of the index, each
 // offset reduced by base. Only the offset of a record changes, so records
 // go through in blocks with that field patched in place. Made in two steps,
@@ -46,11 +33,14 @@ long firstKeptOffset(const ExpireRun& run, const EGroup& group, File& index) {
 // nothing; finish() tells of a failure and syncs.
 class NativeIndexRewrite {
  public:
-  NativeIndexRewrite(EGroup& group, File& index, long base)
+  // description as CheckedFile takes it: nullptr opens without a word.
+  NativeIndexRewrite(EGroup& group, File& index, long base, const char* description)
       : newName_(group.filePath(".tdx")), index_(index), base_(base) {
-    out_.open(newName_, "wb", group.name().c_str());
+    out_.open(newName_, "wb", description);
   }
+  bool opened() const { return out_.isOpen(); }
   bool canRunAside() { return out_->writeBehind(WriteBehind::Order::kOwnFile); }
+  bool written() const { return outcome_ == kWritten; }
   void write() {
     std::unique_ptr<uint8_t[]> block(new uint8_t[kRecordsAtOnce * IndexEntry::kBytes]);
     long last = 0;
@@ -108,12 +98,15 @@ void appendMovedLine(std::string& out, std::string_view line, long moved) {
 // nothing; finish() tells of a failure and syncs.
 class SnewsIndexRewrite {
  public:
-  SnewsIndexRewrite(EGroup& group, long base)
-      : newName_(group.filePath(".itx")), cutoff_(group.cutoff), base_(base) {
-    index_.open(group.filePath(".idx"), "rb", group.name().c_str());
-    out_.open(newName_, "wb", group.name().c_str());
+  SnewsIndexRewrite(EGroup& group, uint32_t cutoff, long base, const char* description)
+      : newName_(group.filePath(".itx")), cutoff_(cutoff), base_(base) {
+    if (index_.open(group.filePath(".idx"), "rb", description)) {
+      out_.open(newName_, "wb", description);
+    }
   }
+  bool opened() const { return out_.isOpen(); }
   bool canRunAside() { return out_->writeBehind(WriteBehind::Order::kOwnFile); }
+  bool written() const { return outcome_ == kWritten; }
   void write() {
     std::string kept;
     kept.reserve(File::kBufferSize + 2 * kSnewsLineLimit);
@@ -199,7 +192,7 @@ class SnewsIndexRewrite {
 };
 
 std::unique_ptr<File> rewriteSnews(const ExpireRun& run, EGroup& group, long base) {
-  SnewsIndexRewrite rewrite(group, base);
+  SnewsIndexRewrite rewrite(group, group.cutoff, base, group.name().c_str());
   rewrite.write();
   return rewrite.finish(run);
 }
@@ -249,10 +242,12 @@ void appendToArchive(const ExpireRun& run, File& groupFile, long base) {
 // finish() (on the program's thread) tells of a failure and syncs.
 class KeptText {
  public:
-  KeptText(EGroup& group, File& groupFile, long base)
+  KeptText(EGroup& group, File& groupFile, long base, const char* description)
       : newName_(group.filePath(".tmp")), groupFile_(groupFile), base_(base) {
-    out_.open(newName_, "wb", "Temporary file");
+    out_.open(newName_, "wb", description);
   }
+  bool opened() const { return out_.isOpen(); }
+  bool written() const { return copied_; }
   // Whether copy() may run beside the program's thread: where the file
   // layer may use these files from another thread.
   bool canRunAside() { return out_->writeBehind(); }
@@ -281,70 +276,77 @@ class KeptText {
 
 }  // namespace
 
-GroupCounts expireGroup(ExpireRun& run, EGroup& group) {
-  CheckedFile groupFile;
-  groupFile.open(group.filePath(""), "rb", group.name().c_str());
-  GroupCounts counts;
-  int64_t size = groupFile->size();
-  counts.bytesBefore = counts.bytesAfter = static_cast<long>(size < 0 ? 0 : size);
-  counts.articlesBefore = counts.articlesAfter = group.count();
+// One group's rewrite: its files opened, the first kept article found, the
+// new files written beside the old ones. Its turn comes in expireGroup,
+// which puts them in place; expireGroupAhead makes one before that turn.
+class GroupExpiry {
+ public:
+  GroupExpiry(EGroup& group, uint32_t cutoff) : group_(group), cutoff_(cutoff) {}
+  ~GroupExpiry() = default;
 
-  if (run.verbose) {
-    std::printf("%5ld %5ld-%5ld ", static_cast<long>(group.cutoff),
-                static_cast<long>(group.low()) + 1, static_cast<long>(group.high()));
-  }
-  if (group.days < 0) {
-    if (run.verbose) std::printf("%7s ", "");
-    return counts;
-  }
-  if (group.cutoff == 0 || group.cutoff > group.high()) group.cutoff = group.high();
-  if (group.low() + 1 >= group.cutoff) {
-    if (run.verbose) std::printf("%7s ", "");
-    return counts;
-  }
+  uint32_t cutoff() const { return cutoff_; }
+  long base() const { return base_; }
+  int64_t groupSize() const { return groupSize_; }
 
-  const bool snews = run.settings.snewsCompat.value() != 0;
-  CheckedFile index;
-  index.open(group.filePath(".cdx"), "rb", group.name().c_str());
-  const long base = firstKeptOffset(run, group, *index);
-  // An index that points past the end of its group file cannot be applied.
-  if (base > counts.bytesBefore) {
-    fatal("Seek error on input file\n" + group.filePath("") + ": the index points past its end (" +
-          std::to_string(base) + " of " + std::to_string(counts.bytesBefore) + " bytes)");
+  // Opens the group file; quiet: a failure is false and nothing is said.
+  bool openGroupFile(bool quiet) {
+    if (!groupFile_.open(group_.filePath(""), "rb", quiet ? nullptr : group_.name().c_str())) {
+      return false;
+    }
+    groupSize_ = std::max<int64_t>(0, groupFile_->size());
+    return true;
   }
-  std::unique_ptr<File> oldSnews;
-  if (!run.update) {
-    NativeIndexRewrite native(group, *index, base);
-    native.write();
-    native.finish(run);
-    if (snews) oldSnews = rewriteSnews(run, group, base);
-  } else if (!run.archiveName.empty()) {
-    // The archive and the kept text are read from the one group file: in turn.
-    NativeIndexRewrite native(group, *index, base);
-    native.write();
-    native.finish(run);
-    if (snews) oldSnews = rewriteSnews(run, group, base);
-    appendToArchive(run, *groupFile, base);
-    KeptText kept(group, *groupFile, base);
-    kept.copy();
-    kept.finish(run);
-  } else {
-    // The system copies the kept text while the native and the SNEWS index
-    // are rewritten, each on its own files; their failures are told here
-    // once all are done. Where the files must stay on this thread, or no
-    // thread starts, this thread does it all.
-    NativeIndexRewrite native(group, *index, base);
-    KeptText kept(group, *groupFile, base);
-    std::unique_ptr<SnewsIndexRewrite> snewsRewrite;
-    if (snews) snewsRewrite = std::make_unique<SnewsIndexRewrite>(group, base);
-    const bool aside = native.canRunAside() && kept.canRunAside() &&
-                       (!snewsRewrite || snewsRewrite->canRunAside());
+  // Opens the index and finds the first kept article; quiet as above, else
+  // each failure stops the run with its message.
+  bool findBase(const ExpireRun& run, bool quiet) {
+    if (!index_.open(group_.filePath(".cdx"), "rb", quiet ? nullptr : group_.name().c_str())) {
+      return false;
+    }
+    const int64_t first = static_cast<int64_t>(cutoff_ - group_.low() - 1) * IndexEntry::kBytes;
+    IndexEntry entry;
+    const bool read = index_->seek(first) && entry.read(*index_, nullptr);
+    const bool back = read && entry.offset >= 0 && index_->seek(first);
+    if (!back || entry.offset > groupSize_) {
+      if (quiet) return false;
+      if (!read) fatal("Index corrupt");
+      if (entry.offset < 0) fatal("Index corrupt - offset < 0");
+      if (run.verbose) std::printf("%7ld ", static_cast<long>(entry.offset));
+      if (!back) fatal("Index corrupt");
+      // An index that points past the end of its group file cannot be applied.
+      fatal("Seek error on input file\n" + group_.filePath("") +
+            ": the index points past its end (" + std::to_string(entry.offset) + " of " +
+            std::to_string(groupSize_) + " bytes)");
+    }
+    base_ = entry.offset;
+    if (run.verbose && !quiet) std::printf("%7ld ", base_);
+    return true;
+  }
+  File& groupFile() { return *groupFile_; }
+  File& index() { return *index_; }
+
+  // The new files of the ordinary run (not -n, no archive); quiet as above.
+  bool openRewrites(bool snews, bool quiet) {
+    const char* name = quiet ? nullptr : group_.name().c_str();
+    native_ = std::make_unique<NativeIndexRewrite>(group_, *index_, base_, name);
+    kept_ = std::make_unique<KeptText>(group_, *groupFile_, base_, quiet ? nullptr : "Temporary file");
+    if (snews) snews_ = std::make_unique<SnewsIndexRewrite>(group_, cutoff_, base_, name);
+    return native_->opened() && kept_->opened() && (!snews_ || snews_->opened());
+  }
+  // Whether the three may run beside the program's thread: where the file
+  // layer may use their files from another thread.
+  bool canRunAside() {
+    return native_->canRunAside() && kept_->canRunAside() && (!snews_ || snews_->canRunAside());
+  }
+  // The system copies the kept text while the native and the SNEWS index
+  // are rewritten, each on its own files; their failures are told by
+  // finish once all are done. Without aside, this thread does it all.
+  void write(bool aside) {
     std::atomic<bool> taken[3] = {false, false, false};
     auto once = [&](std::size_t job) {
       if (taken[job].exchange(true)) return;
-      if (job == 0) kept.copy();
-      if (job == 1) native.write();
-      if (job == 2 && snewsRewrite) snewsRewrite->write();
+      if (job == 0) kept_->copy();
+      if (job == 1) native_->write();
+      if (job == 2 && snews_) snews_->write();
     };
     runOnThreads(aside ? 3 : 1, [&](std::size_t thread) {
       once(thread);
@@ -352,13 +354,136 @@ GroupCounts expireGroup(ExpireRun& run, EGroup& group) {
       // here what no thread of its own took
       for (std::size_t job = 0; job < 3; ++job) once(job);
     });
-    if (snewsRewrite) oldSnews = snewsRewrite->finish(run);
+  }
+  bool written() const {
+    return native_->written() && kept_->written() && (!snews_ || snews_->written());
+  }
+  // Tells of a failure (the run stops) and syncs the new files.
+  void finish(const ExpireRun& run) {
+    if (snews_) oldSnews_ = snews_->finish(run);
+    native_->finish(run);
+    kept_->finish(run);
+  }
+  // Once renamed into place, nothing of it may be thrown away.
+  void placed() { placed_ = true; }
+  // Throws the new files away.
+  void discard() {
+    if (placed_) return;
+    native_.reset();
+    kept_.reset();
+    snews_.reset();
+    int error = 0;
+    for (const char* extension : {".tdx", ".tmp", ".itx"}) {
+      FileSystem::current().remove(group_.filePath(extension), &error);
+    }
+  }
+  std::unique_ptr<File> releaseGroupFile() { return groupFile_.release(); }
+  std::unique_ptr<File> releaseIndex() { return index_.release(); }
+  std::unique_ptr<File> releaseOldSnews() { return std::move(oldSnews_); }
+  void setOldSnews(std::unique_ptr<File> old) { oldSnews_ = std::move(old); }
+
+ private:
+  EGroup& group_;
+  const uint32_t cutoff_;
+  CheckedFile groupFile_;
+  CheckedFile index_;
+  int64_t groupSize_ = 0;
+  long base_ = 0;
+  std::unique_ptr<NativeIndexRewrite> native_;
+  std::unique_ptr<KeptText> kept_;
+  std::unique_ptr<SnewsIndexRewrite> snews_;
+  std::unique_ptr<File> oldSnews_;
+  bool placed_ = false;
+};
+
+void GroupExpiryDeleter::operator()(GroupExpiry* expiry) const {
+  // Not put in place: what it wrote goes.
+  expiry->discard();
+  delete expiry;
+}
+
+namespace {
+
+// The cutoff expireGroup works with: none found keeps only the newest.
+uint32_t effectiveCutoff(const EGroup& group, uint32_t cutoff) {
+  return cutoff == 0 || cutoff > group.high() ? group.high() : cutoff;
+}
+
+bool anythingToRemove(const EGroup& group, uint32_t cutoff) {
+  return group.days >= 0 && group.low() + 1 < cutoff;
+}
+
+}  // namespace
+
+EarlyExpiry expireGroupAhead(const ExpireRun& run, EGroup& group, uint32_t expectedCutoff) {
+  const uint32_t cutoff = effectiveCutoff(group, expectedCutoff);
+  if (!run.update || !run.archiveName.empty() || run.verbose || !anythingToRemove(group, cutoff)) {
+    return nullptr;
+  }
+  auto expiry = std::make_unique<GroupExpiry>(group, cutoff);
+  if (!expiry->openGroupFile(true) || !expiry->findBase(run, true)) return nullptr;
+  EarlyExpiry early(expiry.release());
+  if (!early->openRewrites(run.settings.snewsCompat.value() != 0, true) || !early->canRunAside()) {
+    return nullptr;
+  }
+  early->write(true);
+  if (!early->written()) return nullptr;
+  return early;
+}
+
+GroupCounts expireGroup(ExpireRun& run, EGroup& group, EarlyExpiry ahead) {
+  const uint32_t found = group.cutoff;
+  if (group.days >= 0) group.cutoff = effectiveCutoff(group, group.cutoff);
+  // Made ahead for another cutoff, or not at all: made here.
+  if (ahead && ahead->cutoff() != group.cutoff) ahead.reset();
+  std::unique_ptr<GroupExpiry> own;
+  GroupExpiry* expiry = ahead.get();
+  if (expiry == nullptr) {
+    own = std::make_unique<GroupExpiry>(group, group.cutoff);
+    expiry = own.get();
+    expiry->openGroupFile(false);
+  }
+  GroupCounts counts;
+  counts.bytesBefore = counts.bytesAfter = static_cast<long>(expiry->groupSize());
+  counts.articlesBefore = counts.articlesAfter = group.count();
+
+  if (run.verbose) {
+    std::printf("%5ld %5ld-%5ld ", static_cast<long>(found),
+                static_cast<long>(group.low()) + 1, static_cast<long>(group.high()));
+  }
+  if (!anythingToRemove(group, group.cutoff)) {
+    if (run.verbose) std::printf("%7s ", "");
+    return counts;
+  }
+
+  const bool snews = run.settings.snewsCompat.value() != 0;
+  if (own) expiry->findBase(run, false);
+  const long base = expiry->base();
+  if (!run.update) {
+    NativeIndexRewrite native(group, expiry->index(), base, group.name().c_str());
+    native.write();
     native.finish(run);
+    if (snews) expiry->setOldSnews(rewriteSnews(run, group, base));
+  } else if (!run.archiveName.empty()) {
+    // The archive and the kept text are read from the one group file: in turn.
+    NativeIndexRewrite native(group, expiry->index(), base, group.name().c_str());
+    native.write();
+    native.finish(run);
+    if (snews) expiry->setOldSnews(rewriteSnews(run, group, base));
+    appendToArchive(run, expiry->groupFile(), base);
+    KeptText kept(group, expiry->groupFile(), base, "Temporary file");
+    kept.copy();
     kept.finish(run);
+  } else {
+    if (own) {
+      expiry->openRewrites(snews, false);
+      expiry->write(expiry->canRunAside());
+    }
+    expiry->finish(run);
   }
   // Kept open until renamed over: its last close, which frees its pages,
   // then runs in the background while the next group is expired.
-  std::unique_ptr<File> replaced = groupFile.release();
+  std::unique_ptr<File> replaced = expiry->releaseGroupFile();
   counts.bytesAfter -= base;
   counts.articlesAfter -= static_cast<long>(group.cutoff - group.low() - 1);
 
@@ -367,7 +492,8 @@ GroupCounts expireGroup(ExpireRun& run, EGroup& group) {
   run.renameFiles(path, "", ".tmp");
   if (snews) run.renameFiles(path, ".idx", ".itx");
   replaced->closeInBackground();
-  closeAside(index.release(), std::move(oldSnews));
+  closeAside(expiry->releaseIndex(), expiry->releaseOldSnews());
+  expiry->placed();
   group.setLow(group.cutoff - 1);
   return counts;
 }

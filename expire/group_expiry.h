@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "expire/expire_run.h"
 
@@ -26,6 +27,22 @@ struct GroupCounts {
 //
 // With verbose, prints the "first low-high offset" columns of the report.
 // All errors are fatal ("Index corrupt", "SNEWS index corrupt", ...).
-GroupCounts expireGroup(ExpireRun& run, EGroup& group);
+class GroupExpiry;
+struct GroupExpiryDeleter {
+  void operator()(GroupExpiry* expiry) const;  // throws away what it wrote
+};
+using EarlyExpiry = std::unique_ptr<GroupExpiry, GroupExpiryDeleter>;
+
+// With ahead made for the cutoff the history pass found, only puts its
+// files in place.
+GroupCounts expireGroup(ExpireRun& run, EGroup& group, EarlyExpiry ahead = {});
+
+// expireGroup's new files, written before the history pass has found the
+// group's cutoff, for the cutoff it is expected to find. Safe on any thread
+// beside the history pass (it reads the group's numbers, never its cutoff)
+// and silent: null when nothing would be removed, under -n, an archive or
+// verbose, where the files must stay on the program's thread, or on any
+// failure; expireGroup then does it all in its turn, failures told there.
+EarlyExpiry expireGroupAhead(const ExpireRun& run, EGroup& group, uint32_t expectedCutoff);
 
 }  // namespace tavik
