@@ -1,8 +1,11 @@
 #include "expire/expirer.h"
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
+#include "expire/cutoff_prediction.h"
+#include "expire/early_expiries.h"
 #include "expire/egroup.h"
 #include "expire/expire_command_line.h"
 #include "expire/expire_report.h"
@@ -37,7 +40,14 @@ int Expirer::run(int argc, char** argv) {
   assignDays(arguments, run);
   std::fflush(stdout);
 
-  historyPass(run, currentTime());
+  const int64_t now = currentTime();
+  // The groups' rewrites begin at once, on the cutoffs the pass is
+  // expected to find, and run beside it.
+  std::unique_ptr<EarlyExpiries> early;
+  if (run.anyGroup && run.update && run.archiveName.empty() && !run.verbose) {
+    early = std::make_unique<EarlyExpiries>(run, groups, predictCutoffs(run, now));
+  }
+  historyPass(run, now);
 
   if (run.anyGroup) {
     ExpireReport report(run.verbose);
@@ -45,10 +55,11 @@ int Expirer::run(int argc, char** argv) {
     for (int i = 0; i < groups.count(); ++i) {
       EGroup& group = *groups.at(i);
       report.beginGroup(group);
-      report.endGroup(expireGroup(run, group));
+      report.endGroup(expireGroup(run, group, early ? early->take(i) : nullptr));
     }
     report.printTotals();
   }
+  early.reset();
   if (run.update) {
     run.writeActive();
     clearExpiryMark(settings_.baseDir.value());

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "common/checked_file.h"
 #include "common/fatal.h"
 #include "common/visible_text.h"
 #include "expire/egroup.h"
+#include "expire/group_index.h"
 #include "expire/history_reader.h"
 #include "newsbase/padded_number.h"
 #include "platform/file.h"
@@ -19,61 +19,12 @@ namespace {
 
 constexpr long kSecondsPerDay = 86400;
 
-// ASCII folding, as tolower does in the C locale the programs run in,
-// without a call per character.
-void lowerCase(std::string_view text, std::string* lower) {
-  lower->assign(text);
-  for (char& c : *lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-  }
-}
-
-// Group names compared without regard to case, the first of equal names in
-// list order winning, as the linear search would find it.
-class GroupIndex {
- public:
-  explicit GroupIndex(const EGroupList& groups) {
-    for (int i = 0; i < groups.count(); ++i) {
-      lowerCase(groups.at(i)->name(), &key_);
-      byName_.emplace(key_, groups.at(i));
-    }
-  }
-  EGroup* find(std::string_view name) {
-    // Lines come in runs of one group: the name just looked up, byte for
-    // byte, needs no folding and no hashing.
-    if (lastValid_ && name == lastName_) return last_;
-    lowerCase(name, &key_);
-    auto it = byName_.find(key_);
-    last_ = it == byName_.end() ? nullptr : it->second;
-    lastName_.assign(name);
-    lastValid_ = true;
-    return last_;
-  }
-
- private:
-  std::unordered_map<std::string, EGroup*> byName_;
-  std::string key_;  // reused: one lookup per copy of every article
-  std::string lastName_;
-  EGroup* last_ = nullptr;
-  bool lastValid_ = false;
-};
-
 // As "%s" writes a word: up to a NUL.
 std::string_view asCString(std::string_view word) {
   if (word.empty()) return word;  // memchr of no bytes may still not take null
   const void* nul = std::memchr(word.data(), '\0', word.size());
   return nul == nullptr ? word
                         : word.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - word.data()));
-}
-
-// Whole days since time; a time edited beyond any real date counts as the
-// furthest past or future instead of overflowing.
-long ageInDays(int64_t now, long time) {
-  int64_t elapsed = 0;
-  if (__builtin_sub_overflow(now, static_cast<int64_t>(time), &elapsed)) {
-    elapsed = time < 0 ? INT64_MAX : INT64_MIN;
-  }
-  return static_cast<long>(elapsed / kSecondsPerDay);
 }
 
 // appendPadded(out, value, width) for a value read from text: most numbers
@@ -93,6 +44,16 @@ void appendNumber(std::string& out, long value, std::string_view text, int width
 }
 
 }  // namespace
+
+// Whole days since time; a time edited beyond any real date counts as the
+// furthest past or future instead of overflowing.
+long ageInDays(int64_t now, long time) {
+  int64_t elapsed = 0;
+  if (__builtin_sub_overflow(now, static_cast<int64_t>(time), &elapsed)) {
+    elapsed = time < 0 ? INT64_MAX : INT64_MIN;
+  }
+  return static_cast<long>(elapsed / kSecondsPerDay);
+}
 
 const char* decisionName(HistoryDecision decision) {
   static const char* const kNames[] = {"rejected", "accepted", "first accepted"};

@@ -19,6 +19,10 @@ const char* decisionName(HistoryDecision decision);
 // from a cutoff already found up to the newest.
 HistoryDecision decideCopy(EGroup& group, long age, uint32_t number);
 
+// Whole days since time; a time edited beyond any real date counts as the
+// furthest past or future instead of overflowing.
+long ageInDays(int64_t now, long time);
+
 // Reads BaseDir "history.snw", sets every group's cutoff and run.kaCutId,
 // writes the entries that stay to "history.tmp" (line feeds only) and lets
 // it replace "history.snw" (renameFiles). Stops with "Empty history.snw
