@@ -52,7 +52,7 @@ bool firstCutoffs(const std::string& path, int64_t from, int64_t to, int64_t now
 
 }  // namespace
 
-std::vector<uint32_t> predictCutoffs(const ExpireRun& run, int64_t now) {
+std::vector<uint32_t> predictCutoffs(const ExpireRun& run, int64_t now, std::size_t stretches) {
   const EGroupList& groups = *run.groups;
   const std::string path = run.settings.baseDir.path("history.snw");
   std::unique_ptr<File> history = File::open(path, "rb");
@@ -60,11 +60,13 @@ std::vector<uint32_t> predictCutoffs(const ExpireRun& run, int64_t now) {
   const int64_t size = history->size();
   history.reset();
   if (size <= 0) return {};
-  const std::size_t stretches =
-      static_cast<std::size_t>(std::clamp<int64_t>(size / kStretchBytes, 1, kMaxThreads));
+  if (stretches == 0) {
+    stretches = static_cast<std::size_t>(
+        std::clamp<int64_t>(size / kStretchBytes, 1, static_cast<int64_t>(kMaxThreads)));
+  }
   std::vector<std::unordered_map<const EGroup*, uint32_t>> found(stretches);
   std::vector<char> read(stretches, 0);
-  forEachOnThreads(stretches, stretches, [&](std::size_t k) {
+  forEachOnThreads(stretches, std::min(stretches, kMaxThreads), [&](std::size_t k) {
     const int64_t from = size * static_cast<int64_t>(k) / static_cast<int64_t>(stretches);
     const int64_t to = size * static_cast<int64_t>(k + 1) / static_cast<int64_t>(stretches);
     read[k] = firstCutoffs(path, from, k + 1 == stretches ? INT64_MAX : to, now, groups, &found[k]);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -12,7 +13,8 @@ namespace tavik {
 // the pass on several threads at once, each taking a stretch of lines. It
 // decides nothing: the groups' rewrites can begin on it while the pass
 // runs, and the pass's own cutoffs say whether they stand. Empty when the
-// history cannot be read that way.
-std::vector<uint32_t> predictCutoffs(const ExpireRun& run, int64_t now);
+// history cannot be read that way. stretches: how many (0: by the size of
+// the history); they are read on at most eight threads.
+std::vector<uint32_t> predictCutoffs(const ExpireRun& run, int64_t now, std::size_t stretches = 0);
 
 }  // namespace tavik
