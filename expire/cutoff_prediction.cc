@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 #include "expire/egroup.h"
 #include "expire/group_index.h"
@@ -17,27 +16,18 @@ namespace {
 
 // Below this a stretch costs less than the thread that would read it.
 constexpr int64_t kStretchBytes = 4 << 20;
-constexpr std::size_t kMaxThreads = 8;
 
-// The first cutoff of each group within lines [from, to) (a line belongs
-// to the stretch it begins in): as the pass's decideCopy sets it, the
-// number of the first copy young enough, where the group expires at all.
+// The first cutoff of each group within its stretch: as the pass's
+// decideCopy sets it, the number of the first copy young enough, where the
+// group expires at all.
 bool firstCutoffs(const std::string& path, int64_t from, int64_t to, int64_t now,
                   const EGroupList& groups, std::unordered_map<const EGroup*, uint32_t>* found) {
-  std::unique_ptr<File> file = File::open(path, "rb");
-  if (!file || file->textMode()) return false;
-  if (from > 0) {
-    // The line holding from - 1 is the previous stretch's.
-    if (!file->seek(from - 1)) return false;
-    std::string piece;
-    bool complete = false;
-    while (!complete && file->readLinePiece(piece, 16384, &complete)) {
-    }
-  }
+  std::unique_ptr<File> file = openHistoryStretch(path, from);
+  if (!file) return false;
   GroupIndex index(groups);
   HistoryReader reader(*file);
   HistoryLine line;
-  while (file->tell() < to && reader.nextLine(&line)) {
+  while (reader.nextLine(&line) && reader.lineStart() < to) {
     const long age = ageInDays(now, line.time);
     for (const HistoryLine::Copy& copy : line.copies) {
       EGroup* group = index.find(copy.group);
@@ -52,36 +42,63 @@ bool firstCutoffs(const std::string& path, int64_t from, int64_t to, int64_t now
 
 }  // namespace
 
-std::vector<uint32_t> predictCutoffs(const ExpireRun& run, int64_t now, std::size_t stretches) {
-  const EGroupList& groups = *run.groups;
+std::unique_ptr<File> openHistoryStretch(const std::string& path, int64_t from) {
+  std::unique_ptr<File> file = File::open(path, "rb");
+  if (!file || file->textMode()) return nullptr;
+  if (from > 0) {
+    // The line holding from - 1 is the previous stretch's.
+    if (!file->seek(from - 1)) return nullptr;
+    std::string piece;
+    bool complete = false;
+    while (!complete && file->readLinePiece(piece, 16384, &complete)) {
+    }
+  }
+  return file;
+}
+
+std::vector<uint32_t> HistoryStretches::cutoffs(const EGroupList& groups) const {
+  std::vector<uint32_t> result(static_cast<std::size_t>(groups.count()), 0);
+  for (int i = 0; i < groups.count(); ++i) {
+    const std::size_t k = settingStretch(groups.at(i));
+    if (k < count()) result[static_cast<std::size_t>(i)] = firsts[k].at(groups.at(i));
+  }
+  return result;
+}
+
+std::size_t HistoryStretches::settingStretch(const EGroup* group) const {
+  for (std::size_t k = 0; k < firsts.size(); ++k) {
+    if (firsts[k].count(group) != 0) return k;
+  }
+  return firsts.size();
+}
+
+HistoryStretches readHistoryStretches(const ExpireRun& run, int64_t now, std::size_t stretches) {
   const std::string path = run.settings.baseDir.path("history.snw");
   std::unique_ptr<File> history = File::open(path, "rb");
   if (!history || !history->canReadAt()) return {};
   const int64_t size = history->size();
   history.reset();
   if (size <= 0) return {};
-  if (stretches == 0) {
-    stretches = static_cast<std::size_t>(
-        std::clamp<int64_t>(size / kStretchBytes, 1, static_cast<int64_t>(kMaxThreads)));
+  if (stretches == 0) stretches = static_cast<std::size_t>(std::max<int64_t>(1, size / kStretchBytes));
+  HistoryStretches result;
+  for (std::size_t k = 0; k < stretches; ++k) {
+    result.bounds.push_back(size * static_cast<int64_t>(k) / static_cast<int64_t>(stretches));
   }
-  std::vector<std::unordered_map<const EGroup*, uint32_t>> found(stretches);
+  result.bounds.push_back(INT64_MAX);  // the last runs to the end, however it grew
+  result.firsts.resize(stretches);
   std::vector<char> read(stretches, 0);
-  forEachOnThreads(stretches, std::min(stretches, kMaxThreads), [&](std::size_t k) {
-    const int64_t from = size * static_cast<int64_t>(k) / static_cast<int64_t>(stretches);
-    const int64_t to = size * static_cast<int64_t>(k + 1) / static_cast<int64_t>(stretches);
-    read[k] = firstCutoffs(path, from, k + 1 == stretches ? INT64_MAX : to, now, groups, &found[k]);
+  forEachOnThreads(stretches, std::min(stretches, kStretchThreads), [&](std::size_t k) {
+    read[k] = firstCutoffs(path, result.bounds[k], result.bounds[k + 1], now, *run.groups,
+                           &result.firsts[k]);
   });
   if (std::find(read.begin(), read.end(), 0) != read.end()) return {};
-  std::vector<uint32_t> cutoffs(static_cast<std::size_t>(groups.count()), 0);
-  for (int i = 0; i < groups.count(); ++i) {
-    for (const auto& stretch : found) {
-      auto it = stretch.find(groups.at(i));
-      if (it == stretch.end()) continue;
-      cutoffs[static_cast<std::size_t>(i)] = it->second;
-      break;
-    }
-  }
-  return cutoffs;
+  return result;
+}
+
+std::vector<uint32_t> predictCutoffs(const ExpireRun& run, int64_t now, std::size_t stretches) {
+  HistoryStretches read = readHistoryStretches(run, now, stretches);
+  if (!read.usable()) return {};
+  return read.cutoffs(*run.groups);
 }
 
 }  // namespace tavik

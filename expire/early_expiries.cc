@@ -9,8 +9,9 @@ namespace tavik {
 namespace {
 
 constexpr int kThreads = 2;
-// Each holds six files open; a run of many small groups needs no more.
-constexpr std::size_t kMostHeld = 4;
+// Each holds six files open and its new files' space: a disk nearly full
+// must not run out for them.
+constexpr std::size_t kMostHeld = 2;
 
 std::atomic<EarlyExpiries*> active{nullptr};
 

@@ -15,6 +15,7 @@
 #include "expire/transport_history.h"
 #include "newsbase/group_repair.h"
 #include "platform/environment.h"
+#include "platform/lingering_files.h"
 
 namespace tavik {
 
@@ -43,11 +44,13 @@ int Expirer::run(int argc, char** argv) {
   const int64_t now = currentTime();
   // The groups' rewrites begin at once, on the cutoffs the pass is
   // expected to find, and run beside it.
+  HistoryStretches stretches;
+  if (run.verbose < 2) stretches = readHistoryStretches(run, now);
   std::unique_ptr<EarlyExpiries> early;
-  if (run.anyGroup && run.update && run.archiveName.empty() && !run.verbose) {
-    early = std::make_unique<EarlyExpiries>(run, groups, predictCutoffs(run, now));
+  if (run.anyGroup && run.update && run.archiveName.empty() && !run.verbose && stretches.usable()) {
+    early = std::make_unique<EarlyExpiries>(run, groups, stretches.cutoffs(groups));
   }
-  historyPass(run, now);
+  historyPass(run, now, &stretches);
 
   if (run.anyGroup) {
     ExpireReport report(run.verbose);
@@ -69,6 +72,7 @@ int Expirer::run(int argc, char** argv) {
     run.syncRenamed();
   }
   std::fflush(stdout);
+  endLingering();
   return 0;
 }
 

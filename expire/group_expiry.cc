@@ -65,6 +65,8 @@ class NativeIndexRewrite {
       if (got < kRecordsAtOnce * IndexEntry::kBytes) break;
     }
     outcome_ = index_.error() ? kCorrupt : kWritten;
+    // The disk may start on it while the rest is written.
+    if (outcome_ == kWritten) out_->startSync();
   }
   void finish(const ExpireRun& run) {
     if (outcome_ == kBelowLast) fatal("Index corrupt - offset < last");
@@ -147,7 +149,7 @@ class SnewsIndexRewrite {
       }
       if (!flushKept()) return;
     }
-    flushKept();
+    if (flushKept()) out_->startSync();
   }
   // The old index, kept open for the caller to close once renamed over.
   std::unique_ptr<File> finish(const ExpireRun& run) {
@@ -195,24 +197,6 @@ std::unique_ptr<File> rewriteSnews(const ExpireRun& run, EGroup& group, long bas
   SnewsIndexRewrite rewrite(group, group.cutoff, base, group.name().c_str());
   rewrite.write();
   return rewrite.finish(run);
-}
-
-// Closes the old files, renamed over, on a thread of their own: the last
-// close of each frees its pages, as long as writing them took, and is done
-// beside the group file's (File::closeInBackground) instead of after it,
-// or in the rename. Files that must stay on this thread go the group
-// file's way.
-void closeAside(std::unique_ptr<File> first, std::unique_ptr<File> second) {
-  std::shared_ptr<File> a(std::move(first));
-  std::shared_ptr<File> b(std::move(second));
-  auto close = [a, b] {
-    if (a) a->close();
-    if (b) b->close();
-  };
-  const bool anyThread = (!a || a->canReadAt()) && (!b || b->canReadAt());
-  if (anyThread && startDetachedThread(close)) return;
-  if (a) a->closeInBackground();
-  if (b) b->closeInBackground();
 }
 
 void appendToArchive(const ExpireRun& run, File& groupFile, long base) {
@@ -481,8 +465,7 @@ GroupCounts expireGroup(ExpireRun& run, EGroup& group, EarlyExpiry ahead) {
     }
     expiry->finish(run);
   }
-  // Kept open until renamed over: its last close, which frees its pages,
-  // then runs in the background while the next group is expired.
+  // Kept open until renamed over.
   std::unique_ptr<File> replaced = expiry->releaseGroupFile();
   counts.bytesAfter -= base;
   counts.articlesAfter -= static_cast<long>(group.cutoff - group.low() - 1);
@@ -491,8 +474,10 @@ GroupCounts expireGroup(ExpireRun& run, EGroup& group, EarlyExpiry ahead) {
   run.renameFiles(path, ".cdx", ".tdx");
   run.renameFiles(path, "", ".tmp");
   if (snews) run.renameFiles(path, ".idx", ".itx");
-  replaced->closeInBackground();
-  closeAside(expiry->releaseIndex(), expiry->releaseOldSnews());
+  // Their last close frees all their pages; the program need not wait.
+  replaced->closeLingering();
+  expiry->releaseIndex()->closeLingering();
+  if (std::unique_ptr<File> old = expiry->releaseOldSnews()) old->closeLingering();
   expiry->placed();
   group.setLow(group.cutoff - 1);
   return counts;

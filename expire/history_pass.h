@@ -7,6 +7,7 @@
 namespace tavik {
 
 class EGroup;
+struct HistoryStretches;
 
 // The decisions of the history pass for one copy of an article.
 enum HistoryDecision { kRejected = 0, kAccepted = 1, kFirstAccepted = 2 };
@@ -27,6 +28,9 @@ long ageInDays(int64_t now, long time);
 // writes the entries that stay to "history.tmp" (line feeds only) and lets
 // it replace "history.snw" (renameFiles). Stops with "Empty history.snw
 // file" when the file holds no article.
-void historyPass(ExpireRun& run, int64_t now);
+// With stretches read ahead (see cutoff_prediction.h), the stretches are
+// taken on threads of their own, unless verbose asks for every decision.
+// Their lines are read from the file again, so it must not have changed.
+void historyPass(ExpireRun& run, int64_t now, const HistoryStretches* stretches = nullptr);
 
 }  // namespace tavik

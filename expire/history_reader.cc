@@ -87,6 +87,7 @@ void HistoryReader::addWords(std::string_view text, bool* inWord) {
 
 bool HistoryReader::readLineWords(bool* leadingBlank) {
   for (;;) {
+    lineStart_ = file_.tell();
     if (splitLineInPlace(leadingBlank)) {
       if (wordCount_ > 0) return true;
       continue;
@@ -177,6 +178,7 @@ bool HistoryReader::nextLine(HistoryLine* line) {
     const std::size_t length =
         static_cast<std::size_t>(static_cast<const char*>(newline) - ahead.data()) + 1;
     std::string_view text = ahead.substr(0, length - 1);
+    lineStart_ = file_.tell();
     file_.skip(length);
     splitWords(text);
     if (views_.empty()) continue;

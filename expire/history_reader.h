@@ -57,6 +57,8 @@ class HistoryReader {
   // next() seen in place: the history pass reads a million lines.
   bool nextLine(HistoryLine* line);
 
+  // Where the line last given begins in the file.
+  int64_t lineStart() const { return lineStart_; }
   // Lines skipped because they held no article.
   long skippedLines() const { return skipped_; }
 
@@ -82,6 +84,7 @@ class HistoryReader {
   std::vector<std::string_view> views_;
   HistoryArticle spare_;  // a line read in pieces, for nextLine
   long skipped_ = 0;
+  int64_t lineStart_ = 0;
 };
 
 // Whole word as a decimal number, as "%ld" reads it but without leftovers

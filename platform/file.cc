@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/lingering_files.h"
 #include "platform/parallel_work.h"
 #include "platform/read_ahead.h"
 
@@ -808,6 +809,18 @@ bool File::closeInBackground() {
     return !error_;
   }
   return close();
+}
+
+bool File::closeLingering() {
+  if (!raw_) return !error_;
+  flushWrites();
+  settle();
+  dropPrefetch();
+  if (raw_->systemHandle() >= 0) {
+    behind_.reset();
+    if (lingerOpen(raw_)) return !error_;
+  }
+  return closeInBackground();
 }
 
 bool File::close() {

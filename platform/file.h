@@ -148,6 +148,10 @@ class File {
   // the file may be used from there: for a file that was just renamed over
   // or removed, whose last close frees all its pages.
   bool closeInBackground();
+  // close(), but for a file renamed over or removed whose closing need not
+  // be waited for: it lingers open until the program ends (see
+  // platform/lingering_files.h), else closes in the background.
+  bool closeLingering();
 
   bool error() const;
   bool eof() const { return eof_; }

@@ -57,6 +57,10 @@ std::vector<HistoryCase> histories() {
        line("<1@x>", 30, "a 00000001") + line(longId, 3, "a 00000002  b 00000002") +
            "<3@x> " + std::to_string(kNow - kDay) + " b 00000003\r\n<4@x> " +
            std::to_string(kNow) + " a 00000004"},
+      {"old copies numbered past the cutoff found later, before it and after it",
+       line("<1@x>", 30, "a 00000005  b 00000004") + line("<2@x>", 5, "a 00000003") +
+           line("<3@x>", 30, "a 00000006  b 00000005") + line("<4@x>", 1, "b 00000002") +
+           line("<5@x>", 30, "b 00000003")},
       {"nothing young", line("<1@x>", 30, "a 00000001") + line("<2@x>", 40, "b 00000001")},
   };
 }
@@ -91,6 +95,43 @@ TEST_F(CutoffPrediction, FindsThePassesCutoffsWhereverTheStretchesEnd) {
         EXPECT_EQ(expected[static_cast<std::size_t>(i)], groups.at(i)->cutoff)
             << groups.at(i)->name();
       }
+    }
+  }
+}
+
+// What the pass keeps, the cutoffs and the first young Message-ID, taken
+// a stretch at a time on threads, are what it finds line by line.
+TEST_F(CutoffPrediction, ThePassByStretchesKeepsWhatThePassLineByLineKeeps) {
+  struct Outcome {
+    std::string history;
+    std::vector<uint32_t> cutoffs;
+    std::string kaCutId;
+  };
+  auto pass = [&](const std::string& history, std::size_t stretches) {
+    writeFile(dir_.file("history.snw"), history);
+    EGroupList groups(settings_.baseDir);
+    ExpireRun run(settings_);
+    run.groups = &groups;
+    run.historyDays = 2;
+    const int16_t days[] = {10, 2, EGroup::kNoExpire, EGroup::kNotNamed};
+    for (int i = 0; i < groups.count(); ++i) groups.at(i)->days = days[i];
+    HistoryStretches read;
+    if (stretches != 0) read = readHistoryStretches(run, kNow, stretches);
+    EXPECT_EQ(read.usable(), stretches != 0);
+    historyPass(run, kNow, &read);
+    Outcome outcome{readFile(dir_.file("history.snw")), {}, run.kaCutId};
+    for (int i = 0; i < groups.count(); ++i) outcome.cutoffs.push_back(groups.at(i)->cutoff);
+    return outcome;
+  };
+  for (const HistoryCase& c : histories()) {
+    SCOPED_TRACE(c.what);
+    const Outcome lineByLine = pass(c.history, 0);
+    for (std::size_t stretches : {1u, 2u, 3u, 7u, 40u, 1000u}) {
+      SCOPED_TRACE(stretches);
+      const Outcome byStretches = pass(c.history, stretches);
+      EXPECT_EQ(byStretches.history, lineByLine.history);
+      EXPECT_EQ(byStretches.cutoffs, lineByLine.cutoffs);
+      EXPECT_EQ(byStretches.kaCutId, lineByLine.kaCutId);
     }
   }
 }
