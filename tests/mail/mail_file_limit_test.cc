@@ -42,5 +42,28 @@ TEST(MailFileLimit, AnAppendThatWouldPassTwoGigabytesIsRefused) {
   EXPECT_EQ(after->size(), nearlyFull);
 }
 
+// A message that ends past 2 GB cannot be listed: what comes before it is,
+// and the alert says why the rest is missing.
+TEST(MailFileLimit, IndexingStopsAtTheMessageThatEndsPastTwoGigabytes) {
+  TempDir dir;
+  const std::string folder = dir.file("big.txt");
+  writeFile(folder, "From a@b Sun Jan  3 08:00:00 2027\nSubject: first\n\nbody\n");
+  // The first message's body runs on, sparse, to just below the limit.
+  ASSERT_EQ(::truncate(folder.c_str(), kMaxMailFile - 60), 0);
+  {
+    std::unique_ptr<File> append = File::open(folder, "ab");
+    ASSERT_TRUE(append);
+    ASSERT_TRUE(append->write(std::string("\n\nFrom c@d Sun Jan  3 09:00:00 2027\nSubject: second\n\n") +
+                              std::string(100, 'x') + "\n"));
+    ASSERT_TRUE(append->close());
+  }
+  std::unique_ptr<File> mail = File::open(folder, "rb");
+  MailFile file(folder, dir.file("big"), MailBoundary("From "), false);
+  RecordingEvents events;
+  const MailIndexLoad load = loadMailIndex(*mail, file, "big.txt", 1000, events);
+  EXPECT_EQ(load.flags.size(), 1u);
+  EXPECT_EQ(events.alerts, "big.txt is larger than 2 GB\nLater messages are not listed|");
+}
+
 }  // namespace
 }  // namespace tavik::testing
