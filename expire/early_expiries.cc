@@ -1,6 +1,7 @@
 #include "expire/early_expiries.h"
 
 #include <atomic>
+#include <thread>
 
 #include "common/fatal.h"
 #include "platform/parallel_work.h"
@@ -42,7 +43,11 @@ EarlyExpiries::~EarlyExpiries() {
 }
 
 void EarlyExpiries::stopOnAbort() {
-  if (EarlyExpiries* early = active.load()) early->stop();
+  EarlyExpiries* early = active.load();
+  if (early == nullptr) return;
+  // An assertion on another thread (one of these, or one they started)
+  // ends the program at once: waiting there could wait for itself.
+  if (std::this_thread::get_id() == early->owner_) early->stop();
 }
 
 void EarlyExpiries::stop() {

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "expire/expire_run.h"
@@ -43,6 +44,7 @@ class EarlyExpiries {
   std::size_t holding_ = 0;  // made or being made, not yet taken
   int running_ = 0;
   bool stopping_ = false;
+  const std::thread::id owner_ = std::this_thread::get_id();  // the program's thread
 };
 
 }  // namespace tavik

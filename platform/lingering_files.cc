@@ -85,6 +85,9 @@ void endLingering() {
       // Everything else goes at once (a terminal, a pipe someone reads to
       // its end); the files once this process's write end is gone.
       closeAllBut(kept, most);
+      // Nor does it hold a directory someone may want to unmount.
+      if (::chdir("/") != 0) {
+      }
       char byte;
       for (;;) {
         const ssize_t got = ::read(ends[0], &byte, 1);
