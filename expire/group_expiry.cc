@@ -266,7 +266,6 @@ class KeptText {
 class GroupExpiry {
  public:
   GroupExpiry(EGroup& group, uint32_t cutoff) : group_(group), cutoff_(cutoff) {}
-  ~GroupExpiry() = default;
 
   uint32_t cutoff() const { return cutoff_; }
   long base() const { return base_; }

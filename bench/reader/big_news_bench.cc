@@ -25,11 +25,9 @@
 #include <vector>
 
 #include "bench/bench_text.h"
+#include "bench/reader/bench_reader.h"
 #include "common/settings.h"
-#include "newsbase/article_scanner.h"
-#include "newsbase/index_entry.h"
 #include "platform/file.h"
-#include "platform/terminal_memory.h"
 #include "reader/group_list.h"
 #include "reader/kill_list.h"
 #include "reader/progress.h"
@@ -53,6 +51,9 @@ std::string root;
 
 using bench::consonantNumber;
 using bench::writeText;
+using bench::Screen;
+using bench::withMinAndMax;
+using bench::writeBenchArticle;
 
 // A group of short articles, one thread per three: article i starts a
 // thread when i < articles / 3, else answers i - articles / 3.
@@ -68,28 +69,11 @@ void writeGroup(const std::string& file, int articles) {
     const int parent = i < threads ? -1 : i - threads;
     const std::string topic = "Topic " + consonantNumber(i % threads);
     const std::string title = parent < 0 ? topic : "Re: " + topic;
-    std::string article = "From: writer" + std::to_string(i % 97) + "@example.org\r\n";
-    article += "Newsgroups: bench\r\n";
-    const std::size_t subjectPos = article.size() + 9;
-    article += "Subject: " + title + "\r\n";
-    const std::size_t messageIdPos = article.size() + 12;
-    article += "Message-ID: <" + std::to_string(i) + "." + file + "@example.org>\r\n";
-    std::size_t referencesPos = 0;
-    if (parent >= 0) {
-      referencesPos = article.size() + 12;
-      article += "References: <" + std::to_string(parent) + "." + file + "@example.org>\r\n";
+    const std::size_t before = text.size();
+    if (!writeBenchArticle(*index, file, i, title, parent, "A short article.\r\n", offset, &text)) {
+      std::exit(1);
     }
-    article += "Date: Wed, 23 Dec 2026 12:00:00 GMT\r\n\r\nA short article.\r\n";
-    IndexEntry entry;
-    entry.messageIdPos = static_cast<uint16_t>(messageIdPos);
-    entry.referencesPos = static_cast<uint16_t>(referencesPos);
-    entry.offset = static_cast<int32_t>(offset);
-    entry.length = static_cast<uint32_t>(article.size());
-    entry.subjectPos = static_cast<uint16_t>(subjectPos);
-    if (!entry.write(*index, subjectFingerprint(title))) std::exit(1);
-    text += article;
-    text += "@@@@END\r\n";
-    offset += static_cast<int64_t>(article.size()) + 9;
+    offset += static_cast<int64_t>(text.size() - before);
     if (text.size() > (1 << 20)) {
       if (!group->write(text)) std::exit(1);
       text.clear();
@@ -169,14 +153,6 @@ struct Reader {
 };
 
 // The reader with its windows on an in-memory terminal of 80 x 25.
-struct Screen {
-  Screen() : term(80, 25, true) { useTerminalDevices(&term, &term); }
-  ~Screen() { useTerminalDevices(nullptr, nullptr); }
-  static void paint() {
-    while (Window* w = application->nextDirtyWindow()) w->paint();
-  }
-  MemoryTerminal term;
-};
 
 // Opens a group through the reader's windows, thread list painted.
 void openGroupWindow(benchmark::State& run, const char* name, int articles, const char* threadBy) {
@@ -287,22 +263,8 @@ void BM_CopyReadListWithCpAndSync(benchmark::State& run) {
   }
 }
 
-void withStatistics(benchmark::internal::Benchmark* bench) {
-  bench->Unit(benchmark::kMillisecond)
-      ->Iterations(1)
-      ->Repetitions(7)
-      ->ReportAggregatesOnly(true)
-      ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
-      ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
-}
-
-void withManyRounds(benchmark::internal::Benchmark* bench) {
-  bench->Unit(benchmark::kMillisecond)
-      ->Repetitions(7)
-      ->ReportAggregatesOnly(true)
-      ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
-      ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
-}
+void withStatistics(benchmark::internal::Benchmark* bench) { withMinAndMax(bench, 7, 1); }
+void withManyRounds(benchmark::internal::Benchmark* bench) { withMinAndMax(bench, 7); }
 
 BENCHMARK(BM_OpenGroupOf30000Articles)->Apply(withManyRounds);
 BENCHMARK(BM_OpenGroupWindowOf30000Articles)->Apply(withManyRounds);

@@ -20,11 +20,9 @@
 #include <vector>
 
 #include "bench/bench_text.h"
+#include "bench/reader/bench_reader.h"
 #include "common/settings.h"
-#include "newsbase/article_scanner.h"
-#include "newsbase/index_entry.h"
 #include "platform/file.h"
-#include "platform/terminal_memory.h"
 #include "reader/article_text.h"
 #include "reader/kill_list.h"
 #include "reader/progress.h"
@@ -47,6 +45,9 @@ std::string root;
 
 using bench::consonantNumber;
 using bench::writeText;
+using bench::Screen;
+using bench::withMinAndMax;
+using bench::writeBenchArticle;
 
 // A group file and its native index; subject(i) gives article i's subject,
 // parent(i) the number of the article it answers (-1: none).
@@ -56,29 +57,8 @@ void writeGroup(const std::string& file, int articles, Subject subject, Body bod
   std::string text;
   std::unique_ptr<File> index = File::open(base + ".cdx", "wb");
   for (int i = 0; i < articles; ++i) {
-    const std::string title = subject(i);
-    std::string article = "From: writer" + std::to_string(i % 97) + "@example.org\r\n";
-    article += "Newsgroups: bench\r\n";
-    const std::size_t subjectPos = article.size() + 9;
-    article += "Subject: " + title + "\r\n";
-    const std::size_t messageIdPos = article.size() + 12;
-    article += "Message-ID: <" + std::to_string(i) + "." + file + "@example.org>\r\n";
-    std::size_t referencesPos = 0;
-    if (parent(i) >= 0) {
-      referencesPos = article.size() + 12;
-      article += "References: <" + std::to_string(parent(i)) + "." + file + "@example.org>\r\n";
-    }
-    article += "Date: Wed, 23 Dec 2026 12:00:00 GMT\r\n\r\n";
-    article += body(i);
-    IndexEntry entry;
-    entry.messageIdPos = static_cast<uint16_t>(messageIdPos);
-    entry.referencesPos = static_cast<uint16_t>(referencesPos);
-    entry.offset = static_cast<int32_t>(text.size());
-    entry.length = static_cast<uint32_t>(article.size());
-    entry.subjectPos = static_cast<uint16_t>(subjectPos);
-    entry.write(*index, subjectFingerprint(title));
-    text += article;
-    text += "@@@@END\r\n";
+    writeBenchArticle(*index, file, i, subject(i), parent(i), body(i),
+                      static_cast<int64_t>(text.size()), &text);
   }
   index->close();
   writeText(base, text);
@@ -188,15 +168,6 @@ void BM_LoadGroupListOf500Groups(benchmark::State& run) {
   }
 }
 
-// The reader with its windows on an in-memory terminal of 80 x 25.
-struct Screen {
-  Screen() : term(80, 25, true) { useTerminalDevices(&term, &term); }
-  ~Screen() { useTerminalDevices(nullptr, nullptr); }
-  static void paint() {
-    while (Window* w = application->nextDirtyWindow()) w->paint();
-  }
-  MemoryTerminal term;
-};
 
 void BM_StartReaderOn500Groups(benchmark::State& run) {
   Screen screen;
@@ -250,13 +221,7 @@ void BM_OpenArticleWindowOf60KB(benchmark::State& run) {
   }
 }
 
-void withStatistics(benchmark::internal::Benchmark* bench) {
-  bench->Unit(benchmark::kMillisecond)
-      ->Repetitions(10)
-      ->ReportAggregatesOnly(true)
-      ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
-      ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
-}
+void withStatistics(benchmark::internal::Benchmark* bench) { withMinAndMax(bench, 10); }
 
 BENCHMARK(BM_OpenGroupOf30000Articles)->Apply(withStatistics);
 BENCHMARK(BM_OpenGroupOf30000ArticlesByReferences)->Apply(withStatistics);
