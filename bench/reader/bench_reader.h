@@ -11,10 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "common/ini_item.h"
+#include "common/settings.h"
 #include "newsbase/article_scanner.h"
 #include "newsbase/index_entry.h"
 #include "platform/file.h"
 #include "platform/terminal_memory.h"
+#include "reader/kill_list.h"
+#include "reader/reader_app.h"
+#include "reader/reader_options.h"
+#include "reader/reader_state.h"
+#include "reader/tool_panel.h"
 #include "ui/application.h"
 
 namespace tavik::bench {
@@ -55,6 +62,30 @@ struct Screen {
     while (Window* w = application->nextDirtyWindow()) w->paint();
   }
   MemoryTerminal term;
+};
+
+// The reader's model without windows, its group list read.
+struct Reader {
+  Reader() : state(settings, kills) {
+    settings.setSaveAtExit(false);
+    state.createGroupList();
+  }
+  Settings settings;
+  KillList kills;
+  ReaderState state;
+};
+
+// The reader as tavik starts it, its first screen painted (on a Screen,
+// under an Application).
+struct StartedReader {
+  StartedReader(Settings& settings, KillList& kills) : options(&items), app(options, settings, kills) {
+    app.start();
+    application->add(app.mainWindow());
+    Screen::paint();
+  }
+  IniItemList items;
+  ReaderOptions options;
+  ReaderApp app;
 };
 
 // Repetitions in milliseconds, with min and max beside the median;

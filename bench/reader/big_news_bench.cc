@@ -51,7 +51,9 @@ std::string root;
 
 using bench::consonantNumber;
 using bench::writeText;
+using bench::Reader;
 using bench::Screen;
+using bench::StartedReader;
 using bench::withMinAndMax;
 using bench::writeBenchArticle;
 
@@ -142,17 +144,6 @@ long statusKb(const char* field) {
   return 0;
 }
 
-struct Reader {
-  Reader() : state(settings, kills) {
-    settings.setSaveAtExit(false);
-    state.createGroupList();
-  }
-  Settings settings;
-  KillList kills;
-  ReaderState state;
-};
-
-// The reader with its windows on an in-memory terminal of 80 x 25.
 
 // Opens a group through the reader's windows, thread list painted.
 void openGroupWindow(benchmark::State& run, const char* name, int articles, const char* threadBy) {
@@ -161,12 +152,8 @@ void openGroupWindow(benchmark::State& run, const char* name, int articles, cons
   Reader model;
   model.settings.threadBy.set(threadBy);
   Application app;
-  IniItemList items;
-  ReaderOptions options(&items);
-  ReaderApp reader(options, model.settings, model.kills);
-  reader.start();
-  application->add(reader.mainWindow());
-  Screen::paint();
+  StartedReader started(model.settings, model.kills);
+  ReaderApp& reader = started.app;
   NewsGroup* group = reader.state().groupList()->find(name);
   long peakKb = 0;
   for (auto _ : run) {
@@ -221,14 +208,9 @@ void startReader(benchmark::State& run, const std::string& base, int articles) {
   KillList kills;
   Application app;
   for (auto _ : run) {
-    IniItemList items;
-    ReaderOptions options(&items);
-    ReaderApp reader(options, settings, kills);
-    reader.start();
-    application->add(reader.mainWindow());
-    Screen::paint();
+    StartedReader reader(settings, kills);
     run.PauseTiming();
-    const NewsGroup* last = reader.state().groupList()->find("bench.group" + std::to_string(kGroups - 1));
+    const NewsGroup* last = reader.app.state().groupList()->find("bench.group" + std::to_string(kGroups - 1));
     if (last == nullptr || last->unread() != articles - articles / 2) run.SkipWithError("wrong unread count");
     run.ResumeTiming();
   }

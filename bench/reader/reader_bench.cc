@@ -45,7 +45,9 @@ std::string root;
 
 using bench::consonantNumber;
 using bench::writeText;
+using bench::Reader;
 using bench::Screen;
+using bench::StartedReader;
 using bench::withMinAndMax;
 using bench::writeBenchArticle;
 
@@ -106,15 +108,6 @@ void makeNewsBase() {
   setenv("TAVIK", root.c_str(), 1);
 }
 
-struct Reader {
-  Reader() : state(settings, kills) {
-    settings.setSaveAtExit(false);
-    state.createGroupList();
-  }
-  Settings settings;
-  KillList kills;
-  ReaderState state;
-};
 
 void BM_OpenGroupOf30000Articles(benchmark::State& run) {
   Reader reader;
@@ -175,26 +168,15 @@ void BM_StartReaderOn500Groups(benchmark::State& run) {
   settings.setSaveAtExit(false);
   KillList kills;
   Application app;
-  for (auto _ : run) {
-    IniItemList items;
-    ReaderOptions options(&items);
-    ReaderApp reader(options, settings, kills);
-    reader.start();
-    application->add(reader.mainWindow());
-    Screen::paint();
-  }
+  for (auto _ : run) StartedReader reader(settings, kills);
 }
 
 void BM_OpenGroupWindowOf30000Articles(benchmark::State& run) {
   Screen screen;
   Reader model;
   Application app;
-  IniItemList items;
-  ReaderOptions options(&items);
-  ReaderApp reader(options, model.settings, model.kills);
-  reader.start();
-  application->add(reader.mainWindow());
-  Screen::paint();
+  StartedReader started(model.settings, model.kills);
+  ReaderApp& reader = started.app;
   NewsGroup* big = reader.state().groupList()->find("bench.big");
   for (auto _ : run) {
     reader.openGroup(*big);
