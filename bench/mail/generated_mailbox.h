@@ -85,6 +85,27 @@ struct MailReader {
   ReaderState state;
 };
 
+// cp of the pristine mailbox, and with sync an fsync of the copy: the
+// anchor the indexing is held against.
+inline void copyMailbox(benchmark::State& run, const GeneratedMailbox& box, bool sync) {
+  const std::string copy = box.root + "copy.txt";
+  const std::string command = "cp " + box.pristine + " " + copy + (sync ? " && sync " + copy : "");
+  for (auto _ : run) {
+    if (std::system(command.c_str()) != 0) run.SkipWithError("cp failed");
+  }
+}
+
+// The mail group opened on a mailbox that has no index yet.
+inline void indexNewMailbox(benchmark::State& run, GeneratedMailbox& box, int messages) {
+  for (auto _ : run) {
+    run.PauseTiming();
+    box.restore();
+    run.ResumeTiming();
+    MailReader reader;
+    if (reader.mail().count() != messages) run.SkipWithError("wrong message count");
+  }
+}
+
 // Rounds single-iteration rounds, their median, minimum and maximum.
 template <int Rounds>
 void roundStatistics(benchmark::internal::Benchmark* b) {

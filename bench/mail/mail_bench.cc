@@ -39,30 +39,9 @@ using Reader = bench::MailReader;
 
 void restore() { box->restore(); }
 
-void BM_CopyMailboxWithCp(benchmark::State& run) {
-  const std::string command = "cp " + box->pristine + " " + box->root + "copy.txt";
-  for (auto _ : run) {
-    if (std::system(command.c_str()) != 0) run.SkipWithError("cp failed");
-  }
-}
-
-void BM_CopyMailboxWithCpAndSync(benchmark::State& run) {
-  const std::string copy = box->root + "copy.txt";
-  const std::string command = "cp " + box->pristine + " " + copy + " && sync " + copy;
-  for (auto _ : run) {
-    if (std::system(command.c_str()) != 0) run.SkipWithError("cp failed");
-  }
-}
-
-void BM_IndexNewMailbox(benchmark::State& run) {
-  for (auto _ : run) {
-    run.PauseTiming();
-    restore();
-    run.ResumeTiming();
-    Reader reader;
-    if (reader.mail().count() != kMessages) run.SkipWithError("wrong message count");
-  }
-}
+void BM_CopyMailboxWithCp(benchmark::State& run) { bench::copyMailbox(run, *box, false); }
+void BM_CopyMailboxWithCpAndSync(benchmark::State& run) { bench::copyMailbox(run, *box, true); }
+void BM_IndexNewMailbox(benchmark::State& run) { bench::indexNewMailbox(run, *box, kMessages); }
 
 void BM_PurgeHalfOfTheMailbox(benchmark::State& run) {
   for (auto _ : run) {
