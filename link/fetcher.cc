@@ -136,12 +136,16 @@ Fetcher::GroupEnd Fetcher::fetchGroup(const std::string& group) {
   std::string requests;
   std::string article;
   while (done < last) {
-    requests.clear();
-    while (next <= last && inFlight < kWindow) {
-      requests += "ARTICLE " + std::to_string(next++) + "\r\n";
-      ++inFlight;
+    // Topped up by half a window at a time: a write per reply would cost a
+    // system call and a segment for each article.
+    if (inFlight <= kWindow / 2) {
+      requests.clear();
+      while (next <= last && inFlight < kWindow) {
+        requests += "ARTICLE " + std::to_string(next++) + "\r\n";
+        ++inFlight;
+      }
+      if (!requests.empty() && !client.sendRaw(requests)) return stop();
     }
-    if (!requests.empty() && !client.sendRaw(requests)) return stop();
     if (!client.readReply(&reply)) return stop();
     --inFlight;
     const long number = done + 1;

@@ -28,8 +28,8 @@ class Fetcher {
   // kept.
   bool run();
 
-  // Requests in flight at once: the server's replies then follow each other
-  // without a round trip between them.
+  // Requests in flight at most: the server's replies then follow each other
+  // without a round trip between them. At least half of them always are.
   static constexpr int kWindow = 64;
   // A batch is closed and committed at about this size.
   static constexpr std::size_t kBatchBytes = 4 * 1024 * 1024;
