@@ -9,6 +9,7 @@
 // spread and the ratio (aim: 1.3).
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -171,14 +172,15 @@ bool minimalFetch(int port, const Ranges& ranges, const std::string& path, long*
 long batchedArticles(const std::string& dir) {
   long articles = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    std::string text = readFile(entry.path().string());
-    std::size_t at = 0;
-    while (at < text.size() && text.compare(at, 9, "#! rnews ") == 0) {
-      std::size_t end = text.find('\n', at);
-      if (end == std::string::npos) break;
-      at = end + 1 + std::strtoul(text.c_str() + at + 9, nullptr, 10);
+    std::FILE* batch = std::fopen(entry.path().c_str(), "rb");
+    if (!batch) continue;
+    char line[64];
+    unsigned long count = 0;
+    while (std::fgets(line, sizeof line, batch) && std::sscanf(line, "#! rnews %lu", &count) == 1 &&
+           std::fseek(batch, static_cast<long>(count), SEEK_CUR) == 0) {
       ++articles;
     }
+    std::fclose(batch);
   }
   return articles;
 }
@@ -243,8 +245,11 @@ bool compare(const Fetch& fetch, const Place& place, int rounds, int port, const
   return true;
 }
 
-std::vector<std::string> texts(int count, uint32_t seed, const std::string& prefix,
-                               const std::vector<std::string>& groups) {
+// Feeds INN count generated articles, then gives their memory back: tavlink
+// is forked from here, and a fork copies the page tables of all this
+// process holds (80 MB of them cost tavlink 3 ms a run).
+bool feed(InnServer& inn, int count, uint32_t seed, const std::string& prefix,
+          const std::vector<std::string>& groups) {
   ArticleOptions articles;
   articles.count = count;
   articles.groups = groups;
@@ -254,9 +259,14 @@ std::vector<std::string> texts(int count, uint32_t seed, const std::string& pref
   articles.maxBody = 4000;
   articles.seed = seed;
   articles.idPrefix = prefix;
-  std::vector<std::string> result;
-  for (const GeneratedArticle& article : generateArticles(articles)) result.push_back(article.text);
-  return result;
+  bool ok;
+  {
+    std::vector<std::string> texts;
+    for (const GeneratedArticle& article : generateArticles(articles)) texts.push_back(article.text);
+    ok = inn.feed(texts);
+  }
+  malloc_trim(0);
+  return ok;
 }
 
 }  // namespace
@@ -277,7 +287,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   auto fillStart = std::chrono::steady_clock::now();
-  if (!inn.feed(texts(count, 1, "gen", options.groups))) {
+  if (!feed(inn, count, 1, "gen", options.groups)) {
     std::fprintf(stderr, "feeding INN failed: %s\n", inn.error().c_str());
     return 1;
   }
@@ -306,7 +316,7 @@ int main(int argc, char** argv) {
   if (newCount <= 0) return 0;
   Fetch update{std::to_string(newCount) + " new articles", newCount, marks, {}};
   unsetenv("TMPDIR");
-  if (!inn.feed(texts(newCount, 2, "new", options.groups)) ||
+  if (!feed(inn, newCount, 2, "new", options.groups) ||
       !askRanges(inn.port(), options.groups, &update.ranges)) {
     std::fprintf(stderr, "feeding INN failed: %s\n", inn.error().c_str());
     return 1;
