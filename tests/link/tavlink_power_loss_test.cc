@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <regex>
+#include <string>
 
 #include "tests/link/link_site.h"
 #include "tests/link/scripted_server.h"
@@ -64,8 +64,10 @@ std::unique_ptr<ScriptedServer> server() {
 ProgramResult fetch(const NewsBase& base, ProgramOptions options = {}) {
   std::unique_ptr<ScriptedServer> peer = server();
   const std::string ini = base.root() + "tavik.ini";
-  writeFile(ini, std::regex_replace(readFile(ini), std::regex("NntpPort = [0-9]*"),
-                                    "NntpPort = " + std::to_string(peer->port())));
+  std::string text = readFile(ini);
+  const std::size_t at = text.find("NntpPort = ") + 11;
+  text.replace(at, text.find_first_not_of("0123456789", at) - at, std::to_string(peer->port()));
+  writeFile(ini, text);
   return base.run("link/tavlink", {"fetch"}, options);
 }
 
