@@ -75,10 +75,30 @@ bool Fetcher::run() {
     ok = false;
     if (end == GroupEnd::kStop) break;
   }
+  // What was complete by a stop is kept too.
+  if (!commit()) ok = false;
   if (!client.error().empty()) log_.line(client.error());
   client.close();
   if (verbose_) std::printf("fetched %ld articles\n", total_);
   return ok;
+}
+
+bool Fetcher::commit() {
+  std::string error;
+  if (!writer_->commit(&error)) {
+    // The batch is gone: the articles before the pending marks are fetched again.
+    log_.line(error);
+    pending_.clear();
+    return false;
+  }
+  if (pending_.empty()) return true;
+  for (const auto& [group, number] : pending_) marks_->setMark(server_, group, number);
+  pending_.clear();
+  if (!marks_->save(&error)) {
+    log_.line(error);
+    return false;
+  }
+  return true;
 }
 
 Fetcher::GroupEnd Fetcher::fetchGroup(const std::string& group) {
@@ -110,38 +130,32 @@ Fetcher::GroupEnd Fetcher::fetchGroup(const std::string& group) {
   // done: the last number whose answer was handled, in order. A group whose
   // low number lies past its high one holds nothing up to high.
   long done = std::min(first - 1, last);
-  long committedDone = done;
   long fetched = 0;
   long next = first;
   int inFlight = 0;
   std::string error;
-  auto commit = [&]() {
-    if (!writer.commit(&error)) {
-      log_.line(error);
-      return false;
-    }
-    marks_->setMark(server_, group, done);
-    if (!marks_->save(&error)) {
-      log_.line(error);
-      return false;
-    }
-    committedDone = done;
-    return true;
+  // The mark moves with the batch that holds the articles before it.
+  std::optional<long> saved = mark;
+  auto moveMark = [&]() {
+    if (!saved || done != *saved) pending_[group] = done;
   };
-  // A stop keeps what was complete before it: its batch and its mark.
   auto stop = [&]() {
-    commit();
+    moveMark();
     return GroupEnd::kStop;
   };
   std::string requests;
   std::string article;
   while (done < last) {
-    requests.clear();
-    while (next <= last && inFlight < kWindow) {
-      requests += "ARTICLE " + std::to_string(next++) + "\r\n";
-      ++inFlight;
+    // Topped up by half a window at a time: a write per reply would cost a
+    // system call and a segment for each article.
+    if (inFlight <= kWindow / 2) {
+      requests.clear();
+      while (next <= last && inFlight < kWindow) {
+        requests += "ARTICLE " + std::to_string(next++) + "\r\n";
+        ++inFlight;
+      }
+      if (!requests.empty() && !client.sendRaw(requests)) return stop();
     }
-    if (!requests.empty() && !client.sendRaw(requests)) return stop();
     if (!client.readReply(&reply)) return stop();
     --inFlight;
     const long number = done + 1;
@@ -172,10 +186,11 @@ Fetcher::GroupEnd Fetcher::fetchGroup(const std::string& group) {
         if (!id.empty() && !seen_.insert(id).second) {
           // Already in a batch of this run, which commits before this mark.
         } else if (!writer.add(article, &error)) {
-          // The batch went with the failed write; its articles are fetched again.
+          // The batch went with the failed write; its articles are fetched
+          // again, in this group and in those before it.
           log_.line(error);
-          done = committedDone;
-          return stop();
+          pending_.clear();
+          return GroupEnd::kStop;
         } else {
           ++fetched;
         }
@@ -193,12 +208,13 @@ Fetcher::GroupEnd Fetcher::fetchGroup(const std::string& group) {
       return stop();
     }
     done = number;
-    if (writer.bytes() >= kBatchBytes && !commit()) {
-      done = committedDone;
-      return GroupEnd::kStop;
+    if (writer.bytes() >= kBatchBytes) {
+      moveMark();
+      if (!commit()) return GroupEnd::kStop;
+      saved = done;
     }
   }
-  if (!commit()) return GroupEnd::kStop;
+  moveMark();
   total_ += fetched;
   if (verbose_) std::printf("%s: %ld articles\n", visibleText(group).c_str(), fetched);
   return GroupEnd::kDone;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -19,7 +20,10 @@ namespace tavik {
 // A mark passes an article only once it is in a batch on the disk, or the
 // server said it has no such article (423, 430), or it cannot be taken
 // (empty, too big, a line too long: each logged). Any other answer stops
-// the mark before it.
+// the mark before it. A batch gathers the articles of as many groups as
+// come before it reaches kBatchBytes or the run ends, and the marks of all
+// of them move once it is committed: the syncs a commit needs are paid per
+// batch, not per group.
 class Fetcher {
  public:
   Fetcher(const Settings& settings, const LinkConfig& config, LinkLog& log, bool verbose);
@@ -28,8 +32,8 @@ class Fetcher {
   // kept.
   bool run();
 
-  // Requests in flight at once: the server's replies then follow each other
-  // without a round trip between them.
+  // Requests in flight at most: the server's replies then follow each other
+  // without a round trip between them. At least half of them always are.
   static constexpr int kWindow = 64;
   // A batch is closed and committed at about this size.
   static constexpr std::size_t kBatchBytes = 4 * 1024 * 1024;
@@ -41,6 +45,8 @@ class Fetcher {
   // How one group's fetch ended.
   enum class GroupEnd { kDone, kGroupFailed, kStop };
   GroupEnd fetchGroup(const std::string& group);
+  // Commits the batch, then moves the pending marks and saves them.
+  bool commit();
 
   const Settings& settings_;
   const LinkConfig& config_;
@@ -54,6 +60,9 @@ class Fetcher {
   // The Message-IDs already in a batch of this run: a cross-post met again
   // in a later group is not fetched twice, since tavbatch would file it twice.
   std::unordered_set<std::string> seen_;
+  // Per group the mark that moves once the batch holding its articles is
+  // committed.
+  std::map<std::string, long> pending_;
   long total_ = 0;
 };
 

@@ -112,6 +112,17 @@ long TcpSocket::read(void* data, std::size_t size) {
       return -1;
     }
     ssize_t n = ::recv(fd_, data, size, MSG_DONTWAIT);
+#ifdef TCP_QUICKACK
+    // Acknowledge what comes at once, not up to 40 ms later: a server that
+    // writes a reply in pieces without TCP_NODELAY holds the last piece
+    // until our ACK, and at the end of a pipeline no request of ours is
+    // left to carry one. The system drops the setting now and then, so it
+    // is set again after every read.
+    if (n > 0) {
+      int on = 1;
+      ::setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+    }
+#endif
     if (n >= 0) return static_cast<long>(n);
     if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
     lastError_ = errno;

@@ -9,19 +9,17 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench/link/fetch_bench_support.h"
 #include "tests/support/dovecot_server.h"
 #include "tests/support/inn_server.h"
 #include "tests/support/news_base.h"
@@ -36,10 +34,6 @@ std::string message(int n, std::size_t bodyBytes) {
   while (body.size() < bodyBytes) body += "Line " + std::to_string(body.size()) + " of a benchmark message body.\n";
   return "From: Sender <s" + std::to_string(n) + "@example.org>\nTo: alice@example.net\nSubject: bench " +
          std::to_string(n) + "\nMessage-ID: <b" + std::to_string(n) + "@example.org>\n\n" + body;
-}
-
-double seconds(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // The minimal client: everything asked at once, the answers into one file.
@@ -59,30 +53,6 @@ bool minimalFetch(int port, const std::string& path) {
   close(out);
   close(fd);
   return ok;
-}
-
-// tavlink mail in root; its peak resident size in KB into *peak.
-bool tavlinkFetch(const std::string& root, long* peak) {
-  pid_t child = fork();
-  if (child == 0) {
-    setenv("TAVIK", root.c_str(), 1);
-    if (chdir(root.c_str()) != 0) _exit(126);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    std::string program = builtProgram("link/tavlink");
-    execl(program.c_str(), program.c_str(), "mail", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  struct rusage usage = {};
-  wait4(child, &status, 0, &usage);
-  *peak = usage.ru_maxrss;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 }  // namespace
@@ -107,10 +77,10 @@ int main(int argc, char** argv) {
     server.deliver("alice", text);
   }
   std::printf("%d messages, %.1f MB in the folder\n", count, total / 1e6);
-  for (const char* place : {"/dev/shm", "/var/tmp"}) {
-    setenv("TMPDIR", place, 1);
-    std::vector<double> ours;
-    std::vector<double> minimal;
+  for (const Place& place : benchPlaces()) {
+    setenv("TMPDIR", place.dir.c_str(), 1);
+    Figures ours;
+    Figures minimal;
     long peak = 0;
     for (int round = 0; round < rounds; ++round) {
       TempDir dir;
@@ -125,17 +95,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the minimal client failed\n");
         return 1;
       }
-      minimal.push_back(seconds(start));
+      minimal.add(secondsSince(start));
       start = std::chrono::steady_clock::now();
-      if (!tavlinkFetch(base.root(), &peak)) {
+      if (!runTavlink(base.root(), {"mail"}, &peak)) {
         std::fprintf(stderr, "tavlink mail failed\n");
         return 1;
       }
-      ours.push_back(seconds(start));
+      ours.add(secondsSince(start));
     }
-    std::printf("%-8s minimal client %.3f s, tavlink mail %.3f s (medians of %d): %.2f times (goal <= 1.5); "
-                "peak %ld KB\n",
-                place, median(minimal), median(ours), rounds, median(ours) / median(minimal), peak);
+    std::printf("%-5s %-9s minimal client %.3f s (%.3f-%.3f), tavlink mail %.3f s (%.3f-%.3f), medians of %d: "
+                "%.2f times (goal <= 1.5); peak %ld KB\n",
+                place.name.c_str(), place.dir.c_str(), minimal.median(), minimal.min(), minimal.max(),
+                ours.median(), ours.min(), ours.max(), rounds, ours.median() / minimal.median(), peak);
   }
   if (bigMegabytes > 0) {
     DovecotServer big;
@@ -149,9 +120,9 @@ int main(int argc, char** argv) {
     NewsBase base({}, true, ini);
     long peak = 0;
     auto start = std::chrono::steady_clock::now();
-    bool ok = tavlinkFetch(base.root(), &peak);
+    bool ok = runTavlink(base.root(), {"mail"}, &peak);
     std::printf("a %d MB message: %s in %.2f s, peak %ld KB (goal < 65536)\n", bigMegabytes, ok ? "fetched" : "FAILED",
-                seconds(start), peak);
+                secondsSince(start), peak);
   }
   return 0;
 }

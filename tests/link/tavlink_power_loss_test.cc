@@ -1,11 +1,13 @@
-// tavlink fetch losing its power at every call it makes, then fetching
-// again and filing: every article ends up once in each of its groups, and
-// the marks where one fetch without trouble leaves them.
+// tavlink fetch losing its power at every call it makes, or having that
+// call fail, then fetching again and filing: every article ends up once in
+// each of its groups, and the marks where one fetch without trouble leaves
+// them. Both groups' articles share one batch, so a batch that is lost must
+// keep the marks of both.
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <regex>
+#include <string>
 
 #include "tests/link/link_site.h"
 #include "tests/link/scripted_server.h"
@@ -20,14 +22,18 @@ const std::vector<Group> kGroups = {{"comp.test", "compt"}, {"misc.test", "misct
 constexpr int kPerGroup = 4;
 
 // Article n of group; number 2 of both groups is one article posted to both.
+// Each is about 12 KB: the batch's buffer is first written out while the
+// second group is fetched.
 std::string article(const std::string& group, int n) {
   const bool crossPost = n == 2;
+  std::string filler;
+  for (int line = 0; line < 150; ++line) filler += std::string(78, 'a' + line % 26) + "\r\n";
   const std::string id = crossPost ? "<both@example.org>"
                                    : "<" + group + "." + std::to_string(n) + "@example.org>";
   return "Path: x!not-for-mail\r\nNewsgroups: " +
          std::string(crossPost ? "comp.test,misc.test" : group) + "\r\nSubject: " + group +
          " number " + std::to_string(n) + "\r\nMessage-ID: " + id + "\r\n\r\nbody of " +
-         std::to_string(n) + "\r\n..a dot line\r\n";
+         std::to_string(n) + "\r\n..a dot line\r\n" + filler;
 }
 
 // A server for one connection holding articles 1 to kPerGroup of each
@@ -58,8 +64,10 @@ std::unique_ptr<ScriptedServer> server() {
 ProgramResult fetch(const NewsBase& base, ProgramOptions options = {}) {
   std::unique_ptr<ScriptedServer> peer = server();
   const std::string ini = base.root() + "tavik.ini";
-  writeFile(ini, std::regex_replace(readFile(ini), std::regex("NntpPort = [0-9]*"),
-                                    "NntpPort = " + std::to_string(peer->port())));
+  std::string text = readFile(ini);
+  const std::size_t at = text.find("NntpPort = ") + 11;
+  text.replace(at, text.find_first_not_of("0123456789", at) - at, std::to_string(peer->port()));
+  writeFile(ini, text);
   return base.run("link/tavlink", {"fetch"}, options);
 }
 
@@ -77,18 +85,28 @@ NewsBaseSnapshot filed(const NewsBase& base) {
   return snapshot;
 }
 
+NewsBaseSnapshot cleanRun() {
+  auto clean = site();
+  ProgramResult fetched = fetch(*clean);
+  EXPECT_EQ(fetched.exitCode, 0) << fetched.err;
+  EXPECT_EQ(clean->run("batch/tavbatch").exitCode, 0);
+  return filed(*clean);
+}
+
+// Then one more fetch and tavbatch give what a clean run gives.
+void expectSettledByTheNextFetch(const NewsBase& base, const NewsBaseSnapshot& reference) {
+  ProgramResult again = fetch(base);
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  ProgramResult batch = base.run("batch/tavbatch");
+  ASSERT_EQ(batch.exitCode, 0) << batch.err;
+  expectSameNewsBase(filed(base), reference);
+}
+
 // lostThenFiled: tavbatch runs after the fetch that lost its power, before
 // the next fetch; otherwise only after it, so that the batches of both
 // fetches are filed in one run.
 void lossAtEveryCall(bool filedBetween) {
-  NewsBaseSnapshot reference;
-  {
-    auto clean = site();
-    ProgramResult fetched = fetch(*clean);
-    ASSERT_EQ(fetched.exitCode, 0) << fetched.err;
-    ASSERT_EQ(clean->run("batch/tavbatch").exitCode, 0);
-    reference = filed(*clean);
-  }
+  const NewsBaseSnapshot reference = cleanRun();
   const long shift = environmentNumber("TAVIK_POWER_LOSS_SHIFT", 0);
   bool ended = false;
   for (long n = 1; n < 500 && !ended; ++n) {
@@ -107,11 +125,7 @@ void lossAtEveryCall(bool filedBetween) {
       ProgramResult batch = base->run("batch/tavbatch");
       ASSERT_EQ(batch.exitCode, 0) << batch.err;
     }
-    ProgramResult again = fetch(*base);
-    ASSERT_EQ(again.exitCode, 0) << again.err;
-    ProgramResult batch = base->run("batch/tavbatch");
-    ASSERT_EQ(batch.exitCode, 0) << batch.err;
-    expectSameNewsBase(filed(*base), reference);
+    expectSettledByTheNextFetch(*base, reference);
     if (::testing::Test::HasFailure()) break;
   }
   EXPECT_TRUE(ended);
@@ -127,6 +141,38 @@ TEST(TavlinkPowerLoss, AtEveryCallOfAFetchThenFilingFetchingAndFilingEqualsAClea
 TEST(TavlinkPowerLoss, AtEveryCallOfAFetchThenFetchingAndFilingEqualsACleanRun) {
   lossAtEveryCall(false);
 }
+
+class TavlinkFaults : public ::testing::TestWithParam<const char*> {};
+
+// From the chosen call on, every call of its kind fails (a full disk stays
+// full): the fetch keeps what was complete before, and the next one takes
+// the rest.
+TEST_P(TavlinkFaults, EveryFailingCallThenFetchingAndFilingEqualsACleanRun) {
+  const NewsBaseSnapshot reference = cleanRun();
+  int injected = 0;
+  for (int n = 1; n < 500; ++n) {
+    SCOPED_TRACE(std::string(GetParam()) + " call " + std::to_string(n));
+    auto base = site();
+    const std::string marker = base->root() + "fault-fired";
+    ProgramOptions options;
+    options.environment = {{"TAVIK_FAULTS", std::string(GetParam()) + ":" + std::to_string(n) + ":" +
+                                                (n % 2 ? "ENOSPC" : "EIO") + ":" + marker}};
+    ProgramResult first = fetch(*base, options);
+    if (!fileExists(marker)) {
+      EXPECT_EQ(first.exitCode, 0) << first.err;
+      break;
+    }
+    ++injected;
+    EXPECT_TRUE(first.exitCode == 0 || first.exitCode == 1) << first.exitCode << first.err;
+    expectSettledByTheNextFetch(*base, reference);
+    if (::testing::Test::HasFailure()) break;
+  }
+  EXPECT_GT(injected, 0) << "no call of this kind was made";
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, TavlinkFaults,
+                         ::testing::Values("open", "write", "sync", "rename", "dirsync"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace tavik::testing
