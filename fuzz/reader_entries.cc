@@ -45,22 +45,6 @@ std::vector<std::vector<bool>> readBits(const GroupList& groups) {
 void fuzzReaderFiles(const uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::vector<std::string_view> parts = splitParts(input, 3);
-  // Groups of many millions of numbers are the big-group tests' and
-  // benchmarks' business; here they would only spend the time limit.
-  {
-    const std::string active(parts[0]);
-    std::size_t at = 0;
-    while (at < active.size()) {
-      const std::size_t end = std::min(active.find('\n', at), active.size());
-      unsigned long low = 0;
-      unsigned long high = 0;
-      if (std::sscanf(active.substr(at, end - at).c_str(), "%*s %*s %lu %lu", &low, &high) == 2 &&
-          high > low && high - low > (1ul << 22)) {
-        return;
-      }
-      at = end + 1;
-    }
-  }
   ScratchBase& scratch = scratchBase();
   scratch.reset(parts[0].empty() ? std::string_view(ScratchBase::activeText(0, 40)) : parts[0]);
   const std::string base = scratch.baseDir();
@@ -90,6 +74,12 @@ void fuzzReaderFiles(const uint8_t* data, std::size_t size) {
     {
       ReaderState state(scratch.settings(), kills);
       state.createGroupList();
+      // Groups of many millions of numbers are the big-group tests' and
+      // benchmarks' business; here they would only spend the time limit.
+      for (int i = 0; i < state.groupList()->count(); ++i) {
+        const NewsGroup& group = *state.groupList()->at(i);
+        if (int64_t{group.high()} - group.low() > (1 << 22)) return;
+      }
       before = readBits(*state.groupList());
       TAVIK_FUZZ_CHECK(state.groupList()->writeReadList().empty(), "read list written");
     }

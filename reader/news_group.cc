@@ -222,9 +222,19 @@ void NewsGroup::writeReadListEntry(File& out) {
   text += ' ';
   int written = 0;
   char digits[16];
-  // 64-bit, so a group that ends at the largest article number ends the loop.
-  for (int64_t number = int64_t{low_} + 1; number <= high_; ++number) {
-    if (flags(static_cast<int32_t>(number)) == 0) continue;
+  // Flag byte i is article low + 1 + i. Unmarked runs are passed over a
+  // word at a time: a group may span millions of numbers, few of them read.
+  const int64_t count = int64_t{high_} - low_;
+  for (int64_t i = 0; i < count; ++i) {
+    while ((i & 7) == 0 && i + 8 <= count) {
+      uint64_t word;
+      std::memcpy(&word, readFlags_.get() + i, sizeof word);
+      if (word != 0) break;
+      i += 8;
+    }
+    if (i >= count || readFlags_[i] == 0) continue;
+    // 64-bit: a group may end at the largest article number.
+    const int64_t number = int64_t{low_} + 1 + i;
     const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, number);
     text.append(digits, end.ptr);
     text += ' ';

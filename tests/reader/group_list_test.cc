@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <string>
+#include <vector>
 
 #include "platform/fault_injection.h"
 #include "reader/group_list.h"
@@ -126,6 +128,33 @@ TEST_F(GroupListTest, LongEntryIsWrittenWhole) {
   EXPECT_EQ(group("a.one").unread(), 15000);
   EXPECT_EQ(group("a.one").flags(29999), kReadFlag);
   EXPECT_EQ(group("a.one").flags(30000), 0);
+}
+
+// Runs of unmarked articles are passed over eight at a time: the marks
+// either side of a run, and at both ends of the group, all come out.
+TEST_F(GroupListTest, ReadListKeepsMarksAroundLongUnmarkedRuns) {
+  struct Case {
+    const char* active;
+    std::vector<int32_t> marks;
+  };
+  const Case cases[] = {
+      {"a.one a 0 100\r\n", {1, 8, 9, 16, 17, 64, 65, 99, 100}},
+      {"a.one a 3 50\r\n", {4, 11, 12, 19, 50}},
+      {"a.one a 0 7\r\n", {7}},
+      {"a.one a 0 40\r\n", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.active);
+    withActive(c.active);
+    loadGroups();
+    std::string expected = "a.one ";
+    for (int32_t n : c.marks) {
+      group("a.one").setBits(n, kReadFlag);
+      expected += std::to_string(n) + " ";
+    }
+    ASSERT_EQ(state().groupList()->writeReadList(), "");
+    EXPECT_EQ(readFile(readListPath()), expected + "\r\n");
+  }
 }
 
 TEST_F(GroupListTest, ReadListReadsBackWhatWasWritten) {
