@@ -50,15 +50,10 @@ bool Fetcher::run() {
     log_.line(error);
     return false;
   }
-  NntpConfig nntp;
-  std::string why;
-  if (!nntpWithCredentials(config_, &nntp, &why)) {
-    log_.line(why);
-    return false;
-  }
   NntpClient client;
-  if (!client.open(nntp)) {
-    log_.line(client.error());
+  std::string why;
+  if (!openNewsServer(config_, &client, &why)) {
+    log_.line(why);
     return false;
   }
   BatchWriter writer(settings_.newsDir.value());
@@ -66,7 +61,7 @@ bool Fetcher::run() {
   client_ = &client;
   writer_ = &writer;
   marks_ = &marks;
-  server_ = nntp.host;
+  server_ = config_.nntp.host;
   total_ = 0;
   bool ok = true;
   for (const std::string& group : groups) {

@@ -72,15 +72,10 @@ bool GroupLister::list(const std::string& pattern, std::vector<ServerGroup>* gro
     log_.line("A group pattern cannot hold blanks or line ends");
     return false;
   }
-  NntpConfig nntp;
-  std::string why;
-  if (!nntpWithCredentials(config_, &nntp, &why)) {
-    log_.line(why);
-    return false;
-  }
   NntpClient client;
-  if (!client.open(nntp)) {
-    log_.line(client.error());
+  std::string why;
+  if (!openNewsServer(config_, &client, &why)) {
+    log_.line(why);
     return false;
   }
   std::string suffix = pattern.empty() ? "" : " " + pattern;

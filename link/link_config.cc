@@ -79,4 +79,12 @@ bool nntpWithCredentials(const LinkConfig& config, NntpConfig* nntp, std::string
   return true;
 }
 
+bool openNewsServer(const LinkConfig& config, NntpClient* client, std::string* error) {
+  NntpConfig nntp;
+  if (!nntpWithCredentials(config, &nntp, error)) return false;
+  if (client->open(nntp)) return true;
+  *error = client->error();
+  return false;
+}
+
 }  // namespace tavik

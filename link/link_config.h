@@ -26,6 +26,10 @@ bool makeLinkConfig(const Settings& settings, LinkConfig* config, std::string* e
 // is set): false with *error when that file cannot be used.
 bool nntpWithCredentials(const LinkConfig& config, NntpConfig* nntp, std::string* error);
 
+// Opens client on the news server with those credentials; false with
+// *error saying why it cannot.
+bool openNewsServer(const LinkConfig& config, NntpClient* client, std::string* error);
+
 // A command line split at blanks and tabs, without any shell's quoting:
 // nothing in it is interpreted.
 std::vector<std::string> splitCommand(const std::string& text);
