@@ -15,6 +15,7 @@
 #include "tests/batch/news_base_check.h"
 #include "tests/support/batch_generator.h"
 #include "tests/support/news_base.h"
+#include "tests/support/line_ends.h"
 
 namespace tavik::testing {
 namespace {
@@ -78,14 +79,6 @@ const std::string kBareCr2 = article("cr2", "and\ranother\n");
 // that would lead on exactly to the next real one.
 const std::string kForged = article("forged", "planted\n");
 const std::string kForger = article("forger", "see\rbelow\n" + exact(kForged));
-std::string crlf(const std::string& text) {
-  std::string converted;
-  for (char c : text) {
-    if (c == '\n') converted += '\r';
-    converted += c;
-  }
-  return converted;
-}
 // The DOS transport's CR LF text, counted without its carriage returns.
 std::string dosCounted(const std::string& text) {
   return counted(crlf(text), static_cast<long>(text.size()));

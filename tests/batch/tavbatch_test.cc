@@ -10,6 +10,7 @@
 #include "tests/support/news_base.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_data.h"
+#include "tests/support/line_ends.h"
 
 namespace tavik::testing {
 namespace {
@@ -52,15 +53,6 @@ void expectFiled(const NewsBase& base, const std::vector<Group>& groups,
   std::vector<Group> all = groups;
   all.push_back({"junk", "junk"});
   for (const Group& group : all) expectGroupHolds(base, group.name, group.file, expected[group.file], snewsCompat);
-}
-
-std::string crlf(const std::string& text) {
-  std::string converted;
-  for (char c : text) {
-    if (c == '\n') converted += '\r';
-    converted += c;
-  }
-  return converted;
 }
 
 TEST(Tavbatch, FilesRealBatchesByteForByteAndDeletesThem) {

@@ -23,18 +23,10 @@
 #include "tests/link/link_site.h"
 #include "tests/link/mail_site.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/line_ends.h"
 
 namespace tavik::testing {
 namespace {
-
-std::string crlf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
 
 // An IMAP folder (UIDVALIDITY 7) holding testMessage(1) as UID 1.
 FakeMailServer::Script oneMessage() {

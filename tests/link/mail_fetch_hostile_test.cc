@@ -16,18 +16,10 @@
 #include "tests/link/fake_mail_server.h"
 #include "tests/link/mail_site.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/line_ends.h"
 
 namespace tavik::testing {
 namespace {
-
-std::string crlf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
 
 std::string fetchItem(int uid, const std::string& message) {
   std::string wire = crlf(message);
