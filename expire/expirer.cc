@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "expire/cutoff_prediction.h"
+#include "expire/history_stretches.h"
 #include "expire/early_expiries.h"
 #include "expire/egroup.h"
 #include "expire/expire_command_line.h"

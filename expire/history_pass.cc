@@ -12,7 +12,7 @@
 #include "common/checked_file.h"
 #include "common/fatal.h"
 #include "common/visible_text.h"
-#include "expire/cutoff_prediction.h"
+#include "expire/history_stretches.h"
 #include "expire/egroup.h"
 #include "expire/group_index.h"
 #include "expire/history_reader.h"

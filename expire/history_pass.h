@@ -28,7 +28,7 @@ long ageInDays(int64_t now, long time);
 // writes the entries that stay to "history.tmp" (line feeds only) and lets
 // it replace "history.snw" (renameFiles). Stops with "Empty history.snw
 // file" when the file holds no article.
-// With stretches read ahead (see cutoff_prediction.h), the stretches are
+// With stretches read ahead (see history_stretches.h), the stretches are
 // taken on threads of their own, unless verbose asks for every decision.
 // Their lines are read from the file again, so it must not have changed.
 void historyPass(ExpireRun& run, int64_t now, const HistoryStretches* stretches = nullptr);

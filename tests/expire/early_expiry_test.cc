@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/settings.h"
-#include "expire/cutoff_prediction.h"
+#include "expire/history_stretches.h"
 #include "expire/egroup.h"
 #include "expire/expire_run.h"
 #include "expire/group_expiry.h"
@@ -88,7 +88,9 @@ TEST_F(CutoffPrediction, FindsThePassesCutoffsWhereverTheStretchesEnd) {
       run.groups = &groups;
       const int16_t days[] = {10, 2, EGroup::kNoExpire, EGroup::kNotNamed};
       for (int i = 0; i < groups.count(); ++i) groups.at(i)->days = days[i];
-      const std::vector<uint32_t> expected = predictCutoffs(run, kNow, stretches);
+      const HistoryStretches read = readHistoryStretches(run, kNow, stretches);
+      ASSERT_TRUE(read.usable());
+      const std::vector<uint32_t> expected = read.cutoffs(groups);
       ASSERT_EQ(expected.size(), 4u);
       historyPass(run, kNow);
       for (int i = 0; i < groups.count(); ++i) {

@@ -38,9 +38,6 @@ struct HistoryStretches {
 HistoryStretches readHistoryStretches(const ExpireRun& run, int64_t now,
                                       std::size_t stretches = 0);
 
-// The stretches' cutoffs; empty when not usable.
-std::vector<uint32_t> predictCutoffs(const ExpireRun& run, int64_t now, std::size_t stretches = 0);
-
 // The history at the first line of the stretch beginning at from; null
 // where it cannot be read so (a stretch needs its own handle and bytes).
 std::unique_ptr<File> openHistoryStretch(const std::string& path, int64_t from);

@@ -1,4 +1,4 @@
-#include "expire/cutoff_prediction.h"
+#include "expire/history_stretches.h"
 
 #include <algorithm>
 #include <memory>
@@ -93,12 +93,6 @@ HistoryStretches readHistoryStretches(const ExpireRun& run, int64_t now, std::si
   });
   if (std::find(read.begin(), read.end(), 0) != read.end()) return {};
   return result;
-}
-
-std::vector<uint32_t> predictCutoffs(const ExpireRun& run, int64_t now, std::size_t stretches) {
-  HistoryStretches read = readHistoryStretches(run, now, stretches);
-  if (!read.usable()) return {};
-  return read.cutoffs(*run.groups);
 }
 
 }  // namespace tavik
