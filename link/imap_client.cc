@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/decimal_number.h"
+
 namespace tavik {
 namespace {
 
@@ -10,19 +12,6 @@ std::string upper(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return out;
-}
-
-// A decimal number of at most 19 digits and at most max; false otherwise.
-bool parseNumber(std::string_view text, int64_t max, int64_t* value) {
-  if (text.empty() || text.size() > 19) return false;
-  int64_t number = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    number = number * 10 + (c - '0');
-    if (number > max) return false;
-  }
-  *value = number;
-  return true;
 }
 
 // The literal's length when line ends in "{n}" (or "{n+}"): 1, n set; 0
@@ -33,7 +22,9 @@ int literalAtEnd(const std::string& line, int64_t* length) {
   if (open == std::string::npos) return 0;
   std::string_view digits(line.data() + open + 1, line.size() - open - 2);
   if (!digits.empty() && digits.back() == '+') digits.remove_suffix(1);
-  if (!parseNumber(digits, ImapClient::kMaxLiteral, length)) return -1;
+  const std::optional<uint64_t> value = parseDecimal(digits, ImapClient::kMaxLiteral);
+  if (!value) return -1;
+  *length = static_cast<int64_t>(*value);
   return 1;
 }
 
@@ -280,9 +271,10 @@ bool ImapClient::select(const std::string& folder, bool readOnly, uint32_t* uidV
     std::string head = upper(line.substr(0, 20));
     if (head.rfind("* OK [UIDVALIDITY ", 0) == 0) {
       std::size_t end = line.find(']', 18);
-      int64_t value = 0;
-      if (end != std::string::npos && parseNumber(std::string_view(line).substr(18, end - 18), 4294967295LL, &value)) {
-        validity = value;
+      if (end != std::string::npos) {
+        if (std::optional<uint64_t> value = parseDecimal(std::string_view(line).substr(18, end - 18), 4294967295u)) {
+          validity = static_cast<int64_t>(*value);
+        }
       }
     }
     return false;
@@ -351,14 +343,15 @@ bool ImapClient::parseFetch(std::string& line, MessageSink* bodies, std::map<uin
       return true;
     }
     if (c == '{') {
-      int64_t length = 0;
       std::size_t close = line.find('}', pos);
       if (close != line.size() - 1) return bad();
       std::string_view digits(line.data() + pos + 1, close - pos - 1);
       if (!digits.empty() && digits.back() == '+') digits.remove_suffix(1);
-      if (!parseNumber(digits, kMaxLiteral, &length)) {
+      const std::optional<uint64_t> literal = parseDecimal(digits, kMaxLiteral);
+      if (!literal) {
         return connection_.fail("Server " + config_.server + " sent an impossible literal: " + serverText(line));
       }
+      const auto length = static_cast<int64_t>(*literal);
       bool ok;
       if (stream) {
         if (!bodies->begin()) return false;
@@ -402,11 +395,11 @@ bool ImapClient::parseFetch(std::string& line, MessageSink* bodies, std::map<uin
     if (name == "UID" || name == "RFC822.SIZE") {
       std::string text;
       if (!value(&text, false)) return false;
-      int64_t number = 0;
-      if (!parseNumber(text, name == "UID" ? 4294967295LL : kMaxLiteral, &number) || (name == "UID" && number == 0)) {
+      const std::optional<uint64_t> number = parseDecimal(text, name == "UID" ? 4294967295u : kMaxLiteral);
+      if (!number || (name == "UID" && *number == 0)) {
         return connection_.fail("Server " + config_.server + " sent an impossible " + name + ": " + serverText(text));
       }
-      (name == "UID" ? uid : size) = number;
+      (name == "UID" ? uid : size) = static_cast<int64_t>(*number);
     } else if (name == "BODY[]" && bodies) {
       if (bodySeen) return bad();
       bodySeen = true;

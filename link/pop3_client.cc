@@ -4,6 +4,8 @@
 #include <cctype>
 #include <map>
 
+#include "common/decimal_number.h"
+
 namespace tavik {
 namespace {
 
@@ -12,26 +14,13 @@ std::string upper(std::string text) {
   return text;
 }
 
-bool parseNumber(const std::string& text, int64_t max, int64_t* value) {
-  if (text.empty() || text.size() > 19) return false;
-  int64_t number = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    number = number * 10 + (c - '0');
-    if (number > max) return false;
-  }
-  *value = number;
-  return true;
-}
-
 // "n rest" with n from 1 to max.
 bool splitNumbered(const std::string& line, long* number, std::string* rest) {
   std::size_t space = line.find(' ');
-  int64_t value = 0;
-  if (space == std::string::npos || !parseNumber(line.substr(0, space), 2147483647, &value) || value == 0) {
-    return false;
-  }
-  *number = static_cast<long>(value);
+  const std::optional<uint64_t> value =
+      space == std::string::npos ? std::nullopt : parseDecimal(std::string_view(line).substr(0, space), 2147483647);
+  if (!value || *value == 0) return false;
+  *number = static_cast<long>(*value);
   *rest = line.substr(space + 1);
   return true;
 }
@@ -140,12 +129,13 @@ bool Pop3Client::list(std::vector<Pop3Message>* messages) {
   for (const std::string& line : lines) {
     long number = 0;
     std::string rest;
-    int64_t size = 0;
-    if (!splitNumbered(line, &number, &rest) || !parseNumber(rest.substr(0, rest.find(' ')), 2147483647, &size)) {
+    std::optional<uint64_t> size;
+    if (splitNumbered(line, &number, &rest)) size = parseDecimal(std::string_view(rest).substr(0, rest.find(' ')), 2147483647);
+    if (!size) {
       return connection_.fail("Server " + config_.server + " sent a malformed LIST line: " + serverText(line));
     }
     auto found = byNumber.find(number);
-    if (found != byNumber.end()) found->second.size = size;
+    if (found != byNumber.end()) found->second.size = static_cast<int64_t>(*size);
   }
   for (const auto& [number, message] : byNumber) messages->push_back(message);
   return true;
