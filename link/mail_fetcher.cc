@@ -28,6 +28,20 @@ namespace {
 
 constexpr int64_t kMaxMailbox = 2147483647;
 
+// Marks of messages gone from the server are dropped; true when any was.
+bool dropMarksGoneFromServer(FolderMarks& folder, const std::set<std::string>& onServer) {
+  bool dropped = false;
+  for (auto it = folder.delivered.begin(); it != folder.delivered.end();) {
+    if (onServer.count(it->first)) {
+      ++it;
+    } else {
+      it = folder.delivered.erase(it);
+      dropped = true;
+    }
+  }
+  return dropped;
+}
+
 }  // namespace
 
 // Formats each message as it arrives into tavlink's receive file; the
@@ -355,17 +369,9 @@ bool MailFetcher::fetchImap(MailMarks& marks) {
   }
   if (folder.uidValidity != validity) changed = true;
   folder.uidValidity = validity;
-  // Marks of messages gone from the server are dropped.
   std::set<std::string> onServer;
   for (const ImapMessage& message : messages) onServer.insert(std::to_string(message.uid));
-  for (auto it = folder.delivered.begin(); it != folder.delivered.end();) {
-    if (onServer.count(it->first)) {
-      ++it;
-    } else {
-      it = folder.delivered.erase(it);
-      changed = true;
-    }
-  }
+  if (dropMarksGoneFromServer(folder, onServer)) changed = true;
   if (changed && !marks.save(&error)) {
     log_.line(error);
     return false;
@@ -456,14 +462,7 @@ bool MailFetcher::fetchPop3(MailMarks& marks) {
   std::set<std::string> onServer;
   for (const Pop3Message& message : messages) onServer.insert(message.uidl);
   bool changed = false;
-  for (auto it = folder.delivered.begin(); it != folder.delivered.end();) {
-    if (onServer.count(it->first)) {
-      ++it;
-    } else {
-      it = folder.delivered.erase(it);
-      changed = true;
-    }
-  }
+  if (dropMarksGoneFromServer(folder, onServer)) changed = true;
   if (changed && !marks.save(&error)) {
     log_.line(error);
     return false;
